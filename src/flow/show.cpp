@@ -1,0 +1,80 @@
+#include "flow/show.h"
+
+namespace moonform {
+
+Show::Show(const Platform& p, ShowOptions options)
+    : keyboard(p.keyboard),
+      console(p.console),
+      clock(p.clock),
+      files(p.files),
+      vga(p.display, p.console),
+      starfield(vga, random),
+      options_(options) {}
+
+int Show::Run() {
+  StartUp();
+  MenuLoop();
+  ExitSequence();
+  vga.RestoreTextMode();
+  return 0;
+}
+
+void Show::StartUp() {
+  // The console services are the front-end's and already running; Ctrl-C and
+  // Ctrl-Break reach the show as the character 3 in every front-end.
+  random.Seed(options_.seed ? *options_.seed : clock.TimeOfDay());
+  for (int n = 1; n <= Starfield::kStarCount; ++n) starfield.SpawnStar(n);
+
+  starfield.motion.RotateX = false;
+  starfield.motion.RotateY = false;
+  starfield.motion.RotateZ = false;
+  starfield.motion.ZoomStep = 100;
+  starfield.motion.SinY = 0;
+  starfield.script.ScriptCommand = ' ';
+  starfield.script.ScriptTick = 1;
+
+  vga.SetMode13h();
+  for (int i = 32; i <= 255; ++i) {
+    const auto level = static_cast<std::uint8_t>(i / 4);
+    vga.SetRGB(static_cast<std::uint8_t>(i), level, level, level);
+  }
+
+  MenuChoice = kCoder;
+}
+
+void Show::MenuLoop() {
+  MenuDone = false;
+  LastKey = kNoKey;
+  do {
+    MenuPass();
+  } while (!MenuDone);
+}
+
+void Show::MenuPass() {
+  if (keyboard.KeyPressed()) LastKey = keyboard.ReadKey();
+  if (LastKey == 72 && MenuChoice >= 2) --MenuChoice;
+  if (LastKey == 80 && MenuChoice <= 4) ++MenuChoice;
+  if (LastKey == 13) {
+    CarryOut(MenuChoice);
+    MenuDone = true;
+  }
+  LastKey = kNoKey;
+  starfield.StarFrame();
+  vga.WaitRetrace();
+}
+
+void Show::CarryOut(std::uint8_t line) {
+  // Leave runs no questionnaire and writes nothing.
+  (void)line;
+  AppWritten = false;
+}
+
+void Show::ExitSequence() {
+  vga.Bar(0, 80, 320, 150, 0);
+  for (int step = 0; step < 64; ++step) {
+    vga.FadeStep(0, 255);
+    vga.WaitRetrace();
+  }
+}
+
+}  // namespace moonform

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "effects/starfield.h"
+#include "gfx/vga.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/file_system.h"
+#include "platform/keyboard.h"
+#include "platform/random.h"
+#include "platform/text_console.h"
+
+namespace moonform {
+
+// What a front-end hands to a show: its implementations of the platform
+// interfaces. They must outlive the show.
+struct Platform {
+  platform::Display& display;
+  platform::Keyboard& keyboard;
+  platform::TextConsole& console;
+  platform::Clock& clock;
+  platform::FileSystem& files;
+};
+
+struct ShowOptions {
+  // Fixes the random seed; without it the time of day seeds the stars.
+  std::optional<std::uint32_t> seed;
+};
+
+// The menu lines, as `MenuChoice` numbers them.
+enum MenuLine : std::uint8_t { kCoder = 1, kCourier = 2, kWriter = 3, kDistro = 4, kLeave = 5 };
+
+// One run of the show: it owns every variable that lives for the run, so any
+// number of shows can run one after another in one process.
+class Show {
+ public:
+  Show(const Platform& platform, ShowOptions options = {});
+
+  // The whole run: start-up, menu loop, questionnaire, exit sequence and
+  // closing screen. Returns the exit code (0). A failed file operation or a
+  // front-end that ends the run early throws `platform::ShowHalted`.
+  int Run();
+
+  // The stages of `Run`, in order; public so tests can drive them one by one.
+  void StartUp();
+  void MenuLoop();
+  // One pass of the menu loop.
+  void MenuPass();
+  void ExitSequence();
+
+  // No key: the menu loop's blank.
+  static constexpr std::uint8_t kNoKey = ' ';
+
+  platform::Keyboard& keyboard;
+  platform::TextConsole& console;
+  platform::Clock& clock;
+  platform::FileSystem& files;
+
+  platform::Random random;
+  Vga vga;
+  Starfield starfield;
+
+  std::uint8_t MenuChoice = 1;
+  std::uint8_t LastKey = kNoKey;
+  bool MenuDone = false;
+  bool AppWritten = false;
+
+ private:
+  void CarryOut(std::uint8_t line);
+
+  ShowOptions options_;
+};
+
+}  // namespace moonform

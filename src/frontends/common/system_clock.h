@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/clock.h"
+
+namespace moonform::frontends {
+
+// The machine's clocks; sleeps really sleep.
+class SystemClock final : public platform::Clock {
+ public:
+  std::int64_t Now() override;
+  void SleepUntil(std::int64_t deadline) override;
+  std::uint32_t TimeOfDay() override;
+};
+
+}  // namespace moonform::frontends

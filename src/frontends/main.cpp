@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+  std::puts("moonform " MOONFORM_VERSION);
+  return 0;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace moonform::platform {
+
+// One palette entry as the VGA's DAC holds it: each component has 6 bits, 0..63.
+struct Rgb6 {
+  std::uint8_t r = 0;
+  std::uint8_t g = 0;
+  std::uint8_t b = 0;
+  friend bool operator==(const Rgb6&, const Rgb6&) = default;
+};
+
+inline constexpr int kScreenWidth = 320;
+inline constexpr int kScreenHeight = 200;
+// The graphics window is 64 KiB; only the first 64,000 bytes are shown.
+inline constexpr std::size_t kFrameBufferBytes = 65536;
+inline constexpr std::size_t kVisibleBytes = 64000;
+// Mode 13h refreshes at 25.175 MHz / (800 x 449 dots): 70.086 frames a second.
+inline constexpr double kFrameRateHz = 70.086;
+inline constexpr std::int64_t kFramePeriodNs = static_cast<std::int64_t>(1e9 / kFrameRateHz);
+
+using FrameBuffer = std::array<std::uint8_t, kFrameBufferBytes>;
+using Palette = std::array<Rgb6, 256>;
+
+// The palette the video BIOS loads when it switches to mode 13h: the sixteen
+// text colours, a sixteen-step gray ramp, nine 24-hue colour wheels and eight
+// blacks.
+const Palette& DefaultVgaPalette();
+
+// The 8-bit value a 6-bit DAC component shows as: the top bits are repeated
+// into the bottom, so 0 stays 0 and 63 becomes 255.
+constexpr std::uint8_t Expand6To8(std::uint8_t c) {
+  return static_cast<std::uint8_t>((c << 2) | (c >> 4));
+}
+
+// The VGA adapter as the engine sees it: a 65,536-byte frame buffer and a
+// 256-entry palette that the engine reads and writes directly, plus a frame
+// clock. The memory belongs to the display and lives as long as it does.
+//
+// Front-ends derive from it. They present `frame()` through `palette()` at each
+// frame boundary; between boundaries nothing the engine writes needs to be
+// visible.
+class Display {
+ public:
+  virtual ~Display() = default;
+
+  FrameBuffer& frame() { return frame_; }
+  const FrameBuffer& frame() const { return frame_; }
+  Palette& palette() { return palette_; }
+  const Palette& palette() const { return palette_; }
+
+  // The mode switch: clears the whole window to 0, loads the default palette
+  // and then tells the front-end that graphics are on. Called once per run.
+  void SetMode13h() {
+    frame_.fill(0);
+    palette_ = DefaultVgaPalette();
+    OnEnterGraphics();
+  }
+
+  // Leaves graphics: the front-end stops showing the frame buffer (a window
+  // closes, a terminal leaves its alternate screen). Called once, at the end.
+  void LeaveGraphics() { OnLeaveGraphics(); }
+
+  // The frame boundary. Called by the engine's retrace wait; returns at the
+  // start of the next frame of the 70.086 Hz clock. This is where a front-end
+  // presents the newest frame, pumps its input and sleeps. It may throw
+  // `ShowHalted` to end the run (a closed window, an exhausted key script).
+  virtual void WaitFrame() = 0;
+
+ protected:
+  virtual void OnEnterGraphics() {}
+  virtual void OnLeaveGraphics() {}
+
+ private:
+  FrameBuffer frame_{};
+  Palette palette_{};
+};
+
+}  // namespace moonform::platform
