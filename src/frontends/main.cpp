@@ -1,6 +1,90 @@
-#include <cstdio>
+// The moonform program: reads the command line and starts the show in one of
+// its front-ends.
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <string>
 
-int main() {
-  std::puts("moonform " MOONFORM_VERSION);
-  return 0;
+#include "common/command_line.h"
+#include "common/exit_codes.h"
+#include "headless/headless_frontend.h"
+
+namespace {
+
+using moonform::frontends::CommandLine;
+using moonform::frontends::FrontEnd;
+
+constexpr const char* kExitCodesHelp = R"(Exit codes:
+  0     the show ran to its end
+  3     the application file's path was not found
+  4     too many open files
+  5     access to the application file was denied
+  101   disk full or an incomplete write
+  150   the disk is write-protected
+  2     a malformed command line or key script
+  65    the headless key script was used up before the show ended
+  66    the window was closed before the show ended
+  69    the requested front-end can't start here
+  74    a picture or screen file couldn't be written
+  128+N the run was ended by signal N)";
+
+int Dispatch(const CommandLine& cmd) {
+  switch (cmd.front_end) {
+    case FrontEnd::kHeadless:
+      return moonform::frontends::RunHeadless(cmd);
+    case FrontEnd::kAuto:
+    case FrontEnd::kWindow:
+    case FrontEnd::kTerminal:
+      break;
+  }
+  std::cerr << "moonform: this build has no interactive front-end; run it with --headless --keys "
+               "FILE\n";
+  return moonform::frontends::kExitUnavailable;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine cmd;
+  CLI::App app{"moonform: the application-form generator, as a VGA show.", "moonform"};
+  app.footer(kExitCodesHelp);
+  app.set_version_flag("--version", "moonform " MOONFORM_VERSION);
+
+  bool headless = false;
+  app.add_flag("--headless", headless, "Run without a display, driven by a key script");
+  app.add_option("--keys", cmd.keys, "Key script for --headless (UTF-8, one entry a line)")
+      ->type_name("FILE");
+  app.add_option("--seed", cmd.seed, "Fix the random seed of the stars")
+      ->type_name("N")
+      ->check(CLI::Range(0u, 4294967295u));
+  app.add_option("--shots", cmd.shots_dir, "Directory for the key script's 'shot NAME' pictures")
+      ->type_name("DIR");
+  app.add_option("--frames", cmd.frames_dir, "Save every displayed frame as DIR/000001.png, ...")
+      ->type_name("DIR");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "moonform: " << e.what() << " (see moonform --help)\n";
+    return moonform::frontends::kExitUsage;
+  }
+
+  if (headless) {
+    cmd.front_end = FrontEnd::kHeadless;
+    if (cmd.keys.empty()) {
+      std::cerr << "moonform: --headless needs a key script: --keys FILE\n";
+      return moonform::frontends::kExitUsage;
+    }
+  } else {
+    for (const char* name : {"--keys", "--shots", "--frames"}) {
+      if (app.count(name) > 0) {
+        std::cerr << "moonform: " << name << " works only with --headless\n";
+        return moonform::frontends::kExitUsage;
+      }
+    }
+  }
+  return Dispatch(cmd);
 }

@@ -1,0 +1,149 @@
+#include "headless/headless_frontend.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "common/exit_codes.h"
+#include "common/png_writer.h"
+#include "flow/show.h"
+#include "platform/halt.h"
+
+namespace moonform::frontends {
+namespace {
+
+// Not yet a real console or file system: the closing screen and the
+// application file come with their own front-end pieces.
+class SilentConsole : public platform::TextConsole {
+ public:
+  void RestoreTextMode() override {}
+  void SetColour(std::uint8_t) override {}
+  int CursorX() const override { return 0; }
+  int CursorY() const override { return 0; }
+  void GotoXY(int, int) override {}
+  void WriteChar(std::uint8_t) override {}
+  void EndLine() override {}
+  void SetCursorShape(std::uint8_t, std::uint8_t) override {}
+  void Delay(int) override {}
+};
+
+class NoFiles : public platform::FileSystem {
+ public:
+  int Create(std::string_view) override { return platform::dos_error::kAccessDenied; }
+  int Write(std::span<const std::uint8_t>) override { return platform::dos_error::kDiskWrite; }
+  int Close() override { return platform::dos_error::kDiskWrite; }
+};
+
+// A front-end's own message for a halt: one line, already ended, so that it
+// is printed as it stands (the show's runtime-error line gets CR LF instead).
+std::string ErrorLine(const std::string& what) {
+  return "moonform: " + what + "\n";
+}
+
+bool PrepareDirectory(const std::string& dir, const char* option, std::string* error) {
+  if (dir.empty()) return true;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec || !std::filesystem::is_directory(dir)) {
+    *error = std::string(option) + " " + dir + ": cannot create the directory" +
+             (ec ? ": " + ec.message() : "");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void PrintHaltMessage(const platform::ShowHalted& halt) {
+  const std::string& m = halt.message();
+  if (m.empty()) return;
+  std::cerr << m;
+  if (m.back() != '\n') std::cerr << "\r\n";
+  std::cerr << std::flush;
+}
+
+void HeadlessDisplay::WaitFrame() {
+  ++frames_;
+  if (!frames_dir_.empty()) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%06ld.png", frames_);
+    std::string error;
+    if (!WriteScreenPng(frames_dir_ + name, frame(), palette(), &error)) {
+      throw platform::ShowHalted(kExitOutputFailed, ErrorLine(error));
+    }
+  }
+  pacer_.WaitNextFrame();
+}
+
+bool HeadlessKeyboard::KeyPressed() {
+  if (!buffer_.Empty()) return true;
+  while (true) {
+    if (display_.frames() < wait_until_) return false;
+    if (next_ == script_.steps.size()) {
+      throw platform::ShowHalted(
+          kExitScriptUsedUp,
+          ErrorLine("the key script is used up (frame " + std::to_string(display_.frames()) + ")"));
+    }
+    const ScriptStep& step = script_.steps[next_++];
+    if (const auto* key = std::get_if<ScriptKey>(&step)) {
+      buffer_.Push(key->key);
+      return true;
+    }
+    if (const auto* wait = std::get_if<ScriptWait>(&step)) {
+      wait_until_ = display_.frames() + wait->frames;
+    } else if (const auto* shot = std::get_if<ScriptShot>(&step)) {
+      take_shot_(shot->name);
+    }
+  }
+}
+
+int RunHeadless(const CommandLine& cmd) {
+  std::ifstream in(cmd.keys, std::ios::binary);
+  if (!in) {
+    std::cerr << ErrorLine("--keys " + cmd.keys + ": cannot read the key script");
+    return kExitUsage;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string error;
+  auto script = ParseKeyScript(text.str(), &error);
+  if (!script) {
+    std::cerr << ErrorLine(cmd.keys + ": " + error);
+    return kExitUsage;
+  }
+  if (script->has_shots && cmd.shots_dir.empty()) {
+    std::cerr << ErrorLine(cmd.keys +
+                           ": the script takes shots; name their directory with --shots DIR");
+    return kExitUsage;
+  }
+  if (!PrepareDirectory(cmd.shots_dir, "--shots", &error) ||
+      !PrepareDirectory(cmd.frames_dir, "--frames", &error)) {
+    std::cerr << ErrorLine(error);
+    return kExitOutputFailed;
+  }
+
+  platform::VirtualClock clock;
+  HeadlessDisplay display(clock, cmd.frames_dir);
+  HeadlessKeyboard keyboard(std::move(*script), display, [&](const std::string& name) {
+    std::string why;
+    if (!WriteScreenPng(cmd.shots_dir + "/" + name + ".png", display.frame(), display.palette(),
+                        &why)) {
+      throw platform::ShowHalted(kExitOutputFailed, ErrorLine(why));
+    }
+  });
+  SilentConsole console;
+  NoFiles files;
+
+  try {
+    Show show(Platform{display, keyboard, console, clock, files}, ShowOptions{cmd.seed});
+    return show.Run();
+  } catch (const platform::ShowHalted& halt) {
+    std::cout.flush();
+    PrintHaltMessage(halt);
+    return halt.exit_code();
+  }
+}
+
+}  // namespace moonform::frontends

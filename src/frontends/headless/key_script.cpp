@@ -1,0 +1,147 @@
+#include "headless/key_script.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "common/cp437.h"
+
+namespace moonform::frontends {
+namespace {
+
+struct NamedKey {
+  std::string_view name;
+  platform::KeyStroke key;
+};
+
+// The keys that have names, as the PC BIOS delivers them.
+constexpr NamedKey kNamedKeys[] = {
+    {"Enter", {13, 0}}, {"Backspace", {8, 0}}, {"Tab", {9, 0}},   {"Esc", {27, 0}},
+    {"Space", {32, 0}}, {"Up", {0, 72}},       {"Down", {0, 80}}, {"Left", {0, 75}},
+    {"Right", {0, 77}}, {"Home", {0, 71}},     {"End", {0, 79}},  {"PgUp", {0, 73}},
+    {"PgDn", {0, 81}},  {"Ins", {0, 82}},      {"Del", {0, 83}},  {"F1", {0, 59}},
+    {"F2", {0, 60}},    {"F3", {0, 61}},       {"F4", {0, 62}},   {"F5", {0, 63}},
+    {"F6", {0, 64}},    {"F7", {0, 65}},       {"F8", {0, 66}},   {"F9", {0, 67}},
+    {"F10", {0, 68}},
+};
+
+// PC scan codes of the letter keys A..Z, for Alt+letter.
+constexpr std::uint8_t kLetterScanCodes[26] = {
+    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A..M
+    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N..Z
+};
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// "Ctrl-X" or "Alt-X": the letter's index 0..25.
+std::optional<int> ModifiedLetter(std::string_view name, std::string_view prefix) {
+  if (name.size() != prefix.size() + 1 ||
+      !EqualsIgnoringCase(name.substr(0, prefix.size()), prefix))
+    return std::nullopt;
+  const int c = std::toupper(static_cast<unsigned char>(name.back()));
+  if (c < 'A' || c > 'Z') return std::nullopt;
+  return c - 'A';
+}
+
+bool ParseNumber(std::string_view s, long& out) {
+  if (s.empty()) return false;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+// A shot name becomes a file name inside the shots directory: keep it to one
+// plain name so a script can't write anywhere else.
+bool SafeShotName(std::string_view name) {
+  if (name.empty() || name.size() > 200 || name.front() == '.') return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+  });
+}
+
+}  // namespace
+
+std::optional<platform::KeyStroke> KeyByName(std::string_view name) {
+  for (const NamedKey& k : kNamedKeys) {
+    if (EqualsIgnoringCase(name, k.name)) return k.key;
+  }
+  if (auto letter = ModifiedLetter(name, "Ctrl-")) {
+    return platform::KeyStroke{static_cast<std::uint8_t>(*letter + 1), 0};
+  }
+  if (auto letter = ModifiedLetter(name, "Alt-")) {
+    return platform::KeyStroke{0, kLetterScanCodes[*letter]};
+  }
+  long n = 0;
+  if (ParseNumber(name, n) && n >= 0 && n <= 255) {
+    return platform::KeyStroke{static_cast<std::uint8_t>(n), 0};
+  }
+  return std::nullopt;
+}
+
+std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string* error) {
+  KeyScript script;
+  int line_number = 0;
+  auto fail = [&](const std::string& why) -> std::optional<KeyScript> {
+    if (error) *error = "key script line " + std::to_string(line_number) + ": " + why;
+    return std::nullopt;
+  };
+
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++line_number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+    if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == '#') continue;
+
+    const std::size_t space = line.find(' ');
+    const std::string_view word = line.substr(0, space);
+    const std::string_view rest =
+        space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+
+    if (word == "type") {
+      if (space == std::string_view::npos) return fail("'type' needs the text to type after it");
+      std::size_t pos = 0;
+      while (pos < rest.size()) {
+        const char32_t c = DecodeUtf8(rest, pos);
+        if (c == U'\uFFFD') return fail("the text is not valid UTF-8");
+        const auto byte = UnicodeToCp437(c);
+        if (!byte) {
+          std::string shown;
+          AppendUtf8(shown, c);
+          return fail("'" + shown + "' has no code page 437 character; use 'key N' for raw bytes");
+        }
+        script.steps.push_back(ScriptKey{{*byte, 0}});
+      }
+    } else if (word == "key") {
+      const auto key = KeyByName(rest);
+      if (!key) return fail("unknown key name '" + std::string(rest) + "'");
+      script.steps.push_back(ScriptKey{*key});
+    } else if (word == "wait") {
+      long frames = 0;
+      if (!ParseNumber(rest, frames) || frames < 0 || frames > 100'000'000) {
+        return fail("'wait' needs a number of frames, 0 or more");
+      }
+      script.steps.push_back(ScriptWait{frames});
+    } else if (word == "shot") {
+      if (!SafeShotName(rest)) {
+        return fail("shot name '" + std::string(rest) +
+                    "' must be letters, digits, '-', '_' or '.', not starting with '.'");
+      }
+      script.steps.push_back(ScriptShot{std::string(rest)});
+      script.has_shots = true;
+    } else {
+      return fail("unknown entry '" + std::string(word) + "' (expected type, key, wait or shot)");
+    }
+  }
+  return script;
+}
+
+}  // namespace moonform::frontends

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/keyboard.h"
+
+namespace moonform::frontends {
+
+// A key script drives a headless run. It is UTF-8 text, one entry a line;
+// blank lines and lines starting with '#' are ignored:
+//
+//   type TEXT   every character after "type " is one key (code page 437)
+//   key NAME    one key: Enter, Backspace, Tab, Esc, Space, Up, Down, Left,
+//               Right, Home, End, PgUp, PgDn, Ins, Del, F1..F10, Ctrl-A..Ctrl-Z,
+//               Alt-A..Alt-Z, or a number 0..255 for one raw character
+//   wait N      N more frames pass before the next key is offered
+//   shot NAME   save the screen as NAME.png in the shots directory
+//
+// The script is flattened into single steps: one key, one wait or one shot.
+struct ScriptKey {
+  platform::KeyStroke key;
+  friend bool operator==(const ScriptKey&, const ScriptKey&) = default;
+};
+struct ScriptWait {
+  long frames = 0;
+  friend bool operator==(const ScriptWait&, const ScriptWait&) = default;
+};
+struct ScriptShot {
+  std::string name;
+  friend bool operator==(const ScriptShot&, const ScriptShot&) = default;
+};
+using ScriptStep = std::variant<ScriptKey, ScriptWait, ScriptShot>;
+
+struct KeyScript {
+  std::vector<ScriptStep> steps;
+  bool has_shots = false;
+};
+
+// The key named `name` as the BIOS delivers it (an extended key has character
+// 0 and its scan code), or nothing for an unknown name. Names ignore case.
+std::optional<platform::KeyStroke> KeyByName(std::string_view name);
+
+// Reads a whole script. On a malformed line returns nothing and sets `error`
+// to one line naming the line number and what is wrong.
+std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string* error);
+
+}  // namespace moonform::frontends
