@@ -27,6 +27,7 @@ class Keyboard {
 struct KeyStroke {
   std::uint8_t ch = 0;
   std::uint8_t scan = 0;
+  friend bool operator==(const KeyStroke&, const KeyStroke&) = default;
 };
 
 // The BIOS type-ahead buffer: up to 15 keys wait to be read; a key typed into a

@@ -1,0 +1,138 @@
+// The headless command line is a contract that scripts are written against:
+// these tests run the built program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/exit_codes.h"
+#include "support/run_program.h"
+
+namespace moonform {
+namespace {
+
+using testing::RunMoonform;
+using testing::TempDir;
+
+int Lines(const std::string& s) {
+  return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
+}
+
+const char* kLeaveScript =
+    "# down to Leave and out\n"
+    "wait 5\n"
+    "shot menu\n"
+    "key Down\nkey Down\nkey Down\nkey Down\n"
+    "key Enter\n";
+
+TEST(HeadlessCliTest, HelpAndVersion) {
+  const auto help = RunMoonform({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  for (const char* word :
+       {"--headless", "--keys", "--seed", "--shots", "--frames", "Exit codes", "65", "101"}) {
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+  }
+  const auto version = RunMoonform({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out.rfind("moonform ", 0), 0u);
+}
+
+TEST(HeadlessCliTest, BadCommandLinesGetOneLineAndTheUsageCode) {
+  TempDir dir;
+  const std::string good = dir.Write("good.keys", "key Enter\n");
+  const std::string bad = dir.Write("bad.keys", "key Enter\nkey Jump\n");
+  const std::string shots = dir.Write("shots.keys", "shot x\n");
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"--bogus"}, "--bogus"},
+      {{"--headless"}, "--keys FILE"},
+      {{"--headless", "--keys", dir / "missing.keys"}, "cannot read the key script"},
+      {{"--headless", "--keys", bad}, "line 2: unknown key name 'Jump'"},
+      {{"--headless", "--keys", shots}, "--shots DIR"},
+      {{"--headless", "--keys", good, "--seed", "x"}, "--seed"},
+      {{"--headless", "--keys", good, "--seed", "4294967296"}, "--seed"},
+      {{"--keys", good}, "only with --headless"},
+  };
+  for (const auto& c : cases) {
+    const auto r = RunMoonform(c.args);
+    EXPECT_EQ(r.exit_code, frontends::kExitUsage) << c.args[0];
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(Lines(r.err), 1) << r.err;
+  }
+}
+
+TEST(HeadlessCliTest, AScriptThatRunsOutEndsTheRunWithItsOwnCode) {
+  TempDir dir;
+  const auto r = RunMoonform({"--headless", "--keys", dir.Write("k", "key Down\n")});
+  EXPECT_EQ(r.exit_code, frontends::kExitScriptUsedUp);
+  EXPECT_NE(r.err.find("key script is used up"), std::string::npos);
+  EXPECT_EQ(Lines(r.err), 1);
+}
+
+TEST(HeadlessCliTest, ALeaveRunSavesEveryFrameAndEndsBlack) {
+  TempDir dir;
+  const auto r = RunMoonform({"--headless", "--keys", dir.Write("leave.keys", kLeaveScript),
+                              "--seed", "42", "--frames", dir / "frames", "--shots", dir / "shots"},
+                             dir.path().string());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> frames;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path() / "frames")) {
+    frames.push_back(e.path().filename().string());
+  }
+  std::sort(frames.begin(), frames.end());
+  ASSERT_GT(frames.size(), 64u);
+  EXPECT_EQ(frames.front(), "000001.png");
+  char last[16];
+  std::snprintf(last, sizeof last, "%06zu.png", frames.size());
+  EXPECT_EQ(frames.back(), last) << "numbered without gaps";
+
+  const auto shot = testing::ReadIndexedPng(dir / "shots/menu.png");
+  ASSERT_TRUE(shot.ok);
+  EXPECT_EQ(shot.width, 320);
+  EXPECT_EQ(shot.height, 200);
+  ASSERT_EQ(shot.palette.size(), 768u);
+  // 6-bit components widen as (c << 2) | (c >> 4): entry 32 is gray 8, 255 is 63.
+  EXPECT_EQ(shot.palette[32 * 3], 32);
+  EXPECT_EQ(shot.palette[255 * 3], 255);
+  EXPECT_EQ(shot.palette[1 * 3 + 2], 170) << "text colour 1 is (0, 0, 42)";
+  int stars = 0;
+  for (unsigned char p : shot.pixels) stars += p >= 16 && p <= 31;
+  EXPECT_GT(stars, 100) << "the stars fly during the wait";
+
+  const auto end = testing::ReadIndexedPng((dir.path() / "frames" / frames.back()).string());
+  ASSERT_TRUE(end.ok);
+  for (unsigned char c : end.palette) ASSERT_EQ(c, 0) << "the last frame is faded to black";
+  const auto before_fade =
+      testing::ReadIndexedPng((dir.path() / "frames" / frames[frames.size() - 65]).string());
+  EXPECT_EQ(before_fade.palette[255 * 3], 255);
+
+  int apps = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    apps += e.path().extension() == ".APP";
+  }
+  EXPECT_EQ(apps, 0) << "Leave writes no file";
+}
+
+TEST(HeadlessCliTest, TheSameSeedGivesTheSameFrames) {
+  TempDir dir;
+  const std::string keys = dir.Write("leave.keys", kLeaveScript);
+  auto run = [&](const char* seed, const char* out) {
+    const auto r =
+        RunMoonform({"--headless", "--keys", keys, "--seed", seed, "--shots", dir / out});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::ifstream in(dir / (std::string(out) + "/menu.png"), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  const std::string a = run("7", "a");
+  EXPECT_FALSE(a.empty());
+  EXPECT_EQ(a, run("7", "b"));
+  EXPECT_NE(a, run("8", "c"));
+}
+
+}  // namespace
+}  // namespace moonform

@@ -1,0 +1,89 @@
+#include "headless/key_script.h"
+
+#include <gtest/gtest.h>
+
+namespace moonform::frontends {
+namespace {
+
+ScriptStep Key(std::uint8_t ch, std::uint8_t scan = 0) {
+  return ScriptKey{{ch, scan}};
+}
+
+TEST(KeyScriptTest, ReadsEveryKindOfEntry) {
+  const std::string text =
+      "# a comment\n"
+      "\n"
+      "type Hi ü\n"
+      "key Enter\r\n"
+      "key down\n"
+      "key F10\n"
+      "key Ctrl-C\n"
+      "key Alt-X\n"
+      "key 255\n"
+      "key 0\n"
+      "wait 30\n"
+      "shot menu-1\n"
+      "type \n";
+  std::string error;
+  const auto script = ParseKeyScript(text, &error);
+  ASSERT_TRUE(script) << error;
+  const std::vector<ScriptStep> want = {
+      Key('H'),  Key('i'),       Key(' '),
+      Key(0x81),  // ü is 81h in code page 437
+      Key(13),   Key(0, 80),     Key(0, 68),
+      Key(3),    Key(0, 45),     Key(255),
+      Key(0),    ScriptWait{30}, ScriptShot{"menu-1"},
+  };
+  EXPECT_EQ(script->steps, want);
+  EXPECT_TRUE(script->has_shots);
+}
+
+TEST(KeyScriptTest, EveryNamedKeyAsTheBiosDeliversIt) {
+  const struct {
+    const char* name;
+    std::uint8_t ch, scan;
+  } cases[] = {
+      {"Enter", 13, 0}, {"Backspace", 8, 0}, {"Tab", 9, 0},    {"Esc", 27, 0},   {"Space", 32, 0},
+      {"Up", 0, 72},    {"Down", 0, 80},     {"Left", 0, 75},  {"Right", 0, 77}, {"Home", 0, 71},
+      {"End", 0, 79},   {"PgUp", 0, 73},     {"PgDn", 0, 81},  {"Ins", 0, 82},   {"Del", 0, 83},
+      {"F1", 0, 59},    {"F5", 0, 63},       {"F10", 0, 68},   {"Ctrl-A", 1, 0}, {"Ctrl-Z", 26, 0},
+      {"Alt-A", 0, 30}, {"Alt-M", 0, 50},    {"Alt-Q", 0, 16}, {"Alt-Z", 0, 44}, {"13", 13, 0},
+  };
+  for (const auto& c : cases) {
+    const auto key = KeyByName(c.name);
+    ASSERT_TRUE(key) << c.name;
+    EXPECT_EQ(key->ch, c.ch) << c.name;
+    EXPECT_EQ(key->scan, c.scan) << c.name;
+  }
+}
+
+TEST(KeyScriptTest, MalformedLinesNameTheirLineAndTheFault) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"key Enter\nkey Escape\n", "key script line 2: unknown key name 'Escape'"},
+      {"type ok\ntype 日本\n", "key script line 2: '日' has no code page 437 character"},
+      {"key 256\n", "line 1: unknown key name '256'"},
+      {"key F11\n", "line 1: unknown key name 'F11'"},
+      {"key Ctrl-1\n", "line 1: unknown key name 'Ctrl-1'"},
+      {"wait\n", "line 1: 'wait' needs a number of frames"},
+      {"wait -3\n", "line 1: 'wait' needs a number of frames"},
+      {"wait 3x\n", "line 1: 'wait' needs a number of frames"},
+      {"shot ../escape\n", "line 1: shot name '../escape' must be"},
+      {"shot a/b\n", "line 1: shot name 'a/b' must be"},
+      {"shot\n", "line 1: shot name '' must be"},
+      {"press Enter\n", "line 1: unknown entry 'press'"},
+      {"type\n", "line 1: 'type' needs the text"},
+      {"type \xff\n", "line 1: the text is not valid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseKeyScript(c.text, &error)) << c.text;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
+  }
+}
+
+}  // namespace
+}  // namespace moonform::frontends

@@ -1,0 +1,48 @@
+#pragma once
+
+// Helpers for tests that run the built program.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace moonform::testing {
+
+struct ProgramResult {
+  int exit_code = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs the built moonform with `args` (no shell), standard input from
+// /dev/null, in `cwd` if given, and waits for it.
+ProgramResult RunMoonform(const std::vector<std::string>& args, const std::string& cwd = "");
+
+// A fresh directory under the system's temporary directory, removed with the
+// object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  // Writes a text file inside the directory and returns its path.
+  std::string Write(const std::string& name, const std::string& text) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// An 8-bit indexed PNG read back: its pixels and its palette as 8-bit RGB.
+struct IndexedPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> pixels;
+  std::vector<unsigned char> palette;  // 3 bytes an entry
+  bool ok = false;
+};
+IndexedPicture ReadIndexedPng(const std::string& path);
+
+}  // namespace moonform::testing
