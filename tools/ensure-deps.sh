@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Makes sure the Debian packages this build needs are installed.
+#
+#   tools/ensure-deps.sh build|test
+#
+# As root, missing packages are installed with apt-get. Otherwise the script
+# stops with one line naming the exact command to run.
+set -euo pipefail
+
+build_packages=(
+  cmake ninja-build g++ pkg-config
+  libpng-dev libcli11-dev nlohmann-json3-dev
+  libsdl2-dev libchafa-dev
+  libgtest-dev libbenchmark-dev
+)
+# What the tests drive besides the build: a virtual X server and a way to type
+# into it and capture it, and a terminal multiplexer.
+test_packages=(xvfb xdotool x11-utils imagemagick tmux)
+
+case "${1:-build}" in
+  build) wanted=("${build_packages[@]}") ;;
+  test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${wanted[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+if [[ $(id -u) -eq 0 ]]; then
+  echo "Installing ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+else
+  echo "moonform: missing packages; install them with: sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
