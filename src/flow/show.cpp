@@ -9,6 +9,7 @@ Show::Show(const Platform& p, ShowOptions options)
       files(p.files),
       vga(p.display, p.console),
       starfield(vga, random),
+      logo(vga, starfield),
       options_(options) {}
 
 int Show::Run() {
@@ -38,6 +39,11 @@ void Show::StartUp() {
     const auto level = static_cast<std::uint8_t>(i / 4);
     vga.SetRGB(static_cast<std::uint8_t>(i), level, level, level);
   }
+
+  // The logo at rest; it stays there, in front of the stars, until the exit.
+  logo.LogoX = 95;
+  logo.LogoY = 10;
+  logo.DrawLogo();
 
   MenuChoice = kCoder;
 }
@@ -71,6 +77,7 @@ void Show::CarryOut(std::uint8_t line) {
 
 void Show::ExitSequence() {
   vga.Bar(0, 80, 320, 150, 0);
+  logo.LogoExit();
   for (int step = 0; step < 64; ++step) {
     vga.FadeStep(0, 255);
     vga.WaitRetrace();

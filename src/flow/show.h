@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "effects/logo.h"
 #include "effects/starfield.h"
 #include "gfx/vga.h"
 #include "platform/clock.h"
@@ -61,6 +62,7 @@ class Show {
   platform::Random random;
   Vga vga;
   Starfield starfield;
+  Logo logo;
 
   std::uint8_t MenuChoice = 1;
   std::uint8_t LastKey = kNoKey;
