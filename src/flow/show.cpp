@@ -9,6 +9,8 @@ Show::Show(const Platform& p, ShowOptions options)
       files(p.files),
       vga(p.display, p.console),
       starfield(vga, random),
+      font(vga),
+      menu(vga, font),
       options_(options) {}
 
 int Show::Run() {
@@ -40,6 +42,7 @@ void Show::StartUp() {
   }
 
   MenuChoice = kCoder;
+  menu.DrawMenu(MenuChoice);
 }
 
 void Show::MenuLoop() {
@@ -54,6 +57,8 @@ void Show::MenuPass() {
   if (keyboard.KeyPressed()) LastKey = keyboard.ReadKey();
   if (LastKey == 72 && MenuChoice >= 2) --MenuChoice;
   if (LastKey == 80 && MenuChoice <= 4) ++MenuChoice;
+  // Every key but a blank redraws, the moves above already shown.
+  if (LastKey != kNoKey) menu.DrawMenu(MenuChoice);
   if (LastKey == 13) {
     CarryOut(MenuChoice);
     MenuDone = true;

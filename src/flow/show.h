@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "effects/starfield.h"
+#include "flow/menu.h"
+#include "gfx/font.h"
 #include "gfx/vga.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -61,6 +63,8 @@ class Show {
   platform::Random random;
   Vga vga;
   Starfield starfield;
+  Font font;
+  RoleMenu menu;
 
   std::uint8_t MenuChoice = 1;
   std::uint8_t LastKey = kNoKey;
