@@ -10,6 +10,8 @@ Show::Show(const Platform& p, ShowOptions options)
       vga(p.display, p.console),
       starfield(vga, random),
       logo(vga, starfield),
+      font(vga),
+      menu(vga, font),
       options_(options) {}
 
 int Show::Run() {
@@ -46,6 +48,7 @@ void Show::StartUp() {
   logo.DrawLogo();
 
   MenuChoice = kCoder;
+  menu.DrawMenu(MenuChoice);
 }
 
 void Show::MenuLoop() {
@@ -60,6 +63,8 @@ void Show::MenuPass() {
   if (keyboard.KeyPressed()) LastKey = keyboard.ReadKey();
   if (LastKey == 72 && MenuChoice >= 2) --MenuChoice;
   if (LastKey == 80 && MenuChoice <= 4) ++MenuChoice;
+  // Every key but a blank redraws, the moves above already shown.
+  if (LastKey != kNoKey) menu.DrawMenu(MenuChoice);
   if (LastKey == 13) {
     CarryOut(MenuChoice);
     MenuDone = true;

@@ -5,6 +5,8 @@
 
 #include "effects/logo.h"
 #include "effects/starfield.h"
+#include "flow/menu.h"
+#include "gfx/font.h"
 #include "gfx/vga.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -63,6 +65,8 @@ class Show {
   Vga vga;
   Starfield starfield;
   Logo logo;
+  Font font;
+  RoleMenu menu;
 
   std::uint8_t MenuChoice = 1;
   std::uint8_t LastKey = kNoKey;
