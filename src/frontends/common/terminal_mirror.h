@@ -40,7 +40,13 @@ int AnsiForeground(std::uint8_t colour);
 // show last set it. Nothing else of the terminal's state is touched.
 //
 // The mirror attaches itself to the screen and detaches when destroyed; the
-// screen and the output must outlive it.
+// screen and the output must outlive it. A front-end's use:
+//   platform::TextScreen screen(clock);     // the show's console
+//   TerminalMirror mirror(screen, stdout);  // after its own terminal set-up
+//   ... the show runs; its closing screen is typed as it goes ...
+//   mirror.Finish();                        // on every way out
+// `Finish` is not safe in a signal handler; a handler that ends a run during
+// the closing screen writes "\x1b[0m\x1b[?25h" itself.
 class TerminalMirror final : public platform::TextScreenObserver {
  public:
   enum class Style { kTerminal, kPlain };
