@@ -1,5 +1,7 @@
 #include "flow/show.h"
 
+#include "finale/closing_screen.h"
+
 namespace moonform {
 
 Show::Show(const Platform& p, ShowOptions options)
@@ -18,7 +20,7 @@ int Show::Run() {
   StartUp();
   MenuLoop();
   ExitSequence();
-  vga.RestoreTextMode();
+  ClosingScreen(vga, console, AppWritten, AppName);
   return 0;
 }
 

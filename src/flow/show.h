@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "effects/logo.h"
 #include "effects/starfield.h"
@@ -72,6 +73,9 @@ class Show {
   std::uint8_t LastKey = kNoKey;
   bool MenuDone = false;
   bool AppWritten = false;
+  // The application file's base name, code page 437, set when the file is
+  // written; the closing screen names it. Empty until then.
+  std::string AppName;
 
  private:
   void CarryOut(std::uint8_t line);
