@@ -24,7 +24,7 @@ constexpr const char* kExitCodesHelp = R"(Exit codes:
   65    the headless key script was used up before the show ended
   66    the window was closed before the show ended
   69    the requested front-end can't start here
-  74    a picture or screen file couldn't be written
+  74    a picture or the screen file couldn't be written
   128+N the run was ended by signal N)";
 
 int Dispatch(const CommandLine& cmd) {
@@ -60,6 +60,9 @@ int main(int argc, char** argv) {
       ->type_name("DIR");
   app.add_option("--frames", cmd.frames_dir, "Save every displayed frame as DIR/000001.png, ...")
       ->type_name("DIR");
+  app.add_option("--screen-out", cmd.screen_out,
+                 "After the run, write the final text screen to FILE as JSON")
+      ->type_name("FILE");
 
   try {
     app.parse(argc, argv);
@@ -79,7 +82,7 @@ int main(int argc, char** argv) {
       return moonform::frontends::kExitUsage;
     }
   } else {
-    for (const char* name : {"--keys", "--shots", "--frames"}) {
+    for (const char* name : {"--keys", "--shots", "--frames", "--screen-out"}) {
       if (app.count(name) > 0) {
         std::cerr << "moonform: " << name << " works only with --headless\n";
         return moonform::frontends::kExitUsage;

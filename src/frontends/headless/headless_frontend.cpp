@@ -8,27 +8,16 @@
 
 #include "common/exit_codes.h"
 #include "common/png_writer.h"
+#include "common/screen_json.h"
+#include "common/terminal_mirror.h"
 #include "flow/show.h"
 #include "platform/halt.h"
+#include "platform/text_screen.h"
 
 namespace moonform::frontends {
 namespace {
 
-// Not yet a real console or file system: the closing screen and the
-// application file come with their own front-end pieces.
-class SilentConsole : public platform::TextConsole {
- public:
-  void RestoreTextMode() override {}
-  void SetColour(std::uint8_t) override {}
-  int CursorX() const override { return 0; }
-  int CursorY() const override { return 0; }
-  void GotoXY(int, int) override {}
-  void WriteChar(std::uint8_t) override {}
-  void EndLine() override {}
-  void SetCursorShape(std::uint8_t, std::uint8_t) override {}
-  void Delay(int) override {}
-};
-
+// The application file comes with its own front-end piece.
 class NoFiles : public platform::FileSystem {
  public:
   int Create(std::string_view) override { return platform::dos_error::kAccessDenied; }
@@ -133,17 +122,27 @@ int RunHeadless(const CommandLine& cmd) {
       throw platform::ShowHalted(kExitOutputFailed, ErrorLine(why));
     }
   });
-  SilentConsole console;
+  platform::TextScreen screen(clock);
+  TerminalMirror mirror(screen, stdout);
   NoFiles files;
 
+  int exit_code = 0;
   try {
-    Show show(Platform{display, keyboard, console, clock, files}, ShowOptions{cmd.seed});
-    return show.Run();
+    Show show(Platform{display, keyboard, screen, clock, files}, ShowOptions{cmd.seed});
+    exit_code = show.Run();
+    mirror.Finish();
   } catch (const platform::ShowHalted& halt) {
-    std::cout.flush();
+    mirror.Finish();
+    std::fflush(stdout);
     PrintHaltMessage(halt);
-    return halt.exit_code();
+    exit_code = halt.exit_code();
   }
+  std::fflush(stdout);
+  if (!cmd.screen_out.empty() && !WriteScreenJson(screen, cmd.screen_out, &error)) {
+    std::cerr << ErrorLine(error);
+    if (exit_code == 0) exit_code = kExitOutputFailed;
+  }
+  return exit_code;
 }
 
 }  // namespace moonform::frontends

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "common/exit_codes.h"
@@ -114,6 +115,33 @@ TEST(HeadlessCliTest, ALeaveRunSavesEveryFrameAndEndsBlack) {
     apps += e.path().extension() == ".APP";
   }
   EXPECT_EQ(apps, 0) << "Leave writes no file";
+}
+
+TEST(HeadlessCliTest, ScreenOutSavesTheClosingScreenAndStandardOutputGetsPlainLines) {
+  TempDir dir;
+  const auto r = RunMoonform({"--headless", "--keys", dir.Write("leave.keys", kLeaveScript),
+                              "--shots", dir / "shots", "--screen-out", dir / "screen.json"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "\n"
+            "This Application Generator is code in only 7\xc2\xbd houerz by K-Lumen while\n"
+            "I was sick!\n");
+  std::ifstream in(dir / "screen.json");
+  const auto screen = nlohmann::json::parse(in);
+  EXPECT_EQ(screen["columns"], 80);
+  EXPECT_EQ(screen["rows"], 25);
+  ASSERT_EQ(screen["text"].size(), 25u);
+  EXPECT_EQ(screen["text"][2].get<std::string>().substr(0, 11), "I was sick!");
+  // First letters of the credit line's words light red (c), the rest red (4).
+  EXPECT_EQ(screen["fg"][2].get<std::string>().substr(0, 11), "c4c444c4444");
+  EXPECT_EQ(screen["cursor"]["y"], 3);
+  EXPECT_EQ(screen["cursor"]["x"], 0);
+  EXPECT_EQ(screen["cursor"]["visible"], true);
+
+  const auto bad = RunMoonform({"--headless", "--keys", dir / "leave.keys", "--shots",
+                                dir / "shots", "--screen-out", dir / "no/such/dir/s.json"});
+  EXPECT_EQ(bad.exit_code, frontends::kExitOutputFailed);
+  EXPECT_NE(bad.err.find("--screen-out"), std::string::npos) << bad.err;
 }
 
 TEST(HeadlessCliTest, TheSameSeedGivesTheSameFrames) {
