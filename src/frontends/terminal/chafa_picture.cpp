@@ -1,11 +1,11 @@
 // The libchafa renderer. Chafa scales the screen to 8 x 8 pixels a cell and
 // picks for each cell the symbol and two colours that fit best; its cells are
 // read back and go through the same change encoder as every other renderer.
+#include "terminal/chafa_picture.h"
+
 #include <chafa.h>
 
 #include <vector>
-
-#include "terminal/picture.h"
 
 namespace moonform::frontends {
 namespace {

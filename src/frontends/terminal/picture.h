@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "platform/display.h"
@@ -56,9 +55,5 @@ class HalfBlockRenderer final : public PictureRenderer {
   BrightestScaler scaler_;
   std::vector<Rgb24> pixels_;
 };
-
-// libchafa's symbol matcher: each cell gets the block, border or other symbol
-// and the two colours that best fit its 8 x 8 pixels.
-std::unique_ptr<PictureRenderer> MakeChafaRenderer();
 
 }  // namespace moonform::frontends
