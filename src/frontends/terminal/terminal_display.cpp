@@ -22,7 +22,9 @@ void TerminalDisplay::WaitFrame() {
 
 void TerminalDisplay::Poll() {
   PumpInput();
-  if (clock_.Now() - last_present_ >= kPresentIntervalNs) Present();
+  // Only a loop that passes no frame boundary needs pictures from here; where
+  // boundaries come, they present.
+  if (frames_since_present_ == 0 && clock_.Now() - last_present_ >= kPresentIntervalNs) Present();
 }
 
 void TerminalDisplay::OnEnterGraphics() {

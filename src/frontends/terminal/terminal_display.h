@@ -40,8 +40,9 @@ class TerminalDisplay : public platform::Display {
   // frame deadline.
   void WaitFrame() override;
 
-  // Reads input and, if a picture is overdue (the show is running a loop
-  // without frame boundaries), sends one. Called at every test for a key.
+  // Reads input and, when the show runs a loop that passes no frame boundary
+  // (the answer field) and 1/35 s has gone by since the last picture, sends
+  // one. Called at every test for a key.
   void Poll();
 
   platform::TypeAheadBuffer& keys() { return keys_; }

@@ -5,10 +5,13 @@
 #   menu               a coloured picture appears; Down four times and Enter
 #                      (Leave) end the show with exit code 0, no file written
 #   sigterm            SIGTERM in the menu: exit status 143, nothing written
+#   sighup, sigquit,   the same for SIGHUP (129), SIGQUIT (131) and SIGINT sent
+#   sigint             from outside (130)
 #   sigterm-question   SIGTERM while the Courier questionnaire waits for an
 #                      answer: exit status 143, nothing written
 #   courier            a whole Courier application typed key by key: the file
 #                      Night_Ow.APP (1246 bytes), the closing text, exit code 0
+#   small              a 70 x 20 pane: one line on standard error, exit code 69
 #
 # Every case checks that the terminal is left as it was found: `stty -a` in the
 # pane reads the same before and after, and the pane is back on its main
@@ -51,6 +54,7 @@ wait_for() {
 # the test can signal exactly it), the exit status, the modes after.
 mkdir "$work/cwd"
 cat >"$work/run.sh" <<EOF
+ulimit -c 0
 cd "$work/cwd"
 stty -a >"$work/stty.before"
 sh -c 'echo \$\$ >"$work/pid"; exec "\$0" --terminal --seed 7' "$moonform" 2>"$work/stderr"
@@ -60,10 +64,22 @@ mv "$work/rc.tmp" "$work/rc"
 exec sleep 600
 EOF
 
-tmux_ -f /dev/null new-session -d -s show -x 160 -y 50 "sh $work/run.sh" ||
+width=160 height=50
+[ "$case_name" = small ] && width=70 height=20
+tmux_ -f /dev/null new-session -d -s show -x $width -y $height "sh $work/run.sh" ||
   fail "tmux could not start"
 
 alternate_on() { [ "$(tmux_ display -p -t show '#{alternate_on}')" = 1 ]; }
+
+if [ "$case_name" = small ]; then
+  wait_for "[ -f '$work/rc' ]" 10 || fail "the show did not stop"
+  [ "$(cat "$work/rc")" = 69 ] || fail "exit status $(cat "$work/rc"), expected 69"
+  [ "$(wc -l <"$work/stderr")" -eq 1 ] || fail "expected one line, got: $(cat "$work/stderr")"
+  grep -q "80 x 25" "$work/stderr" || fail "the line doesn't say what is needed: $(cat "$work/stderr")"
+  cmp -s "$work/stty.before" "$work/stty.after" || fail "the terminal's modes changed"
+  echo "ok (small)"
+  exit 0
+fi
 
 # A picture in 24-bit colour, with something brighter than black in it.
 wait_for alternate_on 10 || fail "the show never entered the alternate screen: $(cat "$work/stderr")"
@@ -87,10 +103,15 @@ case $case_name in
     tmux_ send-keys -t show Enter
     expect_rc=0
     ;;
-  sigterm)
+  sigterm | sighup | sigquit | sigint)
     sleep 0.5
-    kill -TERM "$(cat "$work/pid")"
-    expect_rc=143
+    case $case_name in
+      sigterm) sig=TERM expect_rc=143 ;;
+      sighup) sig=HUP expect_rc=129 ;;
+      sigquit) sig=QUIT expect_rc=131 ;;
+      sigint) sig=INT expect_rc=130 ;;
+    esac
+    kill -s "$sig" "$(cat "$work/pid")"
     ;;
   sigterm-question)
     tmux_ send-keys -t show Down
