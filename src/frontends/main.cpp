@@ -7,6 +7,9 @@
 #include "common/command_line.h"
 #include "common/exit_codes.h"
 #include "headless/headless_frontend.h"
+#ifdef MOONFORM_HAVE_TERMINAL
+#include "terminal/terminal_frontend.h"
+#endif
 
 namespace {
 
@@ -31,9 +34,17 @@ int Dispatch(const CommandLine& cmd) {
   switch (cmd.front_end) {
     case FrontEnd::kHeadless:
       return moonform::frontends::RunHeadless(cmd);
-    case FrontEnd::kAuto:
-    case FrontEnd::kWindow:
+#ifdef MOONFORM_HAVE_TERMINAL
     case FrontEnd::kTerminal:
+      return moonform::frontends::RunTerminal(cmd);
+    case FrontEnd::kAuto:
+      if (moonform::frontends::TerminalAvailable()) return moonform::frontends::RunTerminal(cmd);
+      break;
+#else
+    case FrontEnd::kTerminal:
+    case FrontEnd::kAuto:
+#endif
+    case FrontEnd::kWindow:
       break;
   }
   std::cerr << "moonform: this build has no interactive front-end; run it with --headless --keys "
@@ -50,7 +61,12 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", "moonform " MOONFORM_VERSION);
 
   bool headless = false;
-  app.add_flag("--headless", headless, "Run without a display, driven by a key script");
+  bool terminal = false;
+  auto* headless_flag =
+      app.add_flag("--headless", headless, "Run without a display, driven by a key script");
+  app.add_flag("--terminal", terminal,
+               "Run in this terminal (24-bit colour, at least 80 x 25 cells)")
+      ->excludes(headless_flag);
   app.add_option("--keys", cmd.keys, "Key script for --headless (UTF-8, one entry a line)")
       ->type_name("FILE");
   app.add_option("--seed", cmd.seed, "Fix the random seed of the stars")
@@ -82,6 +98,7 @@ int main(int argc, char** argv) {
       return moonform::frontends::kExitUsage;
     }
   } else {
+    if (terminal) cmd.front_end = FrontEnd::kTerminal;
     for (const char* name : {"--keys", "--shots", "--frames", "--screen-out"}) {
       if (app.count(name) > 0) {
         std::cerr << "moonform: " << name << " works only with --headless\n";

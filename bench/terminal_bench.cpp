@@ -1,0 +1,166 @@
+// The terminal's picture: bytes written and CPU time per presented picture in
+// the menu, for each renderer, at 160 x 50 and 320 x 100 cells. The frames are
+// the show's own: a run with seed 7, every second frame of its menu loop, as
+// the terminal display presents them. Each picture is rendered and its changed
+// cells encoded into memory.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "flow/show.h"
+#include "platform/clock.h"
+#include "terminal/cell_grid.h"
+#include "terminal/chafa_picture.h"
+#include "terminal/picture.h"
+
+namespace {
+
+using namespace moonform;
+using namespace moonform::frontends;
+
+class RecordingDisplay : public platform::Display {
+ public:
+  void WaitFrame() override {
+    if (++count_ % 2 == 0) frames.push_back(frame());
+  }
+  std::vector<platform::FrameBuffer> frames;
+
+ private:
+  long count_ = 0;
+};
+
+class NoKeys : public platform::Keyboard {
+ public:
+  bool KeyPressed() override { return false; }
+  std::uint8_t ReadKey() override { return 0; }
+};
+
+class NoConsole : public platform::TextConsole {
+ public:
+  void RestoreTextMode() override {}
+  void SetColour(std::uint8_t) override {}
+  int CursorX() const override { return 0; }
+  int CursorY() const override { return 0; }
+  void GotoXY(int, int) override {}
+  void WriteChar(std::uint8_t) override {}
+  void EndLine() override {}
+  void SetCursorShape(std::uint8_t, std::uint8_t) override {}
+  void Delay(int) override {}
+};
+
+class NoFiles : public platform::FileSystem {
+ public:
+  int Create(std::string_view) override { return 5; }
+  int Write(std::span<const std::uint8_t>) override { return 101; }
+  int Close() override { return 101; }
+};
+
+struct Recording {
+  std::vector<platform::FrameBuffer> frames;
+  platform::Palette palette;
+};
+
+// 240 presented pictures: about seven seconds of the menu.
+const Recording& MenuFrames() {
+  static const Recording recording = [] {
+    RecordingDisplay display;
+    NoKeys keys;
+    NoConsole console;
+    NoFiles files;
+    platform::VirtualClock clock;
+    Show show(Platform{display, keys, console, clock, files}, ShowOptions{7});
+    show.StartUp();
+    while (display.frames.size() < 240) show.MenuPass();
+    return Recording{display.frames, display.palette()};
+  }();
+  return recording;
+}
+
+// Luminance of a colour, 0..255.
+int Luma(Rgb24 c) {
+  return (2 * ((c >> 16) & 0xFF) + 5 * ((c >> 8) & 0xFF) + (c & 0xFF)) / 8;
+}
+
+// The share of the stars (pixels of colours 20..31, the brighter part of the
+// ramp) of which at least half the brightness shows in their cell or in the
+// cell beside it (renderers round the cell borders differently).
+double StarsKept(const platform::FrameBuffer& f, const platform::Palette& palette,
+                 const PictureRect& r, const CellGrid& g) {
+  int stars = 0, kept = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const std::uint8_t c = f[y * 320 + x];
+      if (c < 20 || c > 31) continue;
+      ++stars;
+      const int cx = x * r.cols / 320, cy = y * r.rows / 200;
+      int shown = 0;
+      for (int dx = -1; dx <= 1; ++dx) {
+        if (cx + dx < 0 || cx + dx >= r.cols) continue;
+        const Cell& cell = g.at(r.x + cx + dx, r.y + cy);
+        shown = std::max(shown, Luma(cell.bg));
+        if (cell.ch != U' ') shown = std::max(shown, Luma(cell.fg));
+      }
+      kept += 2 * shown >= Luma(PaletteColour(palette[c]));
+    }
+  }
+  return stars ? static_cast<double>(kept) / stars : 1.0;
+}
+
+void Present(benchmark::State& state, std::unique_ptr<PictureRenderer> renderer) {
+  const Recording& rec = MenuFrames();
+  const int cols = static_cast<int>(state.range(0));
+  const int rows = static_cast<int>(state.range(1));
+  const PictureRect rect = FitPicture(cols, rows, 2.0);
+  CellGrid next, shown;
+  next.Resize(cols, rows);
+  std::string out;
+  // The first picture writes every cell; the figures are for the ones after.
+  renderer->Render(rec.frames[0], rec.palette, rect, next);
+  EncodeChanges(shown, next, out);
+  shown = next;
+
+  std::size_t i = 1;
+  std::uint64_t bytes = 0, pictures = 0, cells = 0;
+  double kept = 0;
+  for (auto _ : state) {
+    renderer->Render(rec.frames[i], rec.palette, rect, next);
+    out.clear();
+    cells += static_cast<std::uint64_t>(EncodeChanges(shown, next, out));
+    shown = next;
+    benchmark::DoNotOptimize(out.data());
+    bytes += out.size();
+    ++pictures;
+    state.PauseTiming();
+    if (pictures <= rec.frames.size()) kept += StarsKept(rec.frames[i], rec.palette, rect, next);
+    state.ResumeTiming();
+    i = i + 1 < rec.frames.size() ? i + 1 : 1;
+  }
+  state.counters["bytes_per_picture"] = static_cast<double>(bytes) / pictures;
+  state.counters["cells_per_picture"] = static_cast<double>(cells) / pictures;
+  state.counters["stars_kept"] =
+      kept / static_cast<double>(std::min<std::uint64_t>(pictures, rec.frames.size()));
+  state.counters["KiB_per_s_at_35"] = static_cast<double>(bytes) / pictures * 35 / 1024;
+}
+
+void BM_HalfBlock(benchmark::State& state) {
+  Present(state, std::make_unique<HalfBlockRenderer>());
+}
+void BM_Chafa(benchmark::State& state) {
+  Present(state, MakeChafaRenderer());
+}
+
+// Chafa works on several threads: the CPU time counts every thread.
+BENCHMARK(BM_HalfBlock)
+    ->Args({160, 50})
+    ->Args({320, 100})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Chafa)
+    ->Args({160, 50})
+    ->Args({320, 100})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace

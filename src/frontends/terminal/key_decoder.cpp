@@ -1,0 +1,309 @@
+#include "terminal/key_decoder.h"
+
+#include <optional>
+
+#include "common/cp437.h"
+
+namespace moonform::frontends {
+namespace {
+
+using platform::KeyStroke;
+
+constexpr std::uint8_t kEsc = 27;
+
+constexpr KeyStroke Extended(std::uint8_t scan) {
+  return {0, scan};
+}
+
+// PC scan codes of the extended keys.
+namespace scan {
+constexpr std::uint8_t kF1 = 59;  // F1..F10 are 59..68
+constexpr std::uint8_t kHome = 71;
+constexpr std::uint8_t kUp = 72;
+constexpr std::uint8_t kPgUp = 73;
+constexpr std::uint8_t kLeft = 75;
+constexpr std::uint8_t kRight = 77;
+constexpr std::uint8_t kEnd = 79;
+constexpr std::uint8_t kDown = 80;
+constexpr std::uint8_t kPgDn = 81;
+constexpr std::uint8_t kIns = 82;
+constexpr std::uint8_t kDel = 83;
+constexpr std::uint8_t kShiftTab = 15;
+constexpr std::uint8_t kAltBackspace = 14;
+constexpr std::uint8_t kAltEnter = 28;
+constexpr std::uint8_t kAlt1 = 120;  // Alt+1..Alt+9, Alt+0 are 120..129
+}  // namespace scan
+
+// The scan code of each letter key, as Alt+letter reports it.
+constexpr std::uint8_t kLetterScan[26] = {
+    30,  // A
+    48,  // B
+    46,  // C
+    32,  // D
+    18,  // E
+    33,  // F
+    34,  // G
+    35,  // H
+    23,  // I
+    36,  // J
+    37,  // K
+    38,  // L
+    50,  // M
+    49,  // N
+    24,  // O
+    25,  // P
+    16,  // Q
+    19,  // R
+    31,  // S
+    20,  // T
+    22,  // U
+    47,  // V
+    17,  // W
+    45,  // X
+    21,  // Y
+    44,  // Z
+};
+
+// The key a terminal means by ESC followed by `c` (its Meta prefix), if any.
+std::optional<KeyStroke> AltKey(std::uint8_t c) {
+  if (c >= 'a' && c <= 'z') return Extended(kLetterScan[c - 'a']);
+  if (c >= 'A' && c <= 'Z') return Extended(kLetterScan[c - 'A']);
+  if (c >= '1' && c <= '9') return Extended(static_cast<std::uint8_t>(scan::kAlt1 + (c - '1')));
+  if (c == '0') return Extended(scan::kAlt1 + 9);
+  if (c == 127 || c == 8) return Extended(scan::kAltBackspace);
+  if (c == '\r') return Extended(scan::kAltEnter);
+  return std::nullopt;
+}
+
+// The key of a CSI sequence: `param` is its first number (0 when none),
+// `final` its last byte.
+std::optional<KeyStroke> CsiKey(int param, char final) {
+  switch (final) {
+    case 'A':
+      return Extended(scan::kUp);
+    case 'B':
+      return Extended(scan::kDown);
+    case 'C':
+      return Extended(scan::kRight);
+    case 'D':
+      return Extended(scan::kLeft);
+    case 'H':
+      return Extended(scan::kHome);
+    case 'F':
+      return Extended(scan::kEnd);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':  // F1..F4 with a modifier: ESC [ 1 ; 2 P
+      return Extended(static_cast<std::uint8_t>(scan::kF1 + (final - 'P')));
+    case 'Z':
+      return Extended(scan::kShiftTab);
+    case '~':
+      switch (param) {
+        case 1:
+        case 7:
+          return Extended(scan::kHome);
+        case 2:
+          return Extended(scan::kIns);
+        case 3:
+          return Extended(scan::kDel);
+        case 4:
+        case 8:
+          return Extended(scan::kEnd);
+        case 5:
+          return Extended(scan::kPgUp);
+        case 6:
+          return Extended(scan::kPgDn);
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:  // F1..F5
+          return Extended(static_cast<std::uint8_t>(scan::kF1 + (param - 11)));
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:  // F6..F10
+          return Extended(static_cast<std::uint8_t>(scan::kF1 + 5 + (param - 17)));
+        default:
+          return std::nullopt;
+      }
+    default:
+      return std::nullopt;
+  }
+}
+
+// The key of an SS3 sequence ESC O `c`.
+std::optional<KeyStroke> Ss3Key(char c) {
+  switch (c) {
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'H':
+    case 'F':
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return CsiKey(0, c);
+    case 'M':  // Enter on the keypad
+      return KeyStroke{13, 0};
+    default:
+      return std::nullopt;
+  }
+}
+
+// The length of the UTF-8 character that starts with `lead`, or 0 when no
+// character starts with it.
+std::size_t Utf8Length(std::uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+}  // namespace
+
+void KeyDecoder::Feed(std::string_view bytes, std::int64_t now_ns) {
+  Tick(now_ns);
+  if (bytes.empty()) return;
+  const bool was_empty = pending_.empty();
+  pending_.append(bytes);
+  const std::size_t before = pending_.size();
+  Drain(false);
+  // The clock of an unfinished key starts when its first byte arrived.
+  if (!pending_.empty() && (was_empty || pending_.size() < before)) pending_since_ = now_ns;
+}
+
+void KeyDecoder::Tick(std::int64_t now_ns) {
+  if (!pending_.empty() && now_ns >= deadline_ns()) Drain(true);
+}
+
+platform::KeyStroke KeyDecoder::TakeKey() {
+  const KeyStroke key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void KeyDecoder::Drain(bool timed_out) {
+  while (!pending_.empty()) {
+    if (DecodeOne(timed_out) == Step::kNeedMore) return;
+  }
+}
+
+KeyDecoder::Step KeyDecoder::DecodeOne(bool timed_out) {
+  const auto at = [this](std::size_t i) { return static_cast<std::uint8_t>(pending_[i]); };
+  const auto consume = [this](std::size_t n) { pending_.erase(0, n); };
+  const std::size_t n = pending_.size();
+  const std::uint8_t c = at(0);
+
+  if (c == kEsc) {
+    if (n == 1) {
+      if (!timed_out) return Step::kNeedMore;
+      Emit({kEsc, 0});
+      consume(1);
+      return Step::kDone;
+    }
+    const std::uint8_t c1 = at(1);
+    if (c1 == '[') {
+      // ESC [ [ A..E: F1..F5 of the Linux console.
+      if (n >= 3 && at(2) == '[') {
+        if (n == 3) {
+          if (!timed_out) return Step::kNeedMore;
+        } else {
+          const std::uint8_t f = at(3);
+          if (f >= 'A' && f <= 'E') Emit(Extended(static_cast<std::uint8_t>(scan::kF1 + f - 'A')));
+          consume(4);
+          return Step::kDone;
+        }
+      } else {
+        // Parameters 0x30..0x3F, intermediates 0x20..0x2F, one final byte
+        // 0x40..0x7E.
+        int param = 0;
+        bool first = true;
+        for (std::size_t i = 2; i < n; ++i) {
+          const std::uint8_t b = at(i);
+          if (b >= 0x40 && b <= 0x7E) {
+            if (auto key = CsiKey(param, static_cast<char>(b))) Emit(*key);
+            consume(i + 1);
+            return Step::kDone;
+          }
+          if (b < 0x20 || b > 0x3F) break;  // not a sequence after all
+          if (b == ';') first = false;
+          if (first && b >= '0' && b <= '9') param = param * 10 + (b - '0');
+          if (param > 9999) param = 9999;
+        }
+        if (!timed_out && pending_.find_first_not_of("0123456789:;<=>? !\"#$%&'()*+,-./", 2) ==
+                              std::string::npos) {
+          return Step::kNeedMore;
+        }
+      }
+      // Not a complete sequence: the Esc key, then the rest as typed.
+      Emit({kEsc, 0});
+      consume(1);
+      return Step::kDone;
+    }
+    if (c1 == 'O') {
+      if (n == 2) {
+        if (!timed_out) return Step::kNeedMore;
+        Emit(*AltKey('O'));
+        consume(2);
+        return Step::kDone;
+      }
+      if (auto key = Ss3Key(static_cast<char>(at(2)))) Emit(*key);
+      consume(3);
+      return Step::kDone;
+    }
+    if (auto key = AltKey(c1)) {
+      Emit(*key);
+      consume(2);
+      return Step::kDone;
+    }
+    // ESC before anything else is the Esc key; the next byte stands alone.
+    Emit({kEsc, 0});
+    consume(1);
+    return Step::kDone;
+  }
+
+  if (c == '\r' || c == '\n') {
+    Emit({13, 0});
+    consume(1);
+    return Step::kDone;
+  }
+  if (c == 127) {
+    Emit({8, 0});
+    consume(1);
+    return Step::kDone;
+  }
+  if (c < 0x80) {
+    Emit({c, 0});
+    consume(1);
+    return Step::kDone;
+  }
+
+  const std::size_t len = Utf8Length(c);
+  if (len == 0) {
+    consume(1);  // a stray continuation byte or an invalid lead
+    return Step::kDone;
+  }
+  for (std::size_t i = 1; i < len && i < n; ++i) {
+    if ((at(i) & 0xC0) != 0x80) {
+      consume(1);  // a broken character: drop its lead, keep what follows
+      return Step::kDone;
+    }
+  }
+  if (n < len) {
+    if (!timed_out) return Step::kNeedMore;
+    consume(1);
+    return Step::kDone;
+  }
+  std::size_t pos = 0;
+  const char32_t u = DecodeUtf8(std::string_view(pending_).substr(0, len), pos);
+  if (auto byte = UnicodeToCp437(u)) Emit({*byte, 0});
+  consume(len);
+  return Step::kDone;
+}
+
+}  // namespace moonform::frontends

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/keyboard.h"
+
+namespace moonform::frontends {
+
+// Turns the bytes a terminal sends for keys into the characters a PC keyboard
+// delivers through the BIOS: plain characters in code page 437, and extended
+// keys as character 0 with the key's scan code.
+//
+//   Up, Down, Left, Right   ESC [ A/B/D/C or ESC O A/B/D/C       0 + 72/80/75/77
+//   Home, End               ESC [ H/F, ESC O H/F, ESC [ 1/7 ~,   0 + 71/79
+//                           ESC [ 4/8 ~
+//   PgUp, PgDn, Ins, Del    ESC [ 5/6/2/3 ~                      0 + 73/81/82/83
+//   F1..F4                  ESC O P..S, ESC [ 11..14 ~,          0 + 59..62
+//                           ESC [ [ A..D
+//   F5..F10                 ESC [ 15/17/18/19/20/21 ~, ESC [ [ E 0 + 63..68
+//   Alt+letter, Alt+digit   ESC letter, ESC digit                0 + the key's scan code
+//   Enter                   CR or LF                             13
+//   Backspace               DEL (127) or BS (8)                  8
+//   other bytes below 128   as they come (Tab 9, Ctrl-C 3, ...)
+//   UTF-8 characters        their code-page-437 byte; dropped when it has none
+//
+// Modifiers in a sequence (ESC [ 1 ; 5 A for Ctrl+Up) are ignored: the key
+// reads as the plain key. Sequences that name no key above (F11, mouse or
+// focus reports) are consumed and dropped, so they never type garbage.
+//
+// A lone Esc and the start of a sequence begin with the same byte; the two are
+// told apart by time. When the bytes after an ESC don't arrive within
+// `kEscTimeoutNs`, what has arrived is taken as typed: ESC alone is Esc (27),
+// ESC [ is Esc and '[', ESC O is Alt+O. Bytes may arrive split anywhere,
+// including inside a sequence or a UTF-8 character.
+//
+// The decoder is pure: the caller hands it bytes and the time, and takes the
+// keys out. It owns no terminal.
+class KeyDecoder {
+ public:
+  static constexpr std::int64_t kEscTimeoutNs = 50'000'000;  // 50 ms
+
+  // Adds bytes read at time `now_ns` and decodes every complete key in them.
+  void Feed(std::string_view bytes, std::int64_t now_ns);
+
+  // Settles an incomplete sequence whose time is up at `now_ns`. The caller
+  // calls this whenever it looks for keys, read or no read.
+  void Tick(std::int64_t now_ns);
+
+  // True when decoded keys wait to be taken.
+  bool HasKey() const { return !keys_.empty(); }
+  // The oldest decoded key. Only after `HasKey` said true.
+  platform::KeyStroke TakeKey();
+
+  // True while bytes of an unfinished key are held; `Tick` must then be
+  // called again by `deadline_ns()`.
+  bool Pending() const { return !pending_.empty(); }
+  std::int64_t deadline_ns() const { return pending_since_ + kEscTimeoutNs; }
+
+ private:
+  // What one attempt to decode the front of `pending_` gives.
+  enum class Step { kDone, kNeedMore };
+  Step DecodeOne(bool timed_out);
+  void Emit(platform::KeyStroke key) { keys_.push_back(key); }
+  void Drain(bool timed_out);
+
+  std::string pending_;
+  std::int64_t pending_since_ = 0;
+  std::deque<platform::KeyStroke> keys_;
+};
+
+}  // namespace moonform::frontends

@@ -1,0 +1,60 @@
+#include "terminal/terminal_frontend.h"
+
+#include <iostream>
+
+#include "common/exit_codes.h"
+#include "common/system_clock.h"
+#include "flow/show.h"
+#include "headless/headless_frontend.h"
+#include "platform/halt.h"
+#include "terminal/picture.h"
+#include "terminal/temporary_stand_ins.h"
+#include "terminal/terminal_display.h"
+#include "terminal/terminal_session.h"
+
+namespace moonform::frontends {
+
+namespace {
+constexpr int kMinCols = 80;
+constexpr int kMinRows = 25;
+}  // namespace
+
+bool TerminalAvailable() {
+  return TerminalSession::Available();
+}
+
+int RunTerminal(const CommandLine& cmd) {
+  if (!TerminalSession::Available()) {
+    std::cerr << "moonform: --terminal needs a terminal on standard input and output\n";
+    return kExitUnavailable;
+  }
+  const TerminalSize size = TerminalSession::QuerySize();
+  if (size.cols < kMinCols || size.rows < kMinRows) {
+    std::cerr << "moonform: the terminal has " << size.cols << " x " << size.rows
+              << " cells; the show needs at least " << kMinCols << " x " << kMinRows << "\n";
+    return kExitUnavailable;
+  }
+
+  SystemClock clock;
+  TerminalSession session;
+  TerminalDisplay display(session, clock, std::make_unique<HalfBlockRenderer>());
+  TerminalKeyboard keyboard(display);
+  temporary::AnsiConsole console;
+  temporary::PosixFiles files;
+
+  try {
+    Show show(Platform{display, keyboard, console, clock, files}, ShowOptions{cmd.seed});
+    const int code = show.Run();
+    session.LeaveGraphics();
+    return code;
+  } catch (const platform::ShowHalted& halt) {
+    session.LeaveGraphics();
+    PrintHaltMessage(halt);
+    return halt.exit_code();
+  } catch (...) {
+    session.LeaveGraphics();  // the terminal first, whatever went wrong
+    throw;
+  }
+}
+
+}  // namespace moonform::frontends

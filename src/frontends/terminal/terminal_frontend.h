@@ -1,0 +1,19 @@
+#pragma once
+
+#include "common/command_line.h"
+
+namespace moonform::frontends {
+
+// True when standard input and output are a terminal the show can run in.
+// Cheap: it looks at the file descriptors and TERM, and writes nothing.
+bool TerminalAvailable();
+
+// Runs one show in the terminal on standard input and output and returns the
+// exit code. Without a terminal, or in one smaller than 80 x 25 cells, it
+// prints one line on standard error and returns `kExitUnavailable` at once.
+// The terminal's modes are back as they were before anything else is
+// printed: the runtime-error line of a failed file and the closing screen
+// land on the main screen.
+int RunTerminal(const CommandLine& command_line);
+
+}  // namespace moonform::frontends
