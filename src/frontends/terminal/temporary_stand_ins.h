@@ -19,46 +19,6 @@
 
 namespace moonform::frontends::temporary {
 
-// TEMPORARY: writes the closing screen with ANSI sequences on the main screen.
-class AnsiConsole : public platform::TextConsole {
- public:
-  void RestoreTextMode() override {
-    TerminalSession::Write("\x1b[0m\x1b[2J\x1b[H");
-    x_ = y_ = 0;
-  }
-  void SetColour(std::uint8_t colour) override {
-    static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // PC colour order to ANSI
-    const int base = (colour & 8) ? 90 : 30;
-    TerminalSession::Write("\x1b[" + std::to_string(base + kAnsi[colour & 7]) + "m");
-  }
-  int CursorX() const override { return x_; }
-  int CursorY() const override { return y_; }
-  void GotoXY(int x, int y) override {
-    x_ = x;
-    y_ = y;
-    TerminalSession::Write("\x1b[" + std::to_string(y + 1) + ";" + std::to_string(x + 1) + "H");
-  }
-  void WriteChar(std::uint8_t ch) override {
-    std::string s;
-    AppendUtf8(s, Cp437ToUnicode(ch));
-    TerminalSession::Write(s);
-    ++x_;
-  }
-  void EndLine() override {
-    TerminalSession::Write("\r\n");
-    x_ = 0;
-    ++y_;
-  }
-  void SetCursorShape(std::uint8_t start, std::uint8_t) override {
-    TerminalSession::Write((start & 0x20) ? "\x1b[?25l" : "\x1b[?25h");
-  }
-  void Delay(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
- private:
-  int x_ = 0;
-  int y_ = 0;
-};
-
 // TEMPORARY: writes the file under a temporary name and renames it on Close.
 class PosixFiles : public platform::FileSystem {
  public:

@@ -1,12 +1,15 @@
 #include "terminal/terminal_frontend.h"
 
+#include <cstdio>
 #include <iostream>
 
 #include "common/exit_codes.h"
 #include "common/system_clock.h"
+#include "common/terminal_mirror.h"
 #include "flow/show.h"
 #include "headless/headless_frontend.h"
 #include "platform/halt.h"
+#include "platform/text_screen.h"
 #include "terminal/picture.h"
 #include "terminal/temporary_stand_ins.h"
 #include "terminal/terminal_display.h"
@@ -39,16 +42,22 @@ int RunTerminal(const CommandLine& cmd) {
   TerminalSession session;
   TerminalDisplay display(session, clock, std::make_unique<HalfBlockRenderer>());
   TerminalKeyboard keyboard(display);
-  temporary::AnsiConsole console;
+  // The closing screen is typed on this terminal once the show has left its
+  // alternate screen.
+  platform::TextScreen console(clock);
+  TerminalMirror mirror(console, stdout);
   temporary::PosixFiles files;
 
   try {
     Show show(Platform{display, keyboard, console, clock, files}, ShowOptions{cmd.seed});
     const int code = show.Run();
     session.LeaveGraphics();
+    mirror.Finish();
     return code;
   } catch (const platform::ShowHalted& halt) {
     session.LeaveGraphics();
+    mirror.Finish();
+    std::fflush(stdout);
     PrintHaltMessage(halt);
     return halt.exit_code();
   } catch (...) {
