@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "appfile/app_file.h"
 #include "effects/starfield.h"
+#include "gfx/font.h"
 #include "gfx/vga.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -11,6 +13,10 @@
 #include "platform/keyboard.h"
 #include "platform/random.h"
 #include "platform/text_console.h"
+#include "questionnaire/answer_entry.h"
+#include "questionnaire/pen.h"
+#include "questionnaire/prompt.h"
+#include "questionnaire/questionnaires.h"
 
 namespace moonform {
 
@@ -66,6 +72,18 @@ class Show {
   std::uint8_t LastKey = kNoKey;
   bool MenuDone = false;
   bool AppWritten = false;
+
+  // The questionnaire and the application file. The answer field keeps its
+  // key in `LastKey` too, with 255 as its own no-key value. After a role's
+  // questionnaire `app_file.AppName` holds the file's base name for the
+  // closing screen.
+  Font font;
+  Pen pen;
+  Prompter prompter;
+  Answers answers;
+  AnswerField entry;
+  AppFile app_file;
+  Questionnaires questionnaires;
 
  private:
   void CarryOut(std::uint8_t line);
