@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -215,13 +214,27 @@ TEST(AppFileTest, BannerKeepsItsFrameAndLetterBand) {
             "D\xE4R\xE4RS");
 }
 
+// "Runtime error NNN at SSSS:OOOO.": three decimal digits, four and four
+// upper-case hexadecimal digits.
+bool IsRuntimeErrorReport(const std::string& m) {
+  const std::string form = "Runtime error ddd at hhhh:hhhh.";
+  if (m.size() != form.size()) return false;
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    const char c = m[i];
+    const bool ok = form[i] == 'd'   ? c >= '0' && c <= '9'
+                    : form[i] == 'h' ? (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')
+                                     : c == form[i];
+    if (!ok) return false;
+  }
+  return true;
+}
+
 // The operations the file makes for a role: the create, every line, the close.
 int OperationsOf(Role role) {
   return 1 + (role == Role::kDistro ? 33 : 31) + 1;
 }
 
 TEST(AppFileTest, EveryFailedOperationEndsTheRunWithItsOwnReport) {
-  const std::regex report(R"(Runtime error \d{3} at [0-9A-F]{4}:[0-9A-F]{4}\.)");
   std::set<std::string> places;
   for (Role role : {Role::kCoder, Role::kCourier, Role::kWriter, Role::kDistro}) {
     for (int op = 1; op <= OperationsOf(role); ++op) {
@@ -240,7 +253,7 @@ TEST(AppFileTest, EveryFailedOperationEndsTheRunWithItsOwnReport) {
           ADD_FAILURE() << "no failure reported";
         } catch (const platform::ShowHalted& halted) {
           EXPECT_EQ(halted.exit_code(), error);
-          EXPECT_TRUE(std::regex_match(halted.message(), report)) << halted.message();
+          EXPECT_TRUE(IsRuntimeErrorReport(halted.message())) << halted.message();
           char number[8];
           std::snprintf(number, sizeof number, " %03d ", error);
           EXPECT_NE(halted.message().find(number), std::string::npos) << halted.message();

@@ -29,7 +29,10 @@ struct ShowRig {
 // Down (0, 80) to menu line `line`, then Enter.
 Keys ChooseLine(int line) {
   Keys keys;
-  for (int i = 1; i < line; ++i) keys.insert(keys.end(), {0, 80});
+  for (int i = 1; i < line; ++i) {
+    keys.push_back(0);
+    keys.push_back(80);
+  }
   keys.push_back(13);
   return keys;
 }

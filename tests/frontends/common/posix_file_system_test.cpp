@@ -94,10 +94,10 @@ Outcome WriteInChild(const std::string& dir, const std::function<bool()>& prepar
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(pipe_fds[0]);
-    if (!prepare()) ::_exit(90);
     Outcome outcome;
     {
       PosixFileSystem files(dir);
+      if (!prepare()) ::_exit(90);
       outcome = WriteApplication(files);
     }
     const std::string text = std::to_string(outcome.halted) + " " +
@@ -313,7 +313,16 @@ TEST_F(PosixFileSystemTest, AFileSizeLimitReportsDiskWriteAtTheLineThatCrossesIt
 }
 
 TEST_F(PosixFileSystemTest, NoFreeFileHandleReportsTooManyOpenFiles) {
-  const Outcome outcome = WriteInChild(dir, [] {
+  const Outcome outcome = WriteInChild(dir, [this] {
+    // One whole write and one failed create first, while handles are free,
+    // so that nothing the write runs opens a file for the first time later (sanitizer runtimes
+    // do, on their first check of a call).
+    {
+      PosixFileSystem warm_up(dir);
+      if (WriteApplication(warm_up).halted || ::unlink(app.c_str()) != 0) return false;
+      PosixFileSystem failing(dir + "/missing");
+      if (!WriteApplication(failing).halted) return false;
+    }
     const rlimit limit{32, 32};
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
     while (::dup(0) >= 0) {
