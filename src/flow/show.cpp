@@ -78,6 +78,7 @@ void Show::CarryOut(std::uint8_t line) {
   // questionnaire and writes nothing.
   if (line >= kCoder && line <= kDistro) {
     questionnaires.Ask(static_cast<Role>(line));
+    AppName = app_file.AppName;
     AppWritten = true;
   } else {
     AppWritten = false;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "appfile/app_file.h"
 #include "effects/starfield.h"
@@ -72,11 +73,12 @@ class Show {
   std::uint8_t LastKey = kNoKey;
   bool MenuDone = false;
   bool AppWritten = false;
+  // The application file's base name, code page 437, set when the file is
+  // written; the closing screen names it. Empty until then.
+  std::string AppName;
 
   // The questionnaire and the application file. The answer field keeps its
-  // key in `LastKey` too, with 255 as its own no-key value. After a role's
-  // questionnaire `app_file.AppName` holds the file's base name for the
-  // closing screen.
+  // key in `LastKey` too, with 255 as its own no-key value.
   Font font;
   Pen pen;
   Prompter prompter;

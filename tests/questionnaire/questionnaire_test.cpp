@@ -103,7 +103,7 @@ TEST(QuestionnaireTest, EachRoleReadsAllItsAnswersBeforeWritingItsFile) {
     EXPECT_EQ(answers_at_create, static_cast<int>(run.answers.size()));
     EXPECT_TRUE(rig.show.AppWritten);
 
-    const std::string name = rig.show.app_file.AppName + ".APP";
+    const std::string name = rig.show.AppName + ".APP";
     ASSERT_EQ(rig.files.files.count(name), 1u) << name;
     const Bytes& bytes = rig.files.files[name];
     EXPECT_EQ(bytes.size(), run.bytes);
@@ -125,7 +125,7 @@ TEST(QuestionnaireTest, CourierRunWritesTheNightOwlFile) {
   rig.keyboard.keys.insert(rig.keyboard.keys.end(), typed.begin(), typed.end());
   rig.show.Run();
 
-  EXPECT_EQ(rig.show.app_file.AppName, "Night_Ow");
+  EXPECT_EQ(rig.show.AppName, "Night_Ow");
   std::ifstream in(std::string(MOONFORM_FIXTURES) + "/appfile/Night_Ow.APP", std::ios::binary);
   const Bytes golden(std::istreambuf_iterator<char>(in), {});
   ASSERT_EQ(golden.size(), 1246u);
@@ -155,7 +155,7 @@ TEST(QuestionnaireTest, LeaveRunsNoQuestionnaire) {
   EXPECT_EQ(rig.show.Run(), 0);
   EXPECT_FALSE(rig.files.created);
   EXPECT_FALSE(rig.show.AppWritten);
-  EXPECT_TRUE(rig.show.app_file.AppName.empty());
+  EXPECT_TRUE(rig.show.AppName.empty());
 }
 
 TEST(QuestionnaireTest, AFailedWriteEndsTheRunBeforeTheExitSequence) {
