@@ -14,6 +14,10 @@ Show::Show(const Platform& p, ShowOptions options)
       logo(vga, starfield),
       font(vga),
       menu(vga, font),
+      prompter(vga, font, pen),
+      entry(vga, font, starfield, keyboard, pen, LastKey, answers),
+      app_file(files, answers),
+      questionnaires(prompter, entry, app_file),
       options_(options) {}
 
 int Show::Run() {
@@ -76,10 +80,21 @@ void Show::MenuPass() {
   vga.WaitRetrace();
 }
 
+static_assert(static_cast<int>(Role::kCoder) == kCoder &&
+              static_cast<int>(Role::kCourier) == kCourier &&
+              static_cast<int>(Role::kWriter) == kWriter &&
+              static_cast<int>(Role::kDistro) == kDistro);
+
 void Show::CarryOut(std::uint8_t line) {
-  // Leave runs no questionnaire and writes nothing.
-  (void)line;
-  AppWritten = false;
+  // Lines 1..4 are the roles, numbered as `Role`; Leave runs no
+  // questionnaire and writes nothing.
+  if (line >= kCoder && line <= kDistro) {
+    questionnaires.Ask(static_cast<Role>(line));
+    AppName = app_file.AppName;
+    AppWritten = true;
+  } else {
+    AppWritten = false;
+  }
 }
 
 void Show::ExitSequence() {

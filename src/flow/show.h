@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "appfile/app_file.h"
 #include "effects/logo.h"
 #include "effects/starfield.h"
 #include "flow/menu.h"
@@ -15,6 +16,10 @@
 #include "platform/keyboard.h"
 #include "platform/random.h"
 #include "platform/text_console.h"
+#include "questionnaire/answer_entry.h"
+#include "questionnaire/pen.h"
+#include "questionnaire/prompt.h"
+#include "questionnaire/questionnaires.h"
 
 namespace moonform {
 
@@ -76,6 +81,15 @@ class Show {
   // The application file's base name, code page 437, set when the file is
   // written; the closing screen names it. Empty until then.
   std::string AppName;
+
+  // The questionnaire and the application file. The answer field keeps its
+  // key in `LastKey` too, with 255 as its own no-key value.
+  Pen pen;
+  Prompter prompter;
+  Answers answers;
+  AnswerField entry;
+  AppFile app_file;
+  Questionnaires questionnaires;
 
  private:
   void CarryOut(std::uint8_t line);

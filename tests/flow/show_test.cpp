@@ -111,7 +111,7 @@ TEST(ShowTest, ALeaveRunFadesToBlackInSixtyFourFramesAndWritesNothing) {
 
 TEST(ShowTest, TheSameSeedGivesTheSameFrames) {
   auto run = [](std::uint32_t seed) {
-    ShowRig rig({0, 80, 13});
+    ShowRig rig({0, 80, 0, 80, 0, 80, 0, 80, 13});
     std::vector<platform::FrameBuffer> frames;
     rig.display.on_frame = [&](testing::TestDisplay& d) { frames.push_back(d.frame()); };
     Show show{Platform{rig.display, rig.keyboard, rig.console, rig.clock, rig.files},

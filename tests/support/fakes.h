@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,27 +42,57 @@ class NullConsole : public platform::TextConsole {
   bool restored = false;
 };
 
-// A file system that keeps the one file in memory.
+// A file system that keeps its files in memory, with the real one's promise:
+// a file stands under its name (in `files`) only once closed, and a failed
+// call abandons the unfinished file. Any one operation can be made to fail:
+// operation 1 is the create, then every write, then the close.
 class MemoryFileSystem : public platform::FileSystem {
  public:
   int Create(std::string_view n) override {
+    if (on_create) on_create();
     name = std::string(n);
     bytes.clear();
     created = true;
-    return 0;
+    return Outcome();
   }
   int Write(std::span<const std::uint8_t> b) override {
     bytes.insert(bytes.end(), b.begin(), b.end());
-    return 0;
+    return Outcome();
   }
   int Close() override {
     closed = true;
-    return 0;
+    const int error = Outcome();
+    if (error == 0) files[name] = bytes;
+    return error;
   }
-  std::string name;
-  std::vector<std::uint8_t> bytes;
+
+  // Makes operation `operation` (1-based) return `error`.
+  void FailAt(int operation, int error) {
+    fail_at = operation;
+    fail_error = error;
+  }
+
+  std::string name;                 // the name of the last create
+  std::vector<std::uint8_t> bytes;  // what has been written since it
   bool created = false;
   bool closed = false;
+  std::map<std::string, std::vector<std::uint8_t>> files;  // closed files by name
+  std::function<void()> on_create;                         // called as the create begins
+  int operations = 0;                                      // calls so far
+  int calls_after_failure = 0;
+  bool abandoned = false;
+
+ private:
+  int Outcome() {
+    ++operations;
+    if (abandoned) ++calls_after_failure;
+    if (operations != fail_at) return 0;
+    abandoned = true;
+    bytes.clear();
+    return fail_error;
+  }
+  int fail_at = 0;
+  int fail_error = 0;
 };
 
 // A keyboard fed from a list of characters, one per read; `KeyPressed` is

@@ -8,6 +8,7 @@
 
 #include "common/exit_codes.h"
 #include "common/png_writer.h"
+#include "common/posix_file_system.h"
 #include "common/screen_json.h"
 #include "common/terminal_mirror.h"
 #include "flow/show.h"
@@ -16,14 +17,6 @@
 
 namespace moonform::frontends {
 namespace {
-
-// The application file comes with its own front-end piece.
-class NoFiles : public platform::FileSystem {
- public:
-  int Create(std::string_view) override { return platform::dos_error::kAccessDenied; }
-  int Write(std::span<const std::uint8_t>) override { return platform::dos_error::kDiskWrite; }
-  int Close() override { return platform::dos_error::kDiskWrite; }
-};
 
 // A front-end's own message for a halt: one line, already ended, so that it
 // is printed as it stands (the show's runtime-error line gets CR LF instead).
@@ -124,7 +117,7 @@ int RunHeadless(const CommandLine& cmd) {
   });
   platform::TextScreen screen(clock);
   TerminalMirror mirror(screen, stdout);
-  NoFiles files;
+  PosixFileSystem files;
 
   int exit_code = 0;
   try {

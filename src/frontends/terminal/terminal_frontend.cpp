@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "common/exit_codes.h"
+#include "common/posix_file_system.h"
 #include "common/system_clock.h"
 #include "common/terminal_mirror.h"
 #include "flow/show.h"
@@ -11,7 +12,6 @@
 #include "platform/halt.h"
 #include "platform/text_screen.h"
 #include "terminal/picture.h"
-#include "terminal/temporary_stand_ins.h"
 #include "terminal/terminal_display.h"
 #include "terminal/terminal_session.h"
 
@@ -46,7 +46,7 @@ int RunTerminal(const CommandLine& cmd) {
   // alternate screen.
   platform::TextScreen console(clock);
   TerminalMirror mirror(console, stdout);
-  temporary::PosixFiles files;
+  PosixFileSystem files;
 
   try {
     Show show(Platform{display, keyboard, console, clock, files}, ShowOptions{cmd.seed});

@@ -1,0 +1,166 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+#include "questionnaire/answer_entry.h"
+
+namespace moonform {
+
+// The four roles that write an application, numbered as their menu lines.
+enum class Role : std::uint8_t { kCoder = 1, kCourier = 2, kWriter = 3, kDistro = 4 };
+
+// The file's text is code page 437. The tables below are written as UTF-8
+// source text for reading's sake; `ToFileText` turns them into the file's
+// bytes. It knows ASCII and the box, block and Greek characters the file uses
+// (the codes C9 BB C8 BC CD C4 E2 BA B3 FA D5 B8 D4 BE DB DF DC FE E4 EF 92).
+// The number of file characters in `utf8`, or -1 if it holds a character the
+// file doesn't use. Usable in constant expressions, so the tables' widths are
+// checked when the program is built.
+constexpr int FileTextLength(std::string_view utf8);
+// The code-page-437 bytes of `utf8`; every character must be one the file uses.
+std::string ToFileText(std::string_view utf8);
+
+// `AppName`: the file's base name, from the first 8 characters of the handle
+// (answer slot 1, always 40 characters, so the name always has 8). Blanks,
+// slash, backslash, colon and the control characters 0..31 become
+// underscores, so the name stays a plain name in the current directory;
+// everything else, letters in their typed case, is kept. Bytes are code page
+// 437.
+std::string FormAppName(std::string_view handle);
+
+// One label line of a role's section and the answer slot written under it.
+struct LabelLine {
+  std::string_view label;  // UTF-8 source text
+  std::uint8_t slot;       // 3..9
+};
+
+// A role's part of the file: its header line, an empty line, then each label
+// line followed by the answer of its slot.
+struct RoleSection {
+  std::string_view header;  // UTF-8 source text
+  std::span<const LabelLine> lines;
+};
+
+const RoleSection& RoleSectionOf(Role role);
+
+// Banner line n, 1..11, as the file's 58 bytes.
+std::string AppBannerLine(int n);
+
+// Where a failed I/O check reports the failure: a segment and an offset, as
+// the run-time error report prints them. Each check (the create, every line
+// the file writes, the close) has its own place, fixed in the program, so a
+// report tells which operation failed and is the same in every run.
+struct CheckLocation {
+  std::uint16_t segment;
+  std::uint16_t offset;
+  friend bool operator==(const CheckLocation&, const CheckLocation&) = default;
+};
+CheckLocation CreateCheck();
+// Line `line` (1..33) of the file as the role writes it; lines 1..17 are the
+// same for every role.
+CheckLocation LineCheck(Role role, int line);
+CheckLocation CloseCheck(Role role);
+
+// "Runtime error NNN at SSSS:OOOO.": the error number in three decimal
+// digits, the location in upper-case hexadecimal, no line end.
+std::string RuntimeErrorReport(int error, CheckLocation where);
+
+// The application file: created, written line by line with CR LF and closed in
+// one go after the last answer, from the show's answer table. Every operation
+// is checked at once; a failure throws `platform::ShowHalted` with the error
+// number as exit code and `RuntimeErrorReport` as message, and the run ends
+// there (the file system has then abandoned the unfinished file).
+//
+// The questionnaire calls `OpenAppFile`, `WriteRoleSection` and
+// `CloseAppFile`, in that order, once per run. The file system and the answer
+// table belong to the show and outlive this object.
+class AppFile {
+ public:
+  AppFile(platform::FileSystem& files, const Answers& answers) : files_(files), answers_(answers) {}
+
+  // Forms `AppName`, creates `AppName`.APP and writes lines 1..17: the banner,
+  // an empty line, the handle and the affiliations under their labels, an
+  // empty line.
+  void OpenAppFile();
+  // Writes the role's header, an empty line and its label and answer lines.
+  void WriteRoleSection(Role role);
+  // Closes the file; only then does it stand under its name.
+  void CloseAppFile();
+
+  // The file's base name, 8 code-page-437 characters once `OpenAppFile` has
+  // run (empty before). Kept to the end of the run for the closing screen.
+  std::string AppName;
+
+ private:
+  void WriteLine(std::string_view bytes);
+  void Check(int error, CheckLocation where);
+
+  platform::FileSystem& files_;
+  const Answers& answers_;
+  Role role_ = Role::kCoder;
+  int line_ = 0;  // lines written so far
+};
+
+// ---------------------------------------------------------------------------
+
+namespace app_file_detail {
+
+struct FileChar {
+  char32_t unicode;
+  std::uint8_t code;
+};
+
+// The characters beyond ASCII that the file uses, with their code-page-437
+// codes.
+inline constexpr FileChar kFileChars[] = {
+    {U'╔', 0xC9}, {U'╗', 0xBB}, {U'╚', 0xC8}, {U'╝', 0xBC}, {U'═', 0xCD}, {U'─', 0xC4},
+    {U'Γ', 0xE2}, {U'║', 0xBA}, {U'│', 0xB3}, {U'·', 0xFA}, {U'╒', 0xD5}, {U'╕', 0xB8},
+    {U'╘', 0xD4}, {U'╛', 0xBE}, {U'█', 0xDB}, {U'▀', 0xDF}, {U'▄', 0xDC}, {U'■', 0xFE},
+    {U'Σ', 0xE4}, {U'∩', 0xEF}, {U'Æ', 0x92},
+};
+
+// Decodes the UTF-8 character at `pos`, moves `pos` past it and returns its
+// file code, or -1 for malformed text or a character the file doesn't use.
+constexpr int NextFileChar(std::string_view s, std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(s[pos]);
+  int extra = 0;
+  char32_t c = 0;
+  if (lead < 0x80) {
+    c = lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    c = lead & 0x1F;
+    extra = 1;
+  } else if ((lead & 0xF0) == 0xE0) {
+    c = lead & 0x0F;
+    extra = 2;
+  } else {
+    ++pos;
+    return -1;
+  }
+  ++pos;
+  for (int i = 0; i < extra; ++i, ++pos) {
+    if (pos >= s.size()) return -1;
+    const auto cont = static_cast<unsigned char>(s[pos]);
+    if ((cont & 0xC0) != 0x80) return -1;
+    c = (c << 6) | (cont & 0x3F);
+  }
+  if (c < 0x80) return static_cast<int>(c);
+  for (const FileChar& f : kFileChars)
+    if (f.unicode == c) return f.code;
+  return -1;
+}
+
+}  // namespace app_file_detail
+
+constexpr int FileTextLength(std::string_view utf8) {
+  int n = 0;
+  for (std::size_t pos = 0; pos < utf8.size(); ++n)
+    if (app_file_detail::NextFileChar(utf8, pos) < 0) return -1;
+  return n;
+}
+
+}  // namespace moonform

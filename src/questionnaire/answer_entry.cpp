@@ -1,0 +1,58 @@
+#include "questionnaire/answer_entry.h"
+
+namespace moonform {
+
+void AnswerField::EnterAnswer() {
+  BeginEntry();
+  do {
+    EntryPass();
+  } while (EntryDone == 0);
+}
+
+void AnswerField::BeginEntry() {
+  EntryDone = 0;
+  EntryBuffer.fill(' ');
+  EntryPos = 1;
+  pen_.PenX = 10;
+  pen_.PenY = 130;
+}
+
+void AnswerField::EntryPass() {
+  starfield_.StarFrame();
+
+  LastKey = kNoKey;
+  if (keyboard_.KeyPressed()) LastKey = keyboard_.ReadKey();
+
+  if (LastKey == kBackspace && EntryPos > 1) {
+    --EntryPos;
+    EntrySlot(EntryPos) = ' ';
+    // The pen stands on the cell of the character just taken back.
+    vga_.Bar(pen_.PenX, pen_.PenY, static_cast<std::int16_t>(pen_.PenX + 7),
+             static_cast<std::int16_t>(pen_.PenY + 7), 0);
+    pen_.PenX = static_cast<std::int16_t>(pen_.PenX - 7);
+  }
+  if (LastKey == kEnter && EntryPos > 1) EntryDone = 1;
+
+  const bool accepted =
+      LastKey != kBackspace && LastKey != kEnter && LastKey != kNoKey && EntryPos < kLength + 1;
+  if (accepted) {
+    // Stored as typed; only the echo is upper-cased, and a character without
+    // a capital glyph still takes its slot and its cell.
+    EntrySlot(EntryPos) = LastKey;
+    pen_.PenX = static_cast<std::int16_t>(pen_.PenX + 7);
+    std::uint8_t shown = LastKey;
+    if (shown >= 'a' && shown <= 'z') shown = static_cast<std::uint8_t>(shown - 'a' + 'A');
+    font_.DrawCapital(shown, pen_.PenX, pen_.PenY, kEchoColour);
+    ++EntryPos;
+  }
+
+  // One pass per displayed frame, as in the menu loop, so the stars keep the
+  // menu's pace and the field doesn't spin the processor.
+  vga_.WaitRetrace();
+}
+
+void AnswerField::StoreAnswer(std::uint8_t n) {
+  answers_[n].assign(EntryBuffer.begin(), EntryBuffer.end());
+}
+
+}  // namespace moonform

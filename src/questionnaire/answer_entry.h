@@ -1,0 +1,98 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "effects/starfield.h"
+#include "gfx/font.h"
+#include "gfx/vga.h"
+#include "platform/keyboard.h"
+#include "questionnaire/pen.h"
+
+namespace moonform {
+
+// The answer table: nine slots, numbered 1 to 9. Slot 1 is the `Handle`, slot
+// 2 the `Affiliations`, slots 3 to 9 the role's further answers. Each slot
+// holds code-page-437 bytes; every slot the answer field stores holds exactly
+// 40 of them, and a slot the chosen role never asks for stays empty.
+class Answers {
+ public:
+  static constexpr int kSlots = 9;
+
+  // Slot `n`, 1..9.
+  std::string& operator[](int n) { return slots_[static_cast<std::size_t>(n - 1)]; }
+  const std::string& operator[](int n) const { return slots_[static_cast<std::size_t>(n - 1)]; }
+
+ private:
+  std::array<std::string, kSlots> slots_{};
+};
+
+// The answer field: the line below the prompt where the applicant types one
+// answer. Every accepted character is echoed as a capital-set glyph in colour
+// 255 at x = 10 + 7k, y = 130 (k = 1..40); Backspace takes the last character
+// back and clears its 7 x 8 cell; Enter ends the field once a character has
+// been typed. The stars keep moving meanwhile: each pass runs one starfield
+// frame and then waits for the frame boundary, one pass per displayed frame.
+//
+// The field shares the glyph cursor with the prompt writer and the key
+// variable with the menu loop; the show owns both, and the answer table, and
+// they outlive the field.
+class AnswerField {
+ public:
+  static constexpr int kLength = 40;
+  // The key variable's value for a pass in which no key was waiting. A key
+  // that reads as 255 can't be told from it and is ignored.
+  static constexpr std::uint8_t kNoKey = 255;
+  static constexpr std::uint8_t kBackspace = 8;
+  static constexpr std::uint8_t kEnter = 13;
+  static constexpr std::uint8_t kEchoColour = 255;
+
+  AnswerField(Vga& vga, const Font& font, Starfield& starfield, platform::Keyboard& keyboard,
+              Pen& pen, std::uint8_t& last_key, Answers& answers)
+      : LastKey(last_key),
+        vga_(vga),
+        font_(font),
+        starfield_(starfield),
+        keyboard_(keyboard),
+        pen_(pen),
+        answers_(answers) {}
+
+  // Runs the field from a blank state until Enter is accepted with at least
+  // one character typed. On return the answer stands in `EntryBuffer`, its
+  // glyphs stay on the screen, and the pen is on the last character's cell.
+  void EnterAnswer();
+
+  // Sets `Answers[n]` (n = 1..9) to the 40 bytes of `EntryBuffer`: the typed
+  // text followed by blanks.
+  void StoreAnswer(std::uint8_t n);
+
+  // The two halves of `EnterAnswer`, for callers that step the field: the
+  // blank start state, and one pass (starfield frame, at most one key, frame
+  // boundary).
+  void BeginEntry();
+  void EntryPass();
+
+  // Slot k of the buffer, 1..40.
+  std::uint8_t& EntrySlot(int k) { return EntryBuffer[static_cast<std::size_t>(k - 1)]; }
+
+  // The typed characters in order, blanks after them; slot k is index k - 1.
+  std::array<std::uint8_t, kLength> EntryBuffer{};
+  // 1 + the number of characters in the field: the slot the next character
+  // goes to, 41 when the field is full.
+  std::int16_t EntryPos = 1;
+  // 0 while the field runs, 1 once Enter has been accepted.
+  std::uint8_t EntryDone = 0;
+  // The key read in the current pass, or `kNoKey`.
+  std::uint8_t& LastKey;
+
+ private:
+  Vga& vga_;
+  const Font& font_;
+  Starfield& starfield_;
+  platform::Keyboard& keyboard_;
+  Pen& pen_;
+  Answers& answers_;
+};
+
+}  // namespace moonform

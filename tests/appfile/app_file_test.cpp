@@ -1,0 +1,284 @@
+#include "appfile/app_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/halt.h"
+#include "support/fakes.h"
+
+namespace moonform {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const std::string kGoldenPath = std::string(MOONFORM_FIXTURES) + "/appfile/Night_Ow.APP";
+
+// An answer as the field stores it: the typed text, blanks up to 40.
+std::string Stored(std::string typed) {
+  typed.resize(40, ' ');
+  return typed;
+}
+
+// The answers of the applicant Night Owl, who applies as a courier.
+Answers NightOwl() {
+  Answers a;
+  a[1] = Stored("Night Owl");
+  a[2] = Stored("none");
+  a[3] = Stored("ALPHA, BETA, GAMMA");
+  a[4] = Stored("two sysops");
+  a[5] = Stored("yes");
+  a[6] = Stored("no");
+  a[7] = Stored("fun");
+  a[8] = Stored("200");
+  return a;
+}
+
+// Every slot holds a text that names its slot.
+Answers Numbered() {
+  Answers a;
+  for (int n = 1; n <= 9; ++n) a[n] = Stored("answer of slot " + std::to_string(n));
+  return a;
+}
+
+void WriteApplication(platform::FileSystem& files, const Answers& answers, Role role,
+                      std::string* app_name = nullptr) {
+  AppFile file(files, answers);
+  file.OpenAppFile();
+  file.WriteRoleSection(role);
+  file.CloseAppFile();
+  if (app_name) *app_name = file.AppName;
+}
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// The file's lines, split at CR LF (which every line, the last included, ends
+// with).
+std::vector<std::string> Lines(const Bytes& bytes) {
+  std::vector<std::string> lines;
+  std::string text(bytes.begin(), bytes.end());
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  EXPECT_EQ(start, text.size()) << "text after the last CR LF";
+  return lines;
+}
+
+TEST(AppFileTest, NightOwlCourierMatchesTheGoldenFile) {
+  testing::MemoryFileSystem files;
+  std::string app_name;
+  WriteApplication(files, NightOwl(), Role::kCourier, &app_name);
+
+  EXPECT_EQ(app_name, "Night_Ow");
+  EXPECT_EQ(files.name, "Night_Ow.APP");
+  ASSERT_EQ(files.files.count("Night_Ow.APP"), 1u);
+  const Bytes& written = files.files["Night_Ow.APP"];
+
+  if (std::getenv("MOONFORM_UPDATE_FIXTURES")) {
+    std::ofstream(kGoldenPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(written.data()),
+               static_cast<std::streamsize>(written.size()));
+  }
+  const Bytes golden = ReadFile(kGoldenPath);
+  ASSERT_EQ(golden.size(), 1246u) << kGoldenPath;
+  EXPECT_EQ(written, golden);
+}
+
+struct RoleCase {
+  Role role;
+  const char* name;
+  std::size_t bytes;
+  std::size_t lines;
+  const char* header;
+  const char* last_label;  // UTF-8
+  int last_slot;
+};
+
+TEST(AppFileTest, EachRoleHasItsSizeAndItsSection) {
+  const RoleCase cases[] = {
+      {Role::kCoder, "Coder", 1228, 31, "He want code for us!!!",
+       "■ How much rels he can make per month ■", 8},
+      {Role::kCourier, "Courier", 1246, 31, "He want play courier for us!!!",
+       "■ How much Boards he can call per month ■", 8},
+      {Role::kWriter, "Writer", 1201, 31, "He want write for us!!!",
+       "■ How much rels can he make per month ■", 8},
+      {Role::kDistro, "Distro", 1272, 33, "He want to become Distro !!!",
+       "■ Uploads in MB per day ■", 9},
+  };
+  for (const RoleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::MemoryFileSystem files;
+    const Answers answers = Numbered();
+    WriteApplication(files, answers, c.role);
+    const Bytes& bytes = files.files[files.name];
+    EXPECT_EQ(bytes.size(), c.bytes);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0x1A), 0) << "end-of-file character";
+
+    const std::vector<std::string> lines = Lines(bytes);
+    ASSERT_EQ(lines.size(), c.lines);
+    EXPECT_EQ(lines[13], answers[1]);  // line 14: the handle
+    EXPECT_EQ(lines[15], answers[2]);  // line 16: the affiliations
+    EXPECT_EQ(lines[17], c.header);    // line 18
+    EXPECT_EQ(lines[18], "");
+    // Lines 20 on: label, then the answer of slots 3, 4, ... in order.
+    for (int slot = 3; slot <= c.last_slot; ++slot)
+      EXPECT_EQ(lines[static_cast<std::size_t>(2 * slot + 14)], answers[slot]) << "slot " << slot;
+    EXPECT_EQ(lines[lines.size() - 2], ToFileText(c.last_label));
+  }
+}
+
+TEST(AppFileTest, AnswersAreWrittenExactlyAsStored) {
+  // Control characters, the 0 of an extended key and an accented letter
+  // (code page 437) go into the file unchanged.
+  Answers answers = Numbered();
+  answers[3] = Stored(std::string("a\tb\x1b"
+                                  "c\x03",
+                                  6) +
+                      std::string(1, '\0') + "H\x81");
+  testing::MemoryFileSystem files;
+  WriteApplication(files, answers, Role::kCoder);
+  const std::vector<std::string> lines = Lines(files.files[files.name]);
+  EXPECT_EQ(lines[20], answers[3]);
+}
+
+TEST(AppFileTest, AppNameCases) {
+  struct Case {
+    std::string handle;  // as typed, code page 437
+    std::string app_name;
+  };
+  const Case cases[] = {
+      {"Bob", "Bob_____"},                       // short handle
+      {"Night Owl", "Night_Ow"},                 // a blank
+      {"Hyperion Knight", "Hyperion"},           // only 8 count
+      {"a/b/c", "a_b_c___"},                     // slash
+      {"..\\win", ".._win__"},                   // backslash
+      {"C:LPT1", "C_LPT1__"},                    // colon
+      {"\tT\x1bx\x03y\x1f", "_T_x_y__"},         // control characters
+      {std::string("\0Hacker", 7), "_Hacker_"},  // the 0 of an Up arrow
+      {"J\x81rgen", "J\x81rgen__"},              // u-umlaut kept
+      {"Zer0-Kool!", "Zer0-Koo"},                // other signs kept
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.handle);
+    EXPECT_EQ(FormAppName(Stored(c.handle)), c.app_name);
+
+    Answers answers = Numbered();
+    answers[1] = Stored(c.handle);
+    testing::MemoryFileSystem files;
+    std::string app_name;
+    WriteApplication(files, answers, Role::kWriter, &app_name);
+    EXPECT_EQ(app_name, c.app_name);
+    EXPECT_EQ(files.name, c.app_name + ".APP");
+    // The handle line shows the handle as typed, not the name.
+    EXPECT_EQ(Lines(files.files[files.name])[13], answers[1]);
+  }
+}
+
+TEST(AppFileTest, BannerKeepsItsFrameAndLetterBand) {
+  const std::string top = ToFileText("                     ╔══─────··                 ··─────══╗");
+  const std::string bottom =
+      ToFileText("                     ╚══─────··                 ··─────══╝");
+  EXPECT_EQ(AppBannerLine(1), top);
+  EXPECT_EQ(AppBannerLine(8), bottom);
+  const std::uint8_t frame[] = {0xBA, 0xB3, 0xFA, 0xFA, 0xB3, 0xBA};  // ║ │ · · │ ║
+  for (int n = 2; n <= 7; ++n) {
+    SCOPED_TRACE(n);
+    const std::string line = AppBannerLine(n);
+    ASSERT_EQ(line.size(), 58u);
+    EXPECT_EQ(line.substr(0, 21), std::string(21, ' '));
+    // Columns are counted from 1.
+    auto at = [&](int column) { return static_cast<std::uint8_t>(line[column - 1]); };
+    EXPECT_EQ(at(22), frame[n - 2]);
+    EXPECT_EQ(at(58), frame[n - 2]);
+    for (int column : {23, 33, 34, 44, 45, 57}) EXPECT_EQ(at(column), ' ') << column;
+    for (int column = 24; column <= 56; ++column) {
+      const std::uint8_t c = at(column);
+      EXPECT_TRUE(c == ' ' || c == 0xDB || c == 0xDF || c == 0xDC) << column;
+    }
+  }
+  for (int n = 9; n <= 11; ++n) EXPECT_EQ(AppBannerLine(n).size(), 58u);
+  EXPECT_EQ(AppBannerLine(9).substr(27, 26), ToFileText("VΣLVΣΓΣD M00∩LiΓ WÆ∩DΣRΣRS"));
+  EXPECT_EQ(AppBannerLine(9).substr(27, 26),
+            "V\xE4LV\xE4\xE2\xE4"
+            "D M00\xEFLi\xE2 W\x92\xEF"
+            "D\xE4R\xE4RS");
+}
+
+// "Runtime error NNN at SSSS:OOOO.": three decimal digits, four and four
+// upper-case hexadecimal digits.
+bool IsRuntimeErrorReport(const std::string& m) {
+  const std::string form = "Runtime error ddd at hhhh:hhhh.";
+  if (m.size() != form.size()) return false;
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    const char c = m[i];
+    const bool ok = form[i] == 'd'   ? c >= '0' && c <= '9'
+                    : form[i] == 'h' ? (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')
+                                     : c == form[i];
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// The operations the file makes for a role: the create, every line, the close.
+int OperationsOf(Role role) {
+  return 1 + (role == Role::kDistro ? 33 : 31) + 1;
+}
+
+TEST(AppFileTest, EveryFailedOperationEndsTheRunWithItsOwnReport) {
+  std::set<std::string> places;
+  for (Role role : {Role::kCoder, Role::kCourier, Role::kWriter, Role::kDistro}) {
+    for (int op = 1; op <= OperationsOf(role); ++op) {
+      SCOPED_TRACE("role " + std::to_string(static_cast<int>(role)) + " operation " +
+                   std::to_string(op));
+      // Error numbers of one, two and three digits.
+      const int error = op == 1 ? 5 : op % 3 == 0 ? 150 : op % 3 == 1 ? 101 : 3;
+      std::string message;
+      for (int run = 0; run < 2; ++run) {
+        testing::MemoryFileSystem files;
+        const Bytes earlier = {'o', 'l', 'd', '\r', '\n'};
+        files.files["Night_Ow.APP"] = earlier;
+        files.FailAt(op, error);
+        try {
+          WriteApplication(files, NightOwl(), role);
+          ADD_FAILURE() << "no failure reported";
+        } catch (const platform::ShowHalted& halted) {
+          EXPECT_EQ(halted.exit_code(), error);
+          EXPECT_TRUE(IsRuntimeErrorReport(halted.message())) << halted.message();
+          char number[8];
+          std::snprintf(number, sizeof number, " %03d ", error);
+          EXPECT_NE(halted.message().find(number), std::string::npos) << halted.message();
+          if (run == 0) message = halted.message();
+          EXPECT_EQ(halted.message(), message) << "the same in every run";
+        }
+        EXPECT_EQ(files.operations, op) << "nothing after the failed operation";
+        EXPECT_EQ(files.files["Night_Ow.APP"], earlier);
+      }
+      // The create and the 17 lines `OpenAppFile` writes are the same checks for
+      // every role; everything after them is the role's own.
+      const std::string place = message.substr(message.size() - 10);
+      if (role == Role::kCoder || op > 18) {
+        EXPECT_TRUE(places.insert(place).second) << "place used twice: " << place;
+      } else {
+        EXPECT_EQ(places.count(place), 1u) << place;
+      }
+    }
+  }
+}
+
+TEST(AppFileTest, ReportFormat) {
+  EXPECT_EQ(RuntimeErrorReport(5, {0x0B9E, 0x0031}), "Runtime error 005 at 0B9E:0031.");
+  EXPECT_EQ(RuntimeErrorReport(150, {0xABCD, 0x00EF}), "Runtime error 150 at ABCD:00EF.");
+}
+
+}  // namespace
+}  // namespace moonform
