@@ -3,11 +3,13 @@
 
 BIN := build/release/src/frontends/moonform
 
-.PHONY: run test build bench asan format clean
+.PHONY: run demo test build bench asan format clean
 
 run: build
-	@echo "moonform: no interactive front-end is built yet, so this runs the headless"
-	@echo "demonstration script assets/demo.keys; its pictures go to out/demo/."
+	$(BIN)
+
+# The headless demonstration: a walk through the menu, pictures in out/demo/.
+demo: build
 	$(BIN) --headless --keys assets/demo.keys --shots out/demo
 
 build:
