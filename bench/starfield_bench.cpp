@@ -12,35 +12,15 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/text_console.h"
+#include "support/fakes.h"
 
 namespace {
 
 using namespace moonform;
 
-class BenchDisplay : public platform::Display {
- public:
-  void WaitFrame() override {}
-};
-
-class BenchConsole : public platform::TextConsole {
- public:
-  void RestoreTextMode() override {}
-  void SetColour(std::uint8_t) override {}
-  int CursorX() const override { return 0; }
-  int CursorY() const override { return 0; }
-  void GotoXY(int, int) override {}
-  void WriteChar(std::uint8_t) override {}
-  void EndLine() override {}
-  void SetCursorShape(std::uint8_t, std::uint8_t) override {}
-  void Delay(int) override {}
-};
-
-class BenchFiles : public platform::FileSystem {
- public:
-  int Create(std::string_view) override { return 0; }
-  int Write(std::span<const std::uint8_t>) override { return 0; }
-  int Close() override { return 0; }
-};
+using BenchDisplay = testing::TestDisplay;
+using BenchConsole = testing::NullConsole;
+using BenchFiles = testing::MemoryFileSystem;
 
 struct Field {
   Field() {

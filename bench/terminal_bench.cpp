@@ -11,6 +11,7 @@
 
 #include "flow/show.h"
 #include "platform/clock.h"
+#include "support/fakes.h"
 #include "terminal/cell_grid.h"
 #include "terminal/chafa_picture.h"
 #include "terminal/picture.h"
@@ -31,31 +32,9 @@ class RecordingDisplay : public platform::Display {
   long count_ = 0;
 };
 
-class NoKeys : public platform::Keyboard {
- public:
-  bool KeyPressed() override { return false; }
-  std::uint8_t ReadKey() override { return 0; }
-};
-
-class NoConsole : public platform::TextConsole {
- public:
-  void RestoreTextMode() override {}
-  void SetColour(std::uint8_t) override {}
-  int CursorX() const override { return 0; }
-  int CursorY() const override { return 0; }
-  void GotoXY(int, int) override {}
-  void WriteChar(std::uint8_t) override {}
-  void EndLine() override {}
-  void SetCursorShape(std::uint8_t, std::uint8_t) override {}
-  void Delay(int) override {}
-};
-
-class NoFiles : public platform::FileSystem {
- public:
-  int Create(std::string_view) override { return 5; }
-  int Write(std::span<const std::uint8_t>) override { return 101; }
-  int Close() override { return 101; }
-};
+using NoKeys = testing::ScriptedKeyboard;
+using NoConsole = testing::NullConsole;
+using NoFiles = testing::MemoryFileSystem;
 
 struct Recording {
   std::vector<platform::FrameBuffer> frames;
