@@ -27,6 +27,7 @@ void FitAspect(int width, int height, Aspect aspect, int* out_width, int* out_he
 ScaleLayout ComputeScaleLayout(int width, int height, Aspect aspect) {
   ScaleLayout layout;
   FitAspect(width, height, aspect, &layout.width, &layout.height);
+  if (layout.width == 0) return layout;
   layout.x = (std::max(width, 0) - layout.width) / 2;
   layout.y = (std::max(height, 0) - layout.height) / 2;
   layout.prescale_x = std::max(1, (layout.width + 319) / 320);

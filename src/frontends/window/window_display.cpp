@@ -311,7 +311,8 @@ void WindowDisplay::TakeScreenshot() {
   std::string saved;
   std::string error;
   if (SaveScreenshot(options_.screenshot_dir, frame(), palette(), &saved, &error)) {
-    std::cerr << "moonform: screenshot saved as " << saved << "\n";
+    std::cerr << "moonform: saved the screen as " << saved << " and "
+              << saved.substr(0, saved.size() - 4) << "-4x3.png\n";
   } else {
     std::cerr << "moonform: screenshot failed: " << error << "\n";
   }
