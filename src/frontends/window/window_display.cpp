@@ -56,7 +56,7 @@ WindowDisplay::WindowDisplay(const WindowOptions& options, platform::Clock& cloc
 
 WindowDisplay::~WindowDisplay() {
   Close();
-  if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (video_started_) SDL_Quit();
 }
 
 std::unique_ptr<WindowDisplay> WindowDisplay::Open(const WindowOptions& options,
@@ -138,7 +138,7 @@ void WindowDisplay::OnEnterGraphics() {
 void WindowDisplay::OnLeaveGraphics() {
   Close();
   // Let go of the window system at once: the rest of the run is text.
-  if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (video_started_) SDL_Quit();
   video_started_ = false;
 }
 
