@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
     return moonform::frontends::kExitUsage;
   }
   if (window) cmd.front_end = FrontEnd::kWindow;
+  for (char& c : aspect) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (aspect == "square") cmd.aspect = moonform::frontends::Aspect::kSquare;
   if (headless) {
     for (const char* name : {"--fullscreen", "--aspect"}) {
