@@ -1,13 +1,18 @@
 // The moonform program: reads the command line and starts the show in one of
 // its front-ends.
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "common/command_line.h"
 #include "common/exit_codes.h"
 #include "headless/headless_frontend.h"
-#ifdef MOONFORM_HAVE_TERMINAL
+#if MOONFORM_HAVE_WINDOW
+#include "window/window_frontend.h"
+#endif
+#if MOONFORM_HAVE_TERMINAL
 #include "terminal/terminal_frontend.h"
 #endif
 
@@ -30,25 +35,61 @@ constexpr const char* kExitCodesHelp = R"(Exit codes:
   74    a picture or the screen file couldn't be written
   128+N the run was ended by signal N)";
 
+// The window, when this build has it and a display can be opened; nothing
+// otherwise. `asked` is true for --window, which then reports its own failure.
+std::optional<int> RunWindowIfBuilt(const CommandLine& cmd, bool asked) {
+#if MOONFORM_HAVE_WINDOW
+  std::string why;
+  if (asked || moonform::frontends::WindowAvailable(&why)) {
+    return moonform::frontends::RunWindow(cmd);
+  }
+#else
+  (void)cmd;
+  if (asked) {
+    std::cerr << "moonform: this build has no window front-end; run it with --headless --keys "
+                 "FILE\n";
+    return moonform::frontends::kExitUnavailable;
+  }
+#endif
+  return std::nullopt;
+}
+
+// The terminal front-end, when this build has it. `asked` is true for
+// --terminal, which then reports its own failure; otherwise it runs only where
+// standard input and output are a terminal.
+std::optional<int> RunTerminalIfBuilt(const CommandLine& cmd, bool asked) {
+#if MOONFORM_HAVE_TERMINAL
+  if (asked || moonform::frontends::TerminalAvailable()) {
+    return moonform::frontends::RunTerminal(cmd);
+  }
+#else
+  (void)cmd;
+  if (asked) {
+    std::cerr << "moonform: this build has no terminal front-end; run it with --headless --keys "
+                 "FILE\n";
+    return moonform::frontends::kExitUnavailable;
+  }
+#endif
+  return std::nullopt;
+}
+
 int Dispatch(const CommandLine& cmd) {
   switch (cmd.front_end) {
     case FrontEnd::kHeadless:
       return moonform::frontends::RunHeadless(cmd);
-#ifdef MOONFORM_HAVE_TERMINAL
-    case FrontEnd::kTerminal:
-      return moonform::frontends::RunTerminal(cmd);
-    case FrontEnd::kAuto:
-      if (moonform::frontends::TerminalAvailable()) return moonform::frontends::RunTerminal(cmd);
-      break;
-#else
-    case FrontEnd::kTerminal:
-    case FrontEnd::kAuto:
-#endif
     case FrontEnd::kWindow:
+      return *RunWindowIfBuilt(cmd, true);
+    case FrontEnd::kTerminal:
+      return *RunTerminalIfBuilt(cmd, true);
+    case FrontEnd::kAuto:
+      // The window where a display can be opened, else the terminal the
+      // program runs in.
+      if (auto code = RunWindowIfBuilt(cmd, false)) return *code;
+      if (auto code = RunTerminalIfBuilt(cmd, false)) return *code;
       break;
   }
-  std::cerr << "moonform: this build has no interactive front-end; run it with --headless --keys "
-               "FILE\n";
+  std::cerr << "moonform: no display to open a window on and no terminal to run in; run it with "
+               "--headless --keys FILE\n";
   return moonform::frontends::kExitUnavailable;
 }
 
@@ -61,12 +102,26 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", "moonform " MOONFORM_VERSION);
 
   bool headless = false;
+  bool window = false;
   bool terminal = false;
   auto* headless_flag =
       app.add_flag("--headless", headless, "Run without a display, driven by a key script");
+  auto* window_flag =
+      app.add_flag("--window", window,
+                   "Run in a desktop window (the default when a display can be opened)")
+          ->excludes(headless_flag);
   app.add_flag("--terminal", terminal,
                "Run in this terminal (24-bit colour, at least 80 x 25 cells)")
-      ->excludes(headless_flag);
+      ->excludes(headless_flag)
+      ->excludes(window_flag);
+  app.add_flag("--fullscreen", cmd.fullscreen,
+               "Start the window full screen (Alt+Enter switches; F12 saves a screenshot)");
+  std::string aspect = "vga";
+  app.add_option("--aspect", aspect,
+                 "Pixel shape in the window: vga (4:3 picture, as on a VGA monitor; the default) "
+                 "or square")
+      ->type_name("vga|square")
+      ->check(CLI::IsMember({"vga", "square"}, CLI::ignore_case).description(""));
   app.add_option("--keys", cmd.keys, "Key script for --headless (UTF-8, one entry a line)")
       ->type_name("FILE");
   app.add_option("--seed", cmd.seed, "Fix the random seed of the stars")
@@ -91,6 +146,18 @@ int main(int argc, char** argv) {
     return moonform::frontends::kExitUsage;
   }
 
+  for (char& c : aspect) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (aspect == "square") cmd.aspect = moonform::frontends::Aspect::kSquare;
+  if (window) cmd.front_end = FrontEnd::kWindow;
+  if (terminal) cmd.front_end = FrontEnd::kTerminal;
+  if (headless || terminal) {
+    for (const char* name : {"--fullscreen", "--aspect"}) {
+      if (app.count(name) > 0) {
+        std::cerr << "moonform: " << name << " works only with the window\n";
+        return moonform::frontends::kExitUsage;
+      }
+    }
+  }
   if (headless) {
     cmd.front_end = FrontEnd::kHeadless;
     if (cmd.keys.empty()) {
@@ -98,7 +165,6 @@ int main(int argc, char** argv) {
       return moonform::frontends::kExitUsage;
     }
   } else {
-    if (terminal) cmd.front_end = FrontEnd::kTerminal;
     for (const char* name : {"--keys", "--shots", "--frames", "--screen-out"}) {
       if (app.count(name) > 0) {
         std::cerr << "moonform: " << name << " works only with --headless\n";

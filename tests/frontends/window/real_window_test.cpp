@@ -1,0 +1,398 @@
+// Whole runs of the built program in a real window: an X server of its own
+// (Xvfb), the window found and captured with xdotool and ImageMagick's
+// import, and keys typed into it with xdotool. Skipped where those tools are
+// missing. Also the program's answer where no window can be opened.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/exit_codes.h"
+#include "window/scale_layout.h"
+
+extern char** environ;
+
+namespace moonform::frontends {
+namespace {
+
+// The window run's standard output is the closing text, the same as the
+// headless run's.
+constexpr const char* kClosingTextSample = "I was sick!";
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The environment of this process without the variables that choose a
+// display, plus `extra` ("NAME=value").
+std::vector<std::string> Environment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    bool drop = false;
+    for (const char* name :
+         {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XDG_RUNTIME_DIR="}) {
+      if (entry.rfind(name, 0) == 0) drop = true;
+    }
+    if (!drop) env.push_back(entry);
+  }
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+bool OnPath(const std::string& tool) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    if (!dir.empty() && ::access((dir + "/" + tool).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+// A child process; its standard output and error go to files (or are
+// discarded), its standard input is /dev/null.
+struct Child {
+  pid_t pid = -1;
+  std::optional<int> status;
+
+  static Child Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                     const std::string& cwd = "", const std::string& out = "",
+                     const std::string& err = "", int keep_fd = -1) {
+    Child child;
+    child.pid = ::fork();
+    if (child.pid == 0) {
+      if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(126);
+      const int in = ::open("/dev/null", O_RDONLY);
+      const int o =
+          ::open(out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int e =
+          ::open(err.empty() ? "/dev/null" : err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(in, 0);
+      ::dup2(o, 1);
+      ::dup2(e, 2);
+      if (keep_fd >= 0) ::fcntl(keep_fd, F_SETFD, 0);
+      std::vector<char*> args;
+      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      std::vector<char*> envp;
+      for (const auto& v : env) envp.push_back(const_cast<char*>(v.c_str()));
+      envp.push_back(nullptr);
+      ::execvpe(args[0], args.data(), envp.data());
+      _exit(127);
+    }
+    return child;
+  }
+
+  // The exit code once the child has ended within `timeout`; nothing if it
+  // is still running.
+  std::optional<int> Wait(std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    while (!status) {
+      int s = 0;
+      const pid_t r = ::waitpid(pid, &s, WNOHANG);
+      if (r == pid) {
+        status = WIFEXITED(s) ? WEXITSTATUS(s) : kExitSignalBase + WTERMSIG(s);
+      } else if (Clock::now() >= end) {
+        break;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    return status;
+  }
+
+  void Stop() {
+    if (pid > 0 && !status) {
+      ::kill(pid, SIGTERM);
+      if (!Wait(std::chrono::seconds(5))) {
+        ::kill(pid, SIGKILL);
+        Wait(std::chrono::seconds(5));
+      }
+    }
+  }
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs a command to its end; returns its exit code and standard output.
+int RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+               const fs::path& dir, std::string* out = nullptr) {
+  const fs::path out_file = dir / "command.out";
+  Child child = Child::Start(argv, env, "", out_file.string());
+  const std::optional<int> code = child.Wait(std::chrono::seconds(30));
+  if (!code) child.Stop();
+  if (out) *out = ReadFile(out_file);
+  return code.value_or(-1);
+}
+
+// An indexed picture as the headless front-end saves it.
+struct IndexedPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;
+  std::array<std::array<std::uint8_t, 3>, 256> palette{};
+};
+
+bool ReadIndexedPng(const fs::path& path, IndexedPicture* picture) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  bool ok = false;
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    picture->width = static_cast<int>(png_get_image_width(png, info));
+    picture->height = static_cast<int>(png_get_image_height(png, info));
+    png_colorp colours = nullptr;
+    int count = 0;
+    if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
+        png_get_bit_depth(png, info) == 8 && png_get_PLTE(png, info, &colours, &count)) {
+      for (int i = 0; i < count && i < 256; ++i) {
+        picture->palette[i] = {colours[i].red, colours[i].green, colours[i].blue};
+      }
+      png_bytepp rows = png_get_rows(png, info);
+      for (int y = 0; y < picture->height; ++y) {
+        picture->pixels.insert(picture->pixels.end(), rows[y], rows[y] + picture->width);
+      }
+      ok = true;
+    }
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return ok;
+}
+
+// A binary PPM (P6, maximum 255) as ImageMagick writes it.
+bool ReadPpm(const fs::path& path, int* width, int* height, std::vector<std::uint8_t>* rgb) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int max = 0;
+  if (!(in >> magic >> *width >> *height >> max) || magic != "P6" || max != 255) return false;
+  in.get();
+  rgb->resize(static_cast<std::size_t>(*width) * *height * 3);
+  in.read(reinterpret_cast<char*>(rgb->data()), static_cast<std::streamsize>(rgb->size()));
+  return static_cast<std::size_t>(in.gcount()) == rgb->size();
+}
+
+// How a captured window compares with the headless picture, scaled back to
+// 320 x 200 by taking the colour at the middle of each pixel's block.
+struct Comparison {
+  int foreground = 0;        // pixels of colours 32..255 in the headless picture
+  int foreground_wrong = 0;  // ... whose colour in the window differs
+  int background_lit = 0;    // pixels of colours 0..31 that show something
+};
+
+Comparison Compare(const IndexedPicture& headless, int width, int height,
+                   const std::vector<std::uint8_t>& rgb, Aspect aspect) {
+  Comparison c;
+  const ScaleLayout l = ComputeScaleLayout(width, height, aspect);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const int sx = l.x + (2 * x + 1) * l.width / 640;
+      const int sy = l.y + (2 * y + 1) * l.height / 400;
+      const std::uint8_t* shown = &rgb[(static_cast<std::size_t>(sy) * width + sx) * 3];
+      const std::uint8_t index = headless.pixels[y * 320 + x];
+      if (index >= 32) {
+        ++c.foreground;
+        const auto& want = headless.palette[index];
+        for (int k = 0; k < 3; ++k) {
+          if (std::abs(shown[k] - want[k]) > 2) {
+            ++c.foreground_wrong;
+            break;
+          }
+        }
+      } else if (shown[0] + shown[1] + shown[2] > 0) {
+        ++c.background_lit;
+      }
+    }
+  }
+  return c;
+}
+
+class RealWindowTest : public ::testing::TestWithParam<Aspect> {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+      if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    dir_ = fs::temp_directory_path() / ("moonform-window-" + std::to_string(::getpid()) + "-" +
+                                        (GetParam() == Aspect::kVga ? "vga" : "square"));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "run");
+
+    // Xvfb picks a free display and names it on a pipe.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+    xvfb_ = Child::Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                          "1280x1024x24", "-nolisten", "tcp"},
+                         Environment({}), "", "", (dir_ / "xvfb.log").string(), fds[1]);
+    ::close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char ch = 0;
+    while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
+    ::close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start: " << ReadFile(dir_ / "xvfb.log");
+    display_ = ":" + number;
+  }
+
+  void TearDown() override {
+    window_.Stop();
+    xvfb_.Stop();
+    if (!HasFailure() && !dir_.empty()) fs::remove_all(dir_);
+  }
+
+  std::vector<std::string> XEnv() { return Environment({"DISPLAY=" + display_}); }
+
+  // The id of the show's window, once it is there.
+  std::string FindWindow() {
+    const auto end = Clock::now() + std::chrono::seconds(15);
+    while (Clock::now() < end) {
+      std::string out;
+      if (RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^moonform$"}, XEnv(), dir_,
+                     &out) == 0 &&
+          !out.empty()) {
+        return out.substr(0, out.find('\n'));
+      }
+      if (window_.Wait(std::chrono::milliseconds(100))) break;
+    }
+    return "";
+  }
+
+  fs::path dir_;
+  std::string display_;
+  Child xvfb_;
+  Child window_;
+};
+
+TEST_P(RealWindowTest, ShowsWhatHeadlessShowsAndRunsToItsEnd) {
+  const Aspect aspect = GetParam();
+  const std::string seed = "4711";
+
+  // The headless run of the same seed and keys, with a shot of the menu.
+  {
+    std::ofstream keys(dir_ / "keys.txt");
+    keys << "wait 70\nshot menu\nkey Down\nkey Down\nkey Down\nkey Down\nkey Enter\n";
+  }
+  std::string headless_out;
+  ASSERT_EQ(RunCommand({MOONFORM_BINARY, "--headless", "--keys", (dir_ / "keys.txt").string(),
+                        "--seed", seed, "--shots", (dir_ / "shots").string()},
+                       Environment({}), dir_, &headless_out),
+            0);
+  IndexedPicture headless;
+  ASSERT_TRUE(ReadIndexedPng(dir_ / "shots" / "menu.png", &headless));
+  ASSERT_EQ(headless.width, 320);
+  ASSERT_EQ(headless.height, 200);
+
+  std::vector<std::string> args = {MOONFORM_BINARY, "--window", "--seed", seed};
+  if (aspect == Aspect::kSquare) args.insert(args.end(), {"--aspect", "square"});
+  window_ = Child::Start(args, XEnv(), (dir_ / "run").string(), (dir_ / "window.out").string(),
+                         (dir_ / "window.err").string());
+  const std::string id = FindWindow();
+  ASSERT_FALSE(id.empty()) << "no window; stderr: " << ReadFile(dir_ / "window.err");
+
+  // The foreground must match at once; the stars need a moment to appear
+  // and are not compared, as their timing differs.
+  Comparison best;
+  int width = 0;
+  int height = 0;
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const fs::path capture = dir_ / "capture.ppm";
+    if (RunCommand({"import", "-window", id, "-depth", "8", "ppm:" + capture.string()}, XEnv(),
+                   dir_) != 0)
+      continue;
+    std::vector<std::uint8_t> rgb;
+    if (!ReadPpm(capture, &width, &height, &rgb)) continue;
+    best = Compare(headless, width, height, rgb, aspect);
+    if (best.foreground_wrong == 0 && best.background_lit > 100) break;
+  } while (Clock::now() < end);
+  ASSERT_GT(width, 0) << "the window could not be captured";
+  EXPECT_EQ(best.foreground_wrong, 0) << "of " << best.foreground << " foreground pixels";
+  EXPECT_GT(best.background_lit, 100) << "no stars in the window";
+  // The window opened at the picture's shape within 80 % of the 1280 x 1024
+  // screen.
+  if (aspect == Aspect::kVga) {
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
+  } else {
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 640);
+  }
+
+  // Down four times to Leave, then Enter: the show runs to its end.
+  ASSERT_EQ(RunCommand({"xdotool", "windowfocus", "--sync", id}, XEnv(), dir_), 0);
+  ASSERT_EQ(
+      RunCommand({"xdotool", "key", "--delay", "60", "Down", "Down", "Down", "Down", "Return"},
+                 XEnv(), dir_),
+      0);
+  const std::optional<int> code = window_.Wait(std::chrono::seconds(60));
+  ASSERT_TRUE(code.has_value()) << "the show did not end";
+  EXPECT_EQ(*code, 0) << ReadFile(dir_ / "window.err");
+  EXPECT_TRUE(fs::is_empty(dir_ / "run")) << "Leave writes no file";
+  const std::string out = ReadFile(dir_ / "window.out");
+  EXPECT_NE(out.find(kClosingTextSample), std::string::npos) << out;
+  EXPECT_EQ(out, headless_out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Aspects, RealWindowTest, ::testing::Values(Aspect::kVga, Aspect::kSquare),
+                         [](const auto& info) {
+                           return std::string(info.param == Aspect::kVga ? "Vga" : "Square");
+                         });
+
+// Where no window can be opened the program says so in one line that names
+// --headless, and exits with the code for a front-end that can't start.
+TEST(NoDisplay, StopsWithOneLineNamingHeadless) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("moonform-nodisplay-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+  } cases[] = {
+      {"--window without a display", {MOONFORM_BINARY, "--window"}, {"SDL_VIDEODRIVER=x11"}},
+      {"no arguments, no display and no terminal", {MOONFORM_BINARY}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Child child = Child::Start(c.args, Environment(c.env), dir.string(), (dir / "out").string(),
+                               (dir / "err").string());
+    const std::optional<int> code = child.Wait(std::chrono::seconds(30));
+    if (!code) child.Stop();
+    EXPECT_EQ(code, kExitUnavailable);
+    const std::string err = ReadFile(dir / "err");
+    EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(ReadFile(dir / "out"), "");
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace moonform::frontends
