@@ -145,7 +145,17 @@ void WindowDisplay::OnLeaveGraphics() {
 void WindowDisplay::WaitFrame() {
   pacer_.WaitNextFrame();
   if (!window_) return;
-  Present();
+  // The show keeps its 70.086 Hz whatever presenting costs. Where a picture
+  // takes longer than a frame to present (no GPU), a frame that starts more
+  // than half a period late is not presented, so the window shows fewer
+  // pictures instead of slowing the show; one is still shown at least every
+  // 100 ms.
+  const std::int64_t now = clock_.Now();
+  const bool late = now - pacer_.next_deadline() > platform::kFramePeriodNs / 2;
+  if (!late || now - last_present_ >= kMaxPresentGapNs) {
+    Present();
+    last_present_ = now;
+  }
   PumpEvents();
   repeat_.Tick(clock_.Now());
 }

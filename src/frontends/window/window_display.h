@@ -95,8 +95,11 @@ class WindowDisplay : public platform::Display {
   void TakeScreenshot();
 
   WindowOptions options_;
+  static constexpr std::int64_t kMaxPresentGapNs = 100'000'000;
+
   platform::Clock& clock_;
   platform::FramePacer pacer_;
+  std::int64_t last_present_ = 0;
   platform::TypeAheadBuffer keyboard_;
   KeyRepeat repeat_;
 
