@@ -1,9 +1,11 @@
 # A thin layer over the CMake presets. `make run` builds and starts the show,
 # `make test` builds and runs every test; both install what they need first.
+# `make web` builds the show as a web page in build/web/site; `make web-test`
+# plays it in a real browser.
 
 BIN := build/release/src/frontends/moonform
 
-.PHONY: run test build bench asan format clean
+.PHONY: run test build bench asan web web-test format clean
 
 run: build
 	@echo "moonform: no interactive front-end is built yet, so this runs the headless"
@@ -29,6 +31,18 @@ asan:
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan
 	ctest --preset asan
+
+web:
+	@tools/ensure-deps.sh web
+	cmake --preset web >/dev/null
+	cmake --build --preset web
+	@echo "moonform: the page is in build/web/site; serve it, e.g. python3 -m http.server -d build/web/site"
+
+# Skips (and succeeds) where no browser can be had; fails on a failed check.
+web-test: web build
+	@tools/ensure-deps.sh web-test
+	cd tests/frontends/web && npm ci --no-audit --no-fund --loglevel=error
+	node tests/frontends/web/browser_test.mjs build/web/site $(BIN) tests/fixtures || [ $$? -eq 77 ]
 
 format:
 	clang-format -i $$(git ls-files '*.h' '*.cpp')
