@@ -38,11 +38,10 @@ web:
 	cmake --build --preset web
 	@echo "moonform: the page is in build/web/site; serve it, e.g. python3 -m http.server -d build/web/site"
 
-# Skips (and succeeds) where no browser can be had; fails on a failed check.
-web-test: web build
-	@tools/ensure-deps.sh web-test
-	cd tests/frontends/web && npm ci --no-audit --no-fund --loglevel=error
-	node tests/frontends/web/browser_test.mjs build/web/site $(BIN) tests/fixtures || [ $$? -eq 77 ]
+# Plays the page in Chromium. Skips (and succeeds) where no browser can be
+# installed; fails on a failed check.
+web-test:
+	@tools/web-test.sh || [ $$? -eq 77 ]
 
 format:
 	clang-format -i $$(git ls-files '*.h' '*.cpp')

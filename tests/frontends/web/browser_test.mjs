@@ -234,6 +234,14 @@ async function main() {
       viewport: { width: 1024, height: 768 },
     });
     const page = await context.newPage();
+    // Records, after the page's own handler has seen it, whether each key-down
+    // was kept from the browser (no scrolling, no Backspace navigation).
+    await page.addInitScript(() => {
+      window.keysLetThrough = [];
+      window.addEventListener("keydown", (e) => {
+        if (!e.defaultPrevented) window.keysLetThrough.push(e.key);
+      });
+    });
     const problems = [];
     page.on("pageerror", (error) => problems.push(error.message));
     await page.goto(url);
@@ -259,7 +267,6 @@ async function main() {
     const after = await canvasPixels(page);
     check(before.some((v, i) => v !== after[i]), "the stars move between two pictures");
 
-    // The page keeps its keys: arrows don't scroll it.
     const focused = await page.evaluate(() => document.activeElement.id);
     check(focused === "stage", "the stage has the keyboard focus on load");
 
@@ -281,6 +288,8 @@ async function main() {
     );
     const bytes = fs.readFileSync(await saved.path());
     check(bytes.equals(reference.file), `the download holds the headless run's ${bytes.length} bytes`);
+    const letThrough = await page.evaluate(() => window.keysLetThrough);
+    check(letThrough.length === 0, "the browser got none of the show's keys " + letThrough.join(" "));
 
     // The closing screen, typed after the picture has faded: the same
     // characters and colours as the headless run's final screen.
@@ -306,6 +315,20 @@ async function main() {
     check(
       JSON.stringify(fg) === JSON.stringify(reference.screen.fg),
       "each character of the closing screen has the headless run's colour"
+    );
+    const cursor = await page.evaluate(() => {
+      const rows = document.getElementById("rows").getBoundingClientRect();
+      const element = document.getElementById("cursor");
+      const at = element.getBoundingClientRect();
+      return {
+        x: Math.round(((at.x - rows.x) / rows.width) * 80),
+        y: Math.floor(((at.y - rows.y) / rows.height) * 25),
+        visible: !element.hidden,
+      };
+    });
+    check(
+      JSON.stringify(cursor) === JSON.stringify(reference.screen.cursor),
+      `the cursor stands where the headless run leaves it (${JSON.stringify(cursor)})`
     );
     const status = await page.evaluate(() => document.getElementById("status").textContent);
     check(problems.length === 0, "the page raised no script errors " + problems.join("; "));
