@@ -1,9 +1,11 @@
 # A thin layer over the CMake presets. `make run` builds and starts the show,
 # `make test` builds and runs every test; both install what they need first.
+# `make web` builds the show as a web page in build/web/site; `make web-test`
+# plays it in a real browser.
 
 BIN := build/release/src/frontends/moonform
 
-.PHONY: run demo test build bench asan format clean
+.PHONY: run demo test build bench asan web web-test format clean
 
 run: build
 	$(BIN)
@@ -17,11 +19,14 @@ build:
 	cmake --preset release >/dev/null
 	cmake --build --preset release
 
+# Every test: the native suite (engine, front-ends, a real window under Xvfb,
+# a real terminal under tmux), then the web page in a real browser.
 test:
 	@tools/ensure-deps.sh test
 	cmake --preset debug >/dev/null
 	cmake --build --preset debug
 	ctest --preset debug
+	@$(MAKE) --no-print-directory web-test
 
 bench: build
 	build/release/bench/moonform_bench
@@ -31,6 +36,17 @@ asan:
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan
 	ctest --preset asan
+
+web:
+	@tools/ensure-deps.sh web
+	cmake --preset web >/dev/null
+	cmake --build --preset web
+	@echo "moonform: the page is in build/web/site; serve it, e.g. python3 -m http.server -d build/web/site"
+
+# Plays the page in Chromium. Skips (and succeeds) where no browser can be
+# installed; fails on a failed check.
+web-test:
+	@tools/web-test.sh || [ $$? -eq 77 ]
 
 format:
 	clang-format -i $$(git ls-files '*.h' '*.cpp')

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages this build needs are installed.
 #
-#   tools/ensure-deps.sh build|test
+#   tools/ensure-deps.sh build|test|web|web-test
 #
 # As root, missing packages are installed with apt-get. Otherwise the script
 # stops with one line naming the exact command to run.
@@ -16,11 +16,21 @@ build_packages=(
 # What the tests drive besides the build: a virtual X server and a way to type
 # into it and capture it, and a terminal multiplexer.
 test_packages=(xvfb xdotool x11-utils imagemagick tmux)
+# The web page: Emscripten builds it (Node.js comes with it); its test drives
+# Debian's Chromium with the npm package playwright-core.
+web_packages=(emscripten)
+web_test_packages=(emscripten chromium)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
   test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+  web) wanted=("${web_packages[@]}") ;;
+  web-test)
+    wanted=("${web_test_packages[@]}")
+    # Some Node.js builds bring npm along; Debian's packages it apart.
+    command -v npm >/dev/null || wanted+=(npm)
+    ;;
+  *) echo "usage: $0 build|test|web|web-test" >&2; exit 2 ;;
 esac
 
 missing=()

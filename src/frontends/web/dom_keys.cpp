@@ -1,0 +1,144 @@
+#include "web/dom_keys.h"
+
+#include <functional>
+#include <optional>
+
+#include "common/cp437.h"
+
+namespace moonform::frontends {
+namespace {
+
+// The scan codes of the PC keyboard's letter keys, a to z.
+constexpr std::uint8_t kLetterScan[26] = {
+    30,  // A
+    48,  // B
+    46,  // C
+    32,  // D
+    18,  // E
+    33,  // F
+    34,  // G
+    35,  // H
+    23,  // I
+    36,  // J
+    37,  // K
+    38,  // L
+    50,  // M
+    49,  // N
+    24,  // O
+    25,  // P
+    16,  // Q
+    19,  // R
+    31,  // S
+    20,  // T
+    22,  // U
+    47,  // V
+    17,  // W
+    45,  // X
+    21,  // Y
+    44,  // Z
+};
+
+// Keys that deliver one character and their scan code: the page's key value,
+// the character, the scan code.
+struct PlainKey {
+  std::string_view key;
+  std::uint8_t ch;
+  std::uint8_t scan;
+};
+constexpr PlainKey kPlainKeys[] = {
+    {"Enter", 13, 28},     // Enter and keypad Enter
+    {"Backspace", 8, 14},  // Backspace
+    {"Tab", 9, 15},        // Tab
+    {"Escape", 27, 1},     // Esc
+    {"Esc", 27, 1},        // Esc, as older browsers name it
+};
+
+// The extended keys: the page's key value, then the PC scan code that
+// follows the 0.
+struct ExtendedKey {
+  std::string_view key;
+  std::uint8_t scan;
+};
+constexpr ExtendedKey kExtendedKeys[] = {
+    {"ArrowUp", 72},     // Up
+    {"ArrowDown", 80},   // Down
+    {"ArrowLeft", 75},   // Left
+    {"ArrowRight", 77},  // Right
+    {"Home", 71},        // Home
+    {"End", 79},         // End
+    {"PageUp", 73},      // PgUp
+    {"PageDown", 81},    // PgDn
+    {"Insert", 82},      // Ins
+    {"Delete", 83},      // Del
+    {"F1", 59},          // F1
+    {"F2", 60},          // F2
+    {"F3", 61},          // F3
+    {"F4", 62},          // F4
+    {"F5", 63},          // F5
+    {"F6", 64},          // F6
+    {"F7", 65},          // F7
+    {"F8", 66},          // F8
+    {"F9", 67},          // F9
+    {"F10", 68},         // F10
+};
+
+// The letter a..z the key stands for, or 0: the key value when it is a Latin
+// letter, else the letter printed at that place of a PC keyboard ("KeyQ").
+char KeyLetter(std::string_view key, std::string_view code) {
+  if (key.size() == 1) {
+    const char c = key[0];
+    if (c >= 'a' && c <= 'z') return c;
+    if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+  }
+  if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z') {
+    return static_cast<char>(code[3] - 'A' + 'a');
+  }
+  return 0;
+}
+
+// The one character of a key value, or nothing when the value is a name
+// ("Shift", "Dead") or several characters.
+std::optional<char32_t> SingleCharacter(std::string_view key) {
+  if (key.empty()) return std::nullopt;
+  std::size_t pos = 0;
+  const char32_t c = DecodeUtf8(key, pos);
+  if (pos != key.size() || c == U'\uFFFD') return std::nullopt;
+  return c;
+}
+
+}  // namespace
+
+std::vector<platform::KeyStroke> TranslateDomKeyDown(const DomKeyDown& event) {
+  if (event.meta) return {};
+  // AltGr types the layout's characters; it makes no Ctrl or Alt key even
+  // where the system reports it as both.
+  const bool ctrl = event.ctrl && !event.alt_graph;
+  const bool alt = event.alt && !event.alt_graph;
+
+  for (const PlainKey& k : kPlainKeys) {
+    if (event.key == k.key) return {{k.ch, k.scan}};
+  }
+  if (ctrl && (event.key == "Pause" || event.key == "Cancel")) return {{3, 70}};  // Ctrl+Break
+  for (const ExtendedKey& k : kExtendedKeys) {
+    if (event.key == k.key) return {{0, k.scan}};
+  }
+  if (alt || ctrl) {
+    const char letter = KeyLetter(event.key, event.code);
+    if (letter == 0) return {};
+    const std::uint8_t scan = kLetterScan[letter - 'a'];
+    if (alt) return {{0, scan}};
+    return {{static_cast<std::uint8_t>(letter - 'a' + 1), scan}};
+  }
+  const auto c = SingleCharacter(event.key);
+  if (!c) return {};
+  const auto byte = UnicodeToCp437(*c);
+  if (!byte) return {};
+  return {{*byte, 0}};
+}
+
+int DomKeyId(std::string_view code, std::string_view key) {
+  const std::string_view name = code.empty() ? key : code;
+  return static_cast<int>(std::hash<std::string_view>{}(name)&0x7FFFFFFF);
+}
+
+}  // namespace moonform::frontends

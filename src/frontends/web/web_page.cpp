@@ -1,0 +1,88 @@
+#include "web/web_page.h"
+
+#include <emscripten.h>
+
+// The script side of each call lives in moonform_page.js as the global
+// `MoonformPage`; these bodies only move arguments across.
+
+// clang-format off
+EM_JS(int, moonform_next_key, (char* key, char* code, int size), {
+  const e = MoonformPage.takeKey();
+  if (!e) return -1;
+  stringToUTF8(e.key, key, size);
+  stringToUTF8(e.code, code, size);
+  return e.flags;
+});
+
+EM_JS(void, moonform_put_picture, (const std::uint8_t* rgba), {
+  MoonformPage.putPicture(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4));
+});
+
+EM_JS(void, moonform_show_picture, (), { MoonformPage.showPicture(); });
+EM_JS(void, moonform_show_text, (), { MoonformPage.showText(); });
+
+EM_JS(void, moonform_set_text_colours, (const std::uint8_t* rgb), {
+  MoonformPage.setTextColours(HEAPU8.slice(rgb, rgb + 48));
+});
+
+EM_JS(void, moonform_set_text_row, (int y, const char* utf8, const std::uint8_t* colours,
+                                    int columns), {
+  MoonformPage.setTextRow(y, UTF8ToString(utf8), HEAPU8.slice(colours, colours + columns));
+});
+
+EM_JS(void, moonform_set_text_cursor, (int x, int y, int shape), {
+  MoonformPage.setTextCursor(x, y, shape);
+});
+
+EM_JS(void, moonform_download, (const char* name, const std::uint8_t* bytes, int size), {
+  MoonformPage.download(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size));
+});
+
+EM_JS(double, moonform_seed, (), { return MoonformPage.seed(); });
+EM_JS(double, moonform_time_of_day, (), { return MoonformPage.timeOfDay(); });
+EM_JS(void, moonform_set_status, (const char* utf8), {
+  MoonformPage.setStatus(UTF8ToString(utf8));
+});
+EM_JS(void, moonform_ended, (), { MoonformPage.ended(); });
+// clang-format on
+
+namespace moonform::frontends::page {
+
+int NextKey(char* key, char* code) {
+  return moonform_next_key(key, code, kKeyTextSize);
+}
+void PutPicture(const std::uint8_t* rgba) {
+  moonform_put_picture(rgba);
+}
+void ShowPicture() {
+  moonform_show_picture();
+}
+void ShowText() {
+  moonform_show_text();
+}
+void SetTextColours(const std::uint8_t* rgb) {
+  moonform_set_text_colours(rgb);
+}
+void SetTextRow(int y, const char* utf8, const std::uint8_t* colours, int columns) {
+  moonform_set_text_row(y, utf8, colours, columns);
+}
+void SetTextCursor(int x, int y, int shape) {
+  moonform_set_text_cursor(x, y, shape);
+}
+void Download(const char* name, const std::uint8_t* bytes, int size) {
+  moonform_download(name, bytes, size);
+}
+double Seed() {
+  return moonform_seed();
+}
+std::uint32_t TimeOfDay() {
+  return static_cast<std::uint32_t>(moonform_time_of_day());
+}
+void SetStatus(const char* utf8) {
+  moonform_set_status(utf8);
+}
+void Ended() {
+  moonform_ended();
+}
+
+}  // namespace moonform::frontends::page

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+
+// The page the show runs in, as the web front-end's C++ side calls it. Each
+// function hands its arguments to the page's script (moonform_page.js), which
+// owns the canvas, the text screen, the key queue and the downloads; pointers
+// are read during the call and not kept. All calls come from the show's one
+// thread, between its sleeps.
+namespace moonform::frontends::page {
+
+// Key events as the page queues them: the bits of `NextKey`'s result.
+inline constexpr int kKeyDown = 1 << 0;
+inline constexpr int kKeyCtrl = 1 << 1;
+inline constexpr int kKeyAlt = 1 << 2;
+inline constexpr int kKeyShift = 1 << 3;
+inline constexpr int kKeyAltGraph = 1 << 4;
+inline constexpr int kKeyMeta = 1 << 5;
+// The page lost the keyboard focus: no key-up will come for the keys held.
+inline constexpr int kKeysLost = 1 << 6;
+
+// Longest key value and key code the page passes on (UTF-8, with the 0).
+inline constexpr int kKeyTextSize = 64;
+
+// Takes the oldest key event off the page's queue: its bits, its key value
+// into `key` and its code into `code` (each `kKeyTextSize` bytes); -1 when
+// the queue is empty.
+int NextKey(char* key, char* code);
+
+// Puts one picture on the canvas: 320 x 200 pixels of red, green, blue and
+// alpha bytes, row by row.
+void PutPicture(const std::uint8_t* rgba);
+
+// Shows the canvas (graphics on) or the text screen (graphics off).
+void ShowPicture();
+void ShowText();
+
+// The sixteen text colours as red, green, blue bytes, 48 in all; sent once
+// before the text screen is first drawn.
+void SetTextColours(const std::uint8_t* rgb);
+// Row `y` of the text screen: `utf8` holds its `columns` characters, and
+// `colours` their foreground colours 0..15.
+void SetTextRow(int y, const char* utf8, const std::uint8_t* colours, int columns);
+// The text cursor at cell (x, y): 0 hidden, 1 low (an underline), 2 tall.
+void SetTextCursor(int x, int y, int shape);
+
+// The browser downloads `size` bytes as the file `name` (UTF-8) and the page
+// keeps a link to save it again.
+void Download(const char* name, const std::uint8_t* bytes, int size);
+
+// The page address's seed: 0..4294967295 from "?seed=N", -1 when the address
+// names none, -2 when its value is no such number.
+double Seed();
+
+// Hundredths of a second since local midnight, from the browser's clock.
+std::uint32_t TimeOfDay();
+
+// A line for the person at the page (an error, the end of the show); empty
+// clears it.
+void SetStatus(const char* utf8);
+
+// The show is over: the page stops taking keys from the browser.
+void Ended();
+
+}  // namespace moonform::frontends::page
