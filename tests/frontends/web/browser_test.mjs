@@ -39,9 +39,11 @@ function skip(why) {
 }
 
 let failures = 0;
+let passes = 0;
 function check(ok, what) {
   console.log((ok ? "ok   " : "FAIL ") + what);
-  if (!ok) failures += 1;
+  if (ok) passes += 1;
+  else failures += 1;
 }
 
 // An 8-bit indexed PNG, as the headless program writes its shots: the
@@ -338,11 +340,8 @@ async function main() {
     server.close();
     fs.rmSync(work, { recursive: true, force: true });
   }
-  if (failures > 0) {
-    console.log(failures + " check(s) failed");
-    process.exit(1);
-  }
-  console.log("all checks passed");
+  console.log(`web: ${passes} passed, ${failures} failed`);
+  if (failures > 0) process.exit(1);
 }
 
 main().catch((error) => {
