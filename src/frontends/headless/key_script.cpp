@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "common/cp437.h"
+#include "common/pc_keys.h"
 
 namespace moonform::frontends {
 namespace {
@@ -23,12 +24,6 @@ constexpr NamedKey kNamedKeys[] = {
     {"F2", {0, 60}},    {"F3", {0, 61}},       {"F4", {0, 62}},   {"F5", {0, 63}},
     {"F6", {0, 64}},    {"F7", {0, 65}},       {"F8", {0, 66}},   {"F9", {0, 67}},
     {"F10", {0, 68}},
-};
-
-// PC scan codes of the letter keys A..Z, for Alt+letter.
-constexpr std::uint8_t kLetterScanCodes[26] = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A..M
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N..Z
 };
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -73,7 +68,7 @@ std::optional<platform::KeyStroke> KeyByName(std::string_view name) {
     return platform::KeyStroke{static_cast<std::uint8_t>(*letter + 1), 0};
   }
   if (auto letter = ModifiedLetter(name, "Alt-")) {
-    return platform::KeyStroke{0, kLetterScanCodes[*letter]};
+    return platform::KeyStroke{0, pc_keys::kLetterScan[*letter]};
   }
   long n = 0;
   if (ParseNumber(name, n) && n >= 0 && n <= 255) {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "common/cp437.h"
+#include "common/pc_keys.h"
 
 namespace moonform::frontends {
 namespace {
@@ -34,35 +35,7 @@ constexpr std::uint8_t kAltEnter = 28;
 constexpr std::uint8_t kAlt1 = 120;  // Alt+1..Alt+9, Alt+0 are 120..129
 }  // namespace scan
 
-// The scan code of each letter key, as Alt+letter reports it.
-constexpr std::uint8_t kLetterScan[26] = {
-    30,  // A
-    48,  // B
-    46,  // C
-    32,  // D
-    18,  // E
-    33,  // F
-    34,  // G
-    35,  // H
-    23,  // I
-    36,  // J
-    37,  // K
-    38,  // L
-    50,  // M
-    49,  // N
-    24,  // O
-    25,  // P
-    16,  // Q
-    19,  // R
-    31,  // S
-    20,  // T
-    22,  // U
-    47,  // V
-    17,  // W
-    45,  // X
-    21,  // Y
-    44,  // Z
-};
+using pc_keys::kLetterScan;
 
 // The key a terminal means by ESC followed by `c` (its Meta prefix), if any.
 std::optional<KeyStroke> AltKey(std::uint8_t c) {

@@ -1,6 +1,7 @@
 #include "window/key_translation.h"
 
 #include "common/cp437.h"
+#include "common/pc_keys.h"
 
 namespace moonform::frontends {
 namespace {
@@ -12,35 +13,7 @@ WindowKey Extended(std::uint8_t scan) {
   return Stroke(0, scan);
 }
 
-// The scan codes of the PC keyboard's letter keys, a to z.
-constexpr std::uint8_t kLetterScan[26] = {
-    30,  // A
-    48,  // B
-    46,  // C
-    32,  // D
-    18,  // E
-    33,  // F
-    34,  // G
-    35,  // H
-    23,  // I
-    36,  // J
-    37,  // K
-    38,  // L
-    50,  // M
-    49,  // N
-    24,  // O
-    25,  // P
-    16,  // Q
-    19,  // R
-    31,  // S
-    20,  // T
-    22,  // U
-    47,  // V
-    17,  // W
-    45,  // X
-    21,  // Y
-    44,  // Z
-};
+using pc_keys::kLetterScan;
 
 // The extended keys: SDL key, then the PC scan code that follows the 0.
 struct ExtendedKey {
