@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "effects/starfield.h"
 #include "flow/show.h"
@@ -45,17 +46,33 @@ void BM_StarFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StarFrame);
 
-// Loads each star, reads and writes the pixel it last stood on, writes the
-// pixel it moves to and stores the star back: no arithmetic beyond addressing.
+// The floor under a StarFrame: each star is loaded and stored, and its two
+// pixels — the one it is erased from and the one it is drawn at, taken from a
+// real frame — are read and written, with no arithmetic beyond addressing.
 void BM_BareStarPass(benchmark::State& state) {
   Field f;
+  struct Pixels {
+    int erase = -1;  // frame-buffer offsets; -1 when off the screen
+    int draw = -1;
+  };
+  std::vector<Pixels> pixels(Starfield::kStarCount);
+  auto offset = [](const Star& s) {
+    const bool on = s.ScreenX >= 0 && s.ScreenX < 320 && s.ScreenY >= 0 && s.ScreenY < 200;
+    return on ? 320 * s.ScreenY + s.ScreenX : -1;
+  };
+  for (int i = 0; i < Starfield::kStarCount; ++i) pixels[i].erase = offset(f.stars.Stars[i]);
+  f.stars.StarFrame();
+  for (int i = 0; i < Starfield::kStarCount; ++i) pixels[i].draw = offset(f.stars.Stars[i]);
+
+  std::uint8_t* frame = f.display.frame().data();
   for (auto _ : state) {
-    for (Star& s : f.stars.Stars) {
-      Star v = s;
-      if (f.vga.GetPixel(v.ScreenX, v.ScreenY) <= 31) f.vga.PutPixel(v.ScreenX, v.ScreenY, 0);
-      v.Z = static_cast<std::int16_t>(v.Z - 1);
-      f.vga.PutPixel(v.ScreenX, v.ScreenY, 31);
-      s = v;
+    for (int i = 0; i < Starfield::kStarCount; ++i) {
+      Star v = f.stars.Stars[i];
+      const Pixels p = pixels[i];
+      if (p.erase >= 0 && frame[p.erase] <= 31) frame[p.erase] = 0;
+      v.Z = static_cast<std::int16_t>(v.Z ^ 1);
+      if (p.draw >= 0 && frame[p.draw] <= 31) frame[p.draw] = 31;
+      f.stars.Stars[i] = v;
     }
     benchmark::ClobberMemory();
   }
