@@ -10,6 +10,7 @@
 #include "common/png_writer.h"
 #include "common/posix_file_system.h"
 #include "common/screen_json.h"
+#include "common/signal_cleanup.h"
 #include "common/terminal_mirror.h"
 #include "flow/show.h"
 #include "platform/halt.h"
@@ -118,6 +119,7 @@ int RunHeadless(const CommandLine& cmd) {
   platform::TextScreen screen(clock);
   TerminalMirror mirror(screen, stdout);
   PosixFileSystem files;
+  SignalCleanup signals(&files);
 
   int exit_code = 0;
   try {
