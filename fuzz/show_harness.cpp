@@ -148,7 +148,7 @@ KeyScript KeysFromBytes(std::span<const std::uint8_t> bytes) {
       const std::uint8_t n = bytes[++i];
       if (b == 0xF8) {
         const long frames = n % 64;
-        if (waited + frames <= kMaxWaitFrames) {
+        if (waited + frames <= kWaitBudget) {
           waited += frames;
           script.steps.push_back(ScriptWait{frames});
         }

@@ -24,9 +24,9 @@ namespace moonform::fuzzing {
 //   FF n       the extended key with scan code n
 //
 // A prefix without its byte at the very end is dropped. The waits of one input
-// add up to at most `kMaxWaitFrames`; later waits are dropped, so one input
+// add up to at most `kWaitBudget`; later waits are dropped, so one input
 // costs a bounded number of frames.
-inline constexpr long kMaxWaitFrames = 1000;
+inline constexpr long kWaitBudget = 1000;
 frontends::KeyScript KeysFromBytes(std::span<const std::uint8_t> bytes);
 
 // What follows the input's own keys, so that every input ends its show:

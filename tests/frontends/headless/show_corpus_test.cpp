@@ -60,8 +60,8 @@ TEST(ShowCorpusTest, WaitsStopAtTheirBudget) {
   for (int n = 0; n < 100; ++n) bytes.insert(bytes.end(), {0xF8, 63});
   long waited = 0;
   for (const auto& step : KeysFromBytes(bytes).steps) waited += std::get<ScriptWait>(step).frames;
-  EXPECT_LE(waited, kMaxWaitFrames);
-  EXPECT_GT(waited, kMaxWaitFrames - 63);
+  EXPECT_LE(waited, kWaitBudget);
+  EXPECT_GT(waited, kWaitBudget - 63);
 }
 
 }  // namespace
