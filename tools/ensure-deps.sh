@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages this build needs are installed.
 #
-#   tools/ensure-deps.sh build|test
+#   tools/ensure-deps.sh build|test|fuzz
 #
 # As root, missing packages are installed with apt-get. Otherwise the script
 # stops with one line naming the exact command to run.
@@ -16,11 +16,14 @@ build_packages=(
 # What the tests drive besides the build: a virtual X server and a way to type
 # into it and capture it, and a terminal multiplexer.
 test_packages=(xvfb xdotool x11-utils imagemagick tmux)
+# The fuzzers: clang and its sanitizer and libFuzzer runtimes.
+fuzz_packages=(clang libclang-rt-14-dev)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
   test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+  fuzz) wanted=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
+  *) echo "usage: $0 build|test|fuzz" >&2; exit 2 ;;
 esac
 
 missing=()

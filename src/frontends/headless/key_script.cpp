@@ -66,26 +66,30 @@ bool SafeShotName(std::string_view name) {
 
 // Script text as a message shows it: printable characters as they are,
 // control characters and bytes that aren't UTF-8 as \xNN, and no more than
-// 40 characters, so that a binary file gets a message of one short line.
+// 40 characters in 64 bytes, so that a binary file gets a message of one
+// short line.
 std::string Shown(std::string_view text) {
-  constexpr int kMaxShown = 40;
+  constexpr int kMaxChars = 40;
+  constexpr std::size_t kMaxBytes = 64;
   std::string out;
   std::size_t pos = 0;
   for (int count = 0; pos < text.size(); ++count) {
-    if (count == kMaxShown) return out + "...";
     const std::size_t start = pos;
     const char32_t c = DecodeUtf8(text, pos);
     const std::string_view raw = text.substr(start, pos - start);
     const bool malformed = c == U'\uFFFD' && raw != "\xEF\xBF\xBD";
+    std::string piece;
     if (malformed || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
       for (char b : raw) {
         char hex[8];
         std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(b));
-        out += hex;
+        piece += hex;
       }
     } else {
-      out += raw;
+      piece = raw;
     }
+    if (count == kMaxChars || out.size() + piece.size() > kMaxBytes) return out + "...";
+    out += piece;
   }
   return out;
 }

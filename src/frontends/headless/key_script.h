@@ -57,7 +57,7 @@ std::optional<platform::KeyStroke> KeyByName(std::string_view name);
 // Reads a whole script. On a malformed line returns nothing and sets `error`
 // to one line naming the line number and what is wrong; the script's text in
 // it is shown with control characters and bytes that aren't UTF-8 as \xNN,
-// and cut after 40 characters.
+// and cut after 40 characters or 64 bytes.
 std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string* error);
 
 }  // namespace moonform::frontends

@@ -91,6 +91,7 @@ TEST(KeyScriptTest, MalformedLinesNameTheirLineAndTheFault) {
       {std::string("key Enter\n\0\n", 12), "line 2: holds a NUL byte"},
       // A binary file: bytes that aren't UTF-8 are shown by number, and only
       // the first 40 characters of a word.
+      {"type" + std::string(36, '\xff') + " Hi\n", "line 1: unknown entry 'type\\xFF\\xFF"},
       {"\x81\x1b[2J" + std::string(500, 'z') + "\n",
        "line 1: unknown entry '\\x81\\x1B[2Jzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz...'"},
   };
