@@ -134,16 +134,17 @@ ProgramResult RunningMoonform::Wait() {
   return result;
 }
 
-IndexedPicture ReadIndexedPng(const std::string& path) {
-  IndexedPicture pic;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return pic;
+namespace {
+
+// Reads the PNG on `f` into `pic`; libpng's errors come back through setjmp.
+// The caller opens and closes the file.
+void ReadPng(std::FILE* f, IndexedPicture& pic) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return IndexedPicture{};
+    pic = IndexedPicture{};
+    return;
   }
   png_init_io(png, f);
   png_read_info(png, info);
@@ -166,6 +167,15 @@ IndexedPicture ReadIndexedPng(const std::string& path) {
     pic.ok = true;
   }
   png_destroy_read_struct(&png, &info, nullptr);
+}
+
+}  // namespace
+
+IndexedPicture ReadIndexedPng(const std::string& path) {
+  IndexedPicture pic;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return pic;
+  ReadPng(f, pic);
   std::fclose(f);
   return pic;
 }
