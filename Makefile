@@ -1,11 +1,15 @@
 # A thin layer over the CMake presets. `make run` builds and starts the show,
 # `make test` builds and runs every test; both install what they need first.
 # `make web` builds the show as a web page in build/web/site; `make web-test`
-# plays it in a real browser.
+# plays it in a real browser. `make asan` runs every test again under
+# AddressSanitizer and UndefinedBehaviorSanitizer; `make fuzz` builds the
+# libFuzzer programs with clang and runs them for FUZZ_SECONDS (60 by default).
 
 BIN := build/release/src/frontends/moonform
 
-.PHONY: run demo test build bench asan web web-test format clean
+.PHONY: run demo test build bench asan web web-test fuzz format clean
+
+FUZZ_SECONDS ?= 60
 
 run: build
 	$(BIN)
@@ -47,6 +51,12 @@ web:
 # installed; fails on a failed check.
 web-test:
 	@tools/web-test.sh || [ $$? -eq 77 ]
+
+fuzz:
+	@tools/ensure-deps.sh fuzz
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz
+	tools/fuzz.sh $(FUZZ_SECONDS)
 
 format:
 	clang-format -i $$(git ls-files '*.h' '*.cpp')

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages this build needs are installed.
 #
-#   tools/ensure-deps.sh build|test|web|web-test
+#   tools/ensure-deps.sh build|test|web|web-test|fuzz
 #
 # As root, missing packages are installed with apt-get. Otherwise the script
 # stops with one line naming the exact command to run.
@@ -20,6 +20,8 @@ test_packages=(xvfb xdotool x11-utils imagemagick tmux)
 # Debian's Chromium with the npm package playwright-core.
 web_packages=(emscripten)
 web_test_packages=(emscripten chromium)
+# The fuzzers: clang and its sanitizer and libFuzzer runtimes.
+fuzz_packages=(clang libclang-rt-14-dev)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
@@ -30,7 +32,8 @@ case "${1:-build}" in
     # Some Node.js builds bring npm along; Debian's packages it apart.
     command -v npm >/dev/null || wanted+=(npm)
     ;;
-  *) echo "usage: $0 build|test|web|web-test" >&2; exit 2 ;;
+  fuzz) wanted=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
+  *) echo "usage: $0 build|test|web|web-test|fuzz" >&2; exit 2 ;;
 esac
 
 missing=()

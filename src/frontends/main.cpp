@@ -1,10 +1,13 @@
 // The moonform program: reads the command line and starts the show in one of
 // its front-ends.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "common/command_line.h"
 #include "common/exit_codes.h"
@@ -34,6 +37,17 @@ constexpr const char* kExitCodesHelp = R"(Exit codes:
   69    the requested front-end can't start here
   74    a picture or the screen file couldn't be written
   128+N the run was ended by signal N)";
+
+// The --seed value: decimal digits alone (no sign, no blanks, no base
+// prefix), at most 4294967295.
+std::optional<std::uint32_t> ParseSeed(const std::string& text) {
+  if (text.empty() || text.size() > 10 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  const unsigned long long value = std::stoull(text);
+  if (value > 4294967295ull) return std::nullopt;
+  return static_cast<std::uint32_t>(value);
+}
 
 // The window, when this build has it and a display can be opened; nothing
 // otherwise. `asked` is true for --window, which then reports its own failure.
@@ -124,9 +138,9 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"vga", "square"}, CLI::ignore_case).description(""));
   app.add_option("--keys", cmd.keys, "Key script for --headless (UTF-8, one entry a line)")
       ->type_name("FILE");
-  app.add_option("--seed", cmd.seed, "Fix the random seed of the stars")
-      ->type_name("N")
-      ->check(CLI::Range(0u, 4294967295u));
+  std::string seed;
+  app.add_option("--seed", seed, "Fix the random seed of the stars (0 to 4294967295)")
+      ->type_name("N");
   app.add_option("--shots", cmd.shots_dir, "Directory for the key script's 'shot NAME' pictures")
       ->type_name("DIR");
   app.add_option("--frames", cmd.frames_dir, "Save every displayed frame as DIR/000001.png, ...")
@@ -144,6 +158,24 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     std::cerr << "moonform: " << e.what() << " (see moonform --help)\n";
     return moonform::frontends::kExitUsage;
+  }
+
+  if (app.count("--seed") > 0) {
+    cmd.seed = ParseSeed(seed);
+    if (!cmd.seed) {
+      std::cerr << "moonform: --seed '" << seed << "': the seed is a whole number from 0 to "
+                << "4294967295, in decimal digits alone\n";
+      return moonform::frontends::kExitUsage;
+    }
+  }
+  for (const auto& [name, value] : {std::pair<const char*, const std::string&>{"--keys", cmd.keys},
+                                    {"--shots", cmd.shots_dir},
+                                    {"--frames", cmd.frames_dir},
+                                    {"--screen-out", cmd.screen_out}}) {
+    if (app.count(name) > 0 && value.empty()) {
+      std::cerr << "moonform: " << name << " was given an empty name\n";
+      return moonform::frontends::kExitUsage;
+    }
   }
 
   for (char& c : aspect) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/cp437.h"
+#include "common/signal_cleanup.h"
 
 namespace moonform::frontends {
 
@@ -95,15 +96,22 @@ int PosixFileSystem::Create(std::string_view name) {
         std::snprintf(temp_path_.data(), temp_path_.size(), "%s/.%s.%ld-%u.tmp", directory_.c_str(),
                       utf8.c_str(), static_cast<long>(::getpid()), serial_++);
     if (n < 0 || static_cast<std::size_t>(n) >= temp_path_.size()) return dos::kPathNotFound;
-    const int fd =
-        ::open(temp_path_.data(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    int fd;
+    int open_error;
+    {
+      // The temporary file and `TemporaryPath` appear together, so a signal
+      // handler that removes the one never misses the other.
+      EndingSignalsBlocked blocked;
+      fd = ::open(temp_path_.data(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+      open_error = errno;
+      if (fd >= 0) has_temp_.store(true, std::memory_order_release);
+    }
     if (fd >= 0) {
       fd_ = fd;
-      has_temp_.store(true, std::memory_order_release);
       if (keep_mode != 0 && ::fchmod(fd_, keep_mode) != 0) return Fail(DosErrorFromErrno(errno));
       return dos::kNone;
     }
-    if (errno != EEXIST) return DosErrorFromErrno(errno);
+    if (open_error != EEXIST) return DosErrorFromErrno(open_error);
   }
   return dos::kAccessDenied;
 }

@@ -50,7 +50,7 @@ class PosixFileSystem final : public platform::FileSystem {
   // The temporary file's path while a file is being written (between a
   // successful `Create` and the end of `Close`), otherwise nullptr. Reads
   // only a fixed buffer and a lock-free flag, so a signal handler may call it
-  // and pass the result to unlink(2).
+  // and pass the result to unlink(2); `SignalCleanup` does.
   const char* TemporaryPath() const noexcept;
 
   // The UTF-8 path of the file named by the last `Create`.

@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "common/exit_codes.h"
 #include "common/png_writer.h"
 #include "common/posix_file_system.h"
 #include "common/screen_json.h"
+#include "common/signal_cleanup.h"
 #include "common/terminal_mirror.h"
 #include "flow/show.h"
 #include "platform/halt.h"
@@ -82,15 +82,35 @@ bool HeadlessKeyboard::KeyPressed() {
 }
 
 int RunHeadless(const CommandLine& cmd) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(cmd.keys, ec)) {
+    std::cerr << ErrorLine("--keys " + cmd.keys + ": is a directory, not a key script");
+    return kExitUsage;
+  }
   std::ifstream in(cmd.keys, std::ios::binary);
   if (!in) {
     std::cerr << ErrorLine("--keys " + cmd.keys + ": cannot read the key script");
     return kExitUsage;
   }
-  std::stringstream text;
-  text << in.rdbuf();
+  // Read in pieces up to a bound, so that a device or an endless pipe given
+  // as the script stops with a message instead of filling the memory.
+  std::string text;
+  char piece[65536];
+  while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+    text.append(piece, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxKeyScriptBytes) {
+      std::cerr << ErrorLine("--keys " + cmd.keys + ": larger than " +
+                             std::to_string(kMaxKeyScriptBytes / 1024) +
+                             " KiB; a key script is text, one entry a line");
+      return kExitUsage;
+    }
+  }
+  if (in.bad()) {
+    std::cerr << ErrorLine("--keys " + cmd.keys + ": cannot read the key script");
+    return kExitUsage;
+  }
   std::string error;
-  auto script = ParseKeyScript(text.str(), &error);
+  auto script = ParseKeyScript(text, &error);
   if (!script) {
     std::cerr << ErrorLine(cmd.keys + ": " + error);
     return kExitUsage;
@@ -118,6 +138,7 @@ int RunHeadless(const CommandLine& cmd) {
   platform::TextScreen screen(clock);
   TerminalMirror mirror(screen, stdout);
   PosixFileSystem files;
+  SignalCleanup signals(&files);
 
   int exit_code = 0;
   try {

@@ -65,8 +65,13 @@ class HeadlessKeyboard : public platform::Keyboard {
 // message is printed as it stands.
 void PrintHaltMessage(const platform::ShowHalted& halt);
 
+// The largest key script a run reads: far more than any show can use.
+inline constexpr std::size_t kMaxKeyScriptBytes = 1024 * 1024;
+
 // Runs one headless show as the command line says and returns the exit code.
-// Messages go to standard error; the closing screen to standard output.
+// Messages go to standard error; the closing screen to standard output. A key
+// script that is a directory, can't be read, is larger than
+// `kMaxKeyScriptBytes` or is malformed gets one line and `kExitUsage`.
 int RunHeadless(const CommandLine& command_line);
 
 }  // namespace moonform::frontends

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 
 #include "common/cp437.h"
 #include "common/pc_keys.h"
@@ -58,6 +59,41 @@ bool SafeShotName(std::string_view name) {
   });
 }
 
+// Script text as a message shows it: printable characters as they are,
+// control characters and bytes that aren't UTF-8 as \xNN, and no more than
+// 40 characters in 64 bytes, so that a binary file gets a message of one
+// short line.
+std::string Shown(std::string_view text) {
+  constexpr int kMaxChars = 40;
+  constexpr std::size_t kMaxBytes = 64;
+  std::string out;
+  std::size_t pos = 0;
+  for (int count = 0; pos < text.size(); ++count) {
+    const std::size_t start = pos;
+    const char32_t c = DecodeUtf8(text, pos);
+    const std::string_view raw = text.substr(start, pos - start);
+    const bool malformed = c == U'\uFFFD' && raw != "\xEF\xBF\xBD";
+    std::string piece;
+    if (malformed || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+      for (char b : raw) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(b));
+        piece += hex;
+      }
+    } else {
+      piece = raw;
+    }
+    if (count == kMaxChars || out.size() + piece.size() > kMaxBytes) return out + "...";
+    out += piece;
+  }
+  return out;
+}
+
+std::string_view TrimmedEnd(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
 }  // namespace
 
 std::optional<platform::KeyStroke> KeyByName(std::string_view name) {
@@ -94,7 +130,13 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string* erro
     ++line_number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
-    if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == '#') continue;
+    if (line.find('\0') != std::string_view::npos) {
+      return fail("holds a NUL byte, and a key script is text (for the character 0 write 'key 0')");
+    }
+    // Entries may be indented.
+    const std::size_t indent = line.find_first_not_of(" \t");
+    if (indent == std::string_view::npos || line[indent] == '#') continue;
+    line.remove_prefix(indent);
 
     const std::size_t space = line.find(' ');
     const std::string_view word = line.substr(0, space);
@@ -109,31 +151,36 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string* erro
         if (c == U'\uFFFD') return fail("the text is not valid UTF-8");
         const auto byte = UnicodeToCp437(c);
         if (!byte) {
-          std::string shown;
-          AppendUtf8(shown, c);
-          return fail("'" + shown + "' has no code page 437 character; use 'key N' for raw bytes");
+          std::string typed;
+          AppendUtf8(typed, c);
+          return fail("'" + Shown(typed) +
+                      "' has no code page 437 character; use 'key N' for raw bytes");
         }
         script.steps.push_back(ScriptKey{{*byte, 0}});
       }
     } else if (word == "key") {
-      const auto key = KeyByName(rest);
-      if (!key) return fail("unknown key name '" + std::string(rest) + "'");
+      const std::string_view name = TrimmedEnd(rest);
+      if (name.empty()) return fail("'key' needs a key name after it");
+      const auto key = KeyByName(name);
+      if (!key) return fail("unknown key name '" + Shown(name) + "'");
       script.steps.push_back(ScriptKey{*key});
     } else if (word == "wait") {
       long frames = 0;
-      if (!ParseNumber(rest, frames) || frames < 0 || frames > 100'000'000) {
-        return fail("'wait' needs a number of frames, 0 or more");
+      if (!ParseNumber(TrimmedEnd(rest), frames) || frames < 0 || frames > kMaxWaitFrames) {
+        return fail("'wait' needs a number of frames from 0 to " + std::to_string(kMaxWaitFrames) +
+                    ", not '" + Shown(rest) + "'");
       }
       script.steps.push_back(ScriptWait{frames});
     } else if (word == "shot") {
-      if (!SafeShotName(rest)) {
-        return fail("shot name '" + std::string(rest) +
+      const std::string_view name = TrimmedEnd(rest);
+      if (!SafeShotName(name)) {
+        return fail("shot name '" + Shown(name) +
                     "' must be letters, digits, '-', '_' or '.', not starting with '.'");
       }
-      script.steps.push_back(ScriptShot{std::string(rest)});
+      script.steps.push_back(ScriptShot{std::string(name)});
       script.has_shots = true;
     } else {
-      return fail("unknown entry '" + std::string(word) + "' (expected type, key, wait or shot)");
+      return fail("unknown entry '" + Shown(word) + "' (expected type, key, wait or shot)");
     }
   }
   return script;

@@ -12,14 +12,20 @@
 namespace moonform::frontends {
 
 // A key script drives a headless run. It is UTF-8 text, one entry a line;
-// blank lines and lines starting with '#' are ignored:
+// blank lines and lines whose first non-blank is '#' are ignored, entries may
+// be indented, and a line may end in CR LF:
 //
-//   type TEXT   every character after "type " is one key (code page 437)
+//   type TEXT   every character after "type " is one key (code page 437),
+//               blanks at the end included
 //   key NAME    one key: Enter, Backspace, Tab, Esc, Space, Up, Down, Left,
 //               Right, Home, End, PgUp, PgDn, Ins, Del, F1..F10, Ctrl-A..Ctrl-Z,
 //               Alt-A..Alt-Z, or a number 0..255 for one raw character
-//   wait N      N more frames pass before the next key is offered
+//   wait N      N more frames pass before the next key is offered, N from 0
+//               to `kMaxWaitFrames`
 //   shot NAME   save the screen as NAME.png in the shots directory
+//
+// Blanks after a key name, a wait's number or a shot's name don't count. A
+// script holds no NUL byte.
 //
 // The script is flattened into single steps: one key, one wait or one shot.
 struct ScriptKey {
@@ -41,12 +47,17 @@ struct KeyScript {
   bool has_shots = false;
 };
 
+// The longest wait: about 16 days of frames.
+inline constexpr long kMaxWaitFrames = 100'000'000;
+
 // The key named `name` as the BIOS delivers it (an extended key has character
 // 0 and its scan code), or nothing for an unknown name. Names ignore case.
 std::optional<platform::KeyStroke> KeyByName(std::string_view name);
 
 // Reads a whole script. On a malformed line returns nothing and sets `error`
-// to one line naming the line number and what is wrong.
+// to one line naming the line number and what is wrong; the script's text in
+// it is shown with control characters and bytes that aren't UTF-8 as \xNN,
+// and cut after 40 characters or 64 bytes.
 std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string* error);
 
 }  // namespace moonform::frontends

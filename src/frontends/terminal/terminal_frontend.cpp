@@ -5,6 +5,7 @@
 
 #include "common/exit_codes.h"
 #include "common/posix_file_system.h"
+#include "common/signal_cleanup.h"
 #include "common/system_clock.h"
 #include "common/terminal_mirror.h"
 #include "flow/show.h"
@@ -39,14 +40,17 @@ int RunTerminal(const CommandLine& cmd) {
   }
 
   SystemClock clock;
-  TerminalSession session;
+  // The file system outlives the signal cleanup that guards it, and the
+  // cleanup outlives the session that hooks into it.
+  PosixFileSystem files;
+  SignalCleanup signals(&files);
+  TerminalSession session(signals);
   TerminalDisplay display(session, clock, std::make_unique<HalfBlockRenderer>());
   TerminalKeyboard keyboard(display);
   // The closing screen is typed on this terminal once the show has left its
   // alternate screen.
   platform::TextScreen console(clock);
   TerminalMirror mirror(console, stdout);
-  PosixFileSystem files;
 
   try {
     Show show(Platform{display, keyboard, console, clock, files}, ShowOptions{cmd.seed});

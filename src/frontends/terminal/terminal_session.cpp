@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/signal_cleanup.h"
+
 namespace moonform::frontends {
 namespace {
 
@@ -31,8 +33,6 @@ struct SignalState {
   volatile sig_atomic_t continued = 0;
 };
 SignalState g_signal_state;
-
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
 
 void WriteRaw(const char* bytes, std::size_t n) {
   while (n > 0) {
@@ -60,16 +60,6 @@ void RestoreFromSignal() {
   } else if (g_signal_state.active) {
     WriteRaw(kText, sizeof kText - 1);
   }
-}
-
-void OnEndingSignal(int sig) {
-  const int saved_errno = errno;
-  RestoreFromSignal();
-  // End the process the way the signal would have: the default action, taken
-  // as soon as this handler returns and unblocks the signal.
-  ::signal(sig, SIG_DFL);
-  ::raise(sig);
-  errno = saved_errno;
 }
 
 void OnStop(int) {
@@ -110,12 +100,12 @@ void Install(int sig, void (*handler)(int)) {
 
 }  // namespace
 
-TerminalSession::TerminalSession() {
+TerminalSession::TerminalSession(SignalCleanup& signals) : signals_(signals) {
   g_signal_state.active = 1;
   g_signal_state.in_graphics = 0;
   g_signal_state.resized = 0;
   g_signal_state.continued = 0;
-  for (int sig : kEndingSignals) Install(sig, OnEndingSignal);
+  signals_.SetRestore(RestoreFromSignal);
   Install(SIGTSTP, OnStop);
   Install(SIGCONT, OnContinue);
   Install(SIGWINCH, OnResize);
@@ -123,8 +113,8 @@ TerminalSession::TerminalSession() {
 
 TerminalSession::~TerminalSession() {
   LeaveGraphics();
+  signals_.SetRestore(nullptr);
   g_signal_state.active = 0;
-  for (int sig : kEndingSignals) ::signal(sig, SIG_DFL);
   ::signal(SIGTSTP, SIG_DFL);
   ::signal(SIGCONT, SIG_DFL);
   ::signal(SIGWINCH, SIG_DFL);
@@ -180,10 +170,11 @@ bool TerminalSession::EnterGraphics(std::string* error) {
 
 void TerminalSession::LeaveGraphics() {
   if (!g_signal_state.in_graphics) return;
-  // Block the ending signals so a handler doesn't restore halfway with us.
+  // Block the ending signals (and a stop) so a handler doesn't restore
+  // halfway with us.
+  EndingSignalsBlocked ending;
   sigset_t block, old;
   sigemptyset(&block);
-  for (int sig : kEndingSignals) sigaddset(&block, sig);
   sigaddset(&block, SIGTSTP);
   ::sigprocmask(SIG_BLOCK, &block, &old);
   if (g_signal_state.in_graphics) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/signal_cleanup.h"
+
 namespace moonform::frontends {
 
 // The size of a terminal in cells, and the shape of one cell.
@@ -21,16 +23,20 @@ struct TerminalSize {
 // cursor.
 //
 // Whatever way the run ends, the terminal goes back to the modes it had:
-// `LeaveGraphics` and the destructor restore them, and so do handlers for
-// SIGTERM, SIGHUP, SIGQUIT and SIGINT, which then let the signal end the
-// process as it would have (exit status 128 + n). SIGTSTP from outside puts the
+// `LeaveGraphics` and the destructor restore them, and so does the first step
+// of the `SignalCleanup` handler chain for SIGTERM, SIGHUP, SIGQUIT and SIGINT
+// (the session sets its restore hook), which then removes an unfinished
+// application file and lets the signal end the process as it would have (exit
+// status 128 + n). SIGTSTP from outside puts the
 // terminal back before stopping; after SIGCONT the next `TakeContinued` is
 // true and the caller redraws. SIGWINCH only raises a flag (`TakeResize`).
 //
 // Signals are process-wide, so only one session may exist at a time.
 class TerminalSession {
  public:
-  TerminalSession();
+  // `signals` must outlive the session; the session is its restore hook
+  // while it lives.
+  explicit TerminalSession(SignalCleanup& signals);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
@@ -61,6 +67,9 @@ class TerminalSession {
   static void Write(std::string_view bytes);
   // Reads what is waiting on standard input, without waiting; 0 when nothing.
   static std::size_t ReadWaiting(char* buf, std::size_t size);
+
+ private:
+  SignalCleanup& signals_;
 };
 
 }  // namespace moonform::frontends

@@ -7,6 +7,7 @@
 
 #include "common/exit_codes.h"
 #include "common/posix_file_system.h"
+#include "common/signal_cleanup.h"
 #include "common/system_clock.h"
 #include "common/terminal_mirror.h"
 #include "flow/show.h"
@@ -40,6 +41,9 @@ int RunWindow(const CommandLine& cmd) {
   platform::TextScreen console(clock);
   TerminalMirror mirror(console, stdout);
   PosixFileSystem files;
+  // After the window's SDL start, so these handlers are the ones in force: a
+  // signal removes an unfinished application file and ends the run at once.
+  SignalCleanup signals(&files);
 
   try {
     Show show(Platform{*display, display->keyboard(), console, clock, files},

@@ -44,6 +44,11 @@ TEST(HeadlessCliTest, BadCommandLinesGetOneLineAndTheUsageCode) {
   const std::string good = dir.Write("good.keys", "key Enter\n");
   const std::string bad = dir.Write("bad.keys", "key Enter\nkey Jump\n");
   const std::string shots = dir.Write("shots.keys", "shot x\n");
+  const std::string nul = dir.Write("nul.keys", std::string("key Enter\ntype a\0b\n", 19));
+  std::string bytes;
+  for (int i = 0; i < 4096; ++i) bytes += static_cast<char>(0x80 + (i * 7) % 0x7F + 1);
+  const std::string binary = dir.Write("binary.keys", bytes);
+  const std::string huge = dir.Write("huge.keys", std::string(2 * 1024 * 1024, '#'));
   const struct {
     std::vector<std::string> args;
     const char* message;
@@ -56,12 +61,41 @@ TEST(HeadlessCliTest, BadCommandLinesGetOneLineAndTheUsageCode) {
       {{"--headless", "--keys", good, "--seed", "x"}, "--seed"},
       {{"--headless", "--keys", good, "--seed", "4294967296"}, "--seed"},
       {{"--keys", good}, "only with --headless"},
+      {{"--frames", dir / "f"}, "--frames works only with --headless"},
+      {{"--headless", "--terminal", "--keys", good}, "--headless excludes --terminal"},
+      {{"--headless", "--keys", good, "stray"}, "stray"},
+      // An option given twice, or with an empty value.
+      {{"--headless", "--keys", good, "--keys", good}, "--keys"},
+      {{"--headless", "--keys", good, "--seed", "1", "--seed", "2"}, "--seed"},
+      {{"--headless", "--keys", ""}, "--keys was given an empty name"},
+      {{"--headless", "--keys", good, "--shots", ""}, "--shots was given an empty name"},
+      {{"--headless", "--keys", good, "--frames", ""}, "--frames was given an empty name"},
+      {{"--headless", "--keys", good, "--screen-out", ""}, "--screen-out was given an empty name"},
+      {{"--headless", "--keys"}, "--keys"},
+      // The seed is decimal digits alone.
+      {{"--headless", "--keys", good, "--seed", ""}, "--seed ''"},
+      {{"--headless", "--keys", good, "--seed", " 7"}, "--seed ' 7'"},
+      {{"--headless", "--keys", good, "--seed", "7 "}, "--seed '7 '"},
+      {{"--headless", "--keys", good, "--seed", "1 2"}, "--seed '1 2'"},
+      {{"--headless", "--keys", good, "--seed", "-1"}, "--seed"},
+      {{"--headless", "--keys", good, "--seed", "0x10"}, "--seed '0x10'"},
+      {{"--headless", "--keys", good, "--seed", "99999999999"}, "--seed '99999999999'"},
+      // Key scripts that aren't scripts.
+      {{"--headless", "--keys", dir.path().string()}, "is a directory, not a key script"},
+      {{"--headless", "--keys", "/dev/zero"}, "larger than 1024 KiB"},
+      {{"--headless", "--keys", huge}, "larger than 1024 KiB"},
+      {{"--headless", "--keys", nul}, "line 2: holds a NUL byte"},
+      {{"--headless", "--keys", binary}, "line 1: unknown entry '\\x"},
   };
   for (const auto& c : cases) {
+    std::string args;
+    for (const auto& a : c.args) args += " '" + a + "'";
+    SCOPED_TRACE(args);
     const auto r = RunMoonform(c.args);
-    EXPECT_EQ(r.exit_code, frontends::kExitUsage) << c.args[0];
+    EXPECT_EQ(r.exit_code, frontends::kExitUsage);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(Lines(r.err), 1) << r.err;
+    EXPECT_LT(r.err.size(), 300u) << r.err;
   }
 }
 

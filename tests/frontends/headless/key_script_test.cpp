@@ -23,7 +23,12 @@ TEST(KeyScriptTest, ReadsEveryKindOfEntry) {
       "key 0\n"
       "wait 30\n"
       "shot menu-1\n"
-      "type \n";
+      "type \n"
+      "  # an indented comment\n"
+      "  key Enter  \n"  // indented, blanks after the name
+      "\twait 2 \t\n"
+      "shot end \n"
+      "type  a \n";  // blanks typed are keys
   std::string error;
   const auto script = ParseKeyScript(text, &error);
   ASSERT_TRUE(script) << error;
@@ -33,6 +38,8 @@ TEST(KeyScriptTest, ReadsEveryKindOfEntry) {
       Key(13),   Key(0, 80),     Key(0, 68),
       Key(3),    Key(0, 45),     Key(255),
       Key(0),    ScriptWait{30}, ScriptShot{"menu-1"},
+      Key(13),   ScriptWait{2},  ScriptShot{"end"},
+      Key(' '),  Key('a'),       Key(' '),
   };
   EXPECT_EQ(script->steps, want);
   EXPECT_TRUE(script->has_shots);
@@ -59,7 +66,7 @@ TEST(KeyScriptTest, EveryNamedKeyAsTheBiosDeliversIt) {
 
 TEST(KeyScriptTest, MalformedLinesNameTheirLineAndTheFault) {
   const struct {
-    const char* text;
+    std::string text;
     const char* message;
   } cases[] = {
       {"key Enter\nkey Escape\n", "key script line 2: unknown key name 'Escape'"},
@@ -76,12 +83,24 @@ TEST(KeyScriptTest, MalformedLinesNameTheirLineAndTheFault) {
       {"press Enter\n", "line 1: unknown entry 'press'"},
       {"type\n", "line 1: 'type' needs the text"},
       {"type \xff\n", "line 1: the text is not valid UTF-8"},
+      {"key\n", "line 1: 'key' needs a key name"},
+      {"wait 100000001\n", "line 1: 'wait' needs a number of frames from 0 to 100000000"},
+      {"key Enter\ntype a\tb\n", "line 2: '\\x09' has no code page 437 character"},
+      {"key\tEnter\n", "line 1: unknown entry 'key\\x09Enter'"},
+      {std::string("type a\0b\n", 9), "line 1: holds a NUL byte"},
+      {std::string("key Enter\n\0\n", 12), "line 2: holds a NUL byte"},
+      // A binary file: bytes that aren't UTF-8 are shown by number, and only
+      // the first 40 characters of a word.
+      {"type" + std::string(36, '\xff') + " Hi\n", "line 1: unknown entry 'type\\xFF\\xFF"},
+      {"\x81\x1b[2J" + std::string(500, 'z') + "\n",
+       "line 1: unknown entry '\\x81\\x1B[2Jzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz...'"},
   };
   for (const auto& c : cases) {
     std::string error;
     EXPECT_FALSE(ParseKeyScript(c.text, &error)) << c.text;
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
+    EXPECT_LT(error.size(), 200u) << error;
   }
 }
 

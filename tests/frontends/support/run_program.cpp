@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -83,16 +84,67 @@ ProgramResult RunMoonform(const std::vector<std::string>& args, const std::strin
   return result;
 }
 
-IndexedPicture ReadIndexedPng(const std::string& path) {
-  IndexedPicture pic;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return pic;
+RunningMoonform::RunningMoonform(const std::vector<std::string>& args, const std::string& cwd,
+                                 void (*in_child)()) {
+  char io[] = "/tmp/moonform-run-XXXXXX";
+  if (::mkdtemp(io) == nullptr) std::abort();
+  io_dir_ = io;
+  const std::string out_path = io_dir_ + "/stdout";
+  const std::string err_path = io_dir_ + "/stderr";
+  std::vector<std::string> argv_strings = {MOONFORM_BINARY};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_strings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0) ::_exit(127);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
+    if (in_child) in_child();
+    ::execve(argv[0], argv.data(), environ);
+    ::_exit(127);
+  }
+}
+
+RunningMoonform::~RunningMoonform() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(io_dir_, ec);
+}
+
+ProgramResult RunningMoonform::Wait() {
+  ProgramResult result;
+  int status = 0;
+  if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) {
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  pid_ = -1;
+  result.out = Slurp(io_dir_ + "/stdout");
+  result.err = Slurp(io_dir_ + "/stderr");
+  return result;
+}
+
+namespace {
+
+// Reads the PNG on `f` into `pic`; libpng's errors come back through setjmp.
+// The caller opens and closes the file.
+void ReadPng(std::FILE* f, IndexedPicture& pic) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return IndexedPicture{};
+    pic = IndexedPicture{};
+    return;
   }
   png_init_io(png, f);
   png_read_info(png, info);
@@ -115,6 +167,15 @@ IndexedPicture ReadIndexedPng(const std::string& path) {
     pic.ok = true;
   }
   png_destroy_read_struct(&png, &info, nullptr);
+}
+
+}  // namespace
+
+IndexedPicture ReadIndexedPng(const std::string& path) {
+  IndexedPicture pic;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return pic;
+  ReadPng(f, pic);
   std::fclose(f);
   return pic;
 }

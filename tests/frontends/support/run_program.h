@@ -18,6 +18,28 @@ struct ProgramResult {
 // /dev/null, in `cwd` if given, and waits for it.
 ProgramResult RunMoonform(const std::vector<std::string>& args, const std::string& cwd = "");
 
+// A run of the built moonform that goes on while the test acts on it (sends
+// it a signal, say): started like `RunMoonform`, after `in_child` has run in
+// the child process just before the program starts (to set a resource limit;
+// only async-signal-safe calls). A run still going when the object is
+// destroyed is killed.
+class RunningMoonform {
+ public:
+  explicit RunningMoonform(const std::vector<std::string>& args, const std::string& cwd = "",
+                           void (*in_child)() = nullptr);
+  ~RunningMoonform();
+  RunningMoonform(const RunningMoonform&) = delete;
+  RunningMoonform& operator=(const RunningMoonform&) = delete;
+
+  int pid() const { return pid_; }
+  // Waits for the end; the exit code is 128 + n after signal n.
+  ProgramResult Wait();
+
+ private:
+  int pid_ = -1;
+  std::string io_dir_;
+};
+
 // A fresh directory under the system's temporary directory, removed with the
 // object.
 class TempDir {
