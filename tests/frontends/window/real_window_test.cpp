@@ -12,6 +12,7 @@
 
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -358,6 +359,29 @@ TEST_P(RealWindowTest, ShowsWhatHeadlessShowsAndRunsToItsEnd) {
   const std::string out = ReadFile(dir_ / "window.out");
   EXPECT_NE(out.find(kClosingTextSample), std::string::npos) << out;
   EXPECT_EQ(out, headless_out);
+}
+
+// A signal from outside in the middle of a questionnaire ends the run at once
+// with 128 + n and leaves nothing in the directory, as in every front-end.
+TEST_P(RealWindowTest, ASignalDuringAQuestionLeavesNoFile) {
+  if (GetParam() != Aspect::kVga) GTEST_SKIP() << "the pixel shape plays no part here";
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    window_ =
+        Child::Start({MOONFORM_BINARY, "--window", "--seed", "5"}, XEnv(), (dir_ / "run").string(),
+                     (dir_ / "window.out").string(), (dir_ / "window.err").string());
+    const std::string id = FindWindow();
+    ASSERT_FALSE(id.empty()) << "no window; stderr: " << ReadFile(dir_ / "window.err");
+    ASSERT_EQ(RunCommand({"xdotool", "windowfocus", "--sync", id}, XEnv(), dir_), 0);
+    // Enter on Coder, then part of a handle.
+    ASSERT_EQ(
+        RunCommand({"xdotool", "key", "--delay", "60", "Return", "N", "i", "g"}, XEnv(), dir_), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(::kill(window_.pid, sig), 0);
+    const std::optional<int> code = window_.Wait(std::chrono::seconds(20));
+    ASSERT_TRUE(code.has_value()) << "the run did not end on signal " << sig;
+    EXPECT_EQ(*code, kExitSignalBase + sig);
+    EXPECT_TRUE(fs::is_empty(dir_ / "run")) << "signal " << sig << " left a file";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Aspects, RealWindowTest, ::testing::Values(Aspect::kVga, Aspect::kSquare),
