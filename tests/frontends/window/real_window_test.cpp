@@ -46,8 +46,8 @@ std::vector<std::string> Environment(const std::vector<std::string>& extra) {
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
     bool drop = false;
-    for (const char* name :
-         {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XDG_RUNTIME_DIR="}) {
+    for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XDG_RUNTIME_DIR=",
+                             "ASAN_OPTIONS="}) {
       if (entry.rfind(name, 0) == 0) drop = true;
     }
     if (!drop) env.push_back(entry);
@@ -267,7 +267,14 @@ class RealWindowTest : public ::testing::TestWithParam<Aspect> {
     if (!HasFailure() && !dir_.empty()) fs::remove_all(dir_);
   }
 
-  std::vector<std::string> XEnv() { return Environment({"DISPLAY=" + display_}); }
+  // The window's environment. Under the sanitizers, leak checking is off in
+  // the window's process: the X and OpenGL libraries that SDL loads leak a
+  // few bytes and are unloaded before the check, so their leaks can't be told
+  // apart or suppressed by name. The engine and the front-end's own code are
+  // leak-checked by every other test.
+  std::vector<std::string> XEnv() {
+    return Environment({"DISPLAY=" + display_, "ASAN_OPTIONS=detect_leaks=0"});
+  }
 
   // The id of the show's window, once it is there.
   std::string FindWindow() {
