@@ -9,6 +9,7 @@
 #include "flow/show.h"
 #include "support/fakes.h"
 #include "support/picture.h"
+#include "support/show_rig.h"
 
 namespace moonform {
 namespace {
@@ -135,7 +136,7 @@ TEST_F(RoleMenuTest, RedrawAfterAMoveLeavesOnlyTheNewArrows) {
 
 // The show draws the menu at start-up and redraws it for every key character
 // but a blank, after the move the character makes.
-class ShowMenuTest : public ::testing::Test {
+class ShowMenuTest : public ::testing::Test, protected testing::ShowRig {
  protected:
   // The menu region with the stars (entries 16..31, drawn on 0) taken out.
   std::string Menu(const platform::FrameBuffer& frame) {
@@ -152,13 +153,6 @@ class ShowMenuTest : public ::testing::Test {
     m.DrawMenu(static_cast<std::uint8_t>(choice));
     return testing::Picture(d.frame(), kX0, kY0, kX1, kY1, kLegend);
   }
-
-  testing::TestDisplay display;
-  testing::ScriptedKeyboard keyboard;
-  testing::NullConsole console;
-  platform::VirtualClock clock;
-  testing::MemoryFileSystem files;
-  Show show{{display, keyboard, console, clock, files}, {.seed = 7}};
 };
 
 TEST_F(ShowMenuTest, StartUpDrawsLineOneAndKeysMoveAndRedraw) {

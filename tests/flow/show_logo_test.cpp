@@ -4,6 +4,7 @@
 
 #include "flow/show.h"
 #include "support/fakes.h"
+#include "support/show_rig.h"
 
 namespace moonform {
 namespace {
@@ -12,7 +13,7 @@ std::uint8_t LogoAt(int row, int column) {
   return kLogoPixels[static_cast<std::size_t>(row * kLogoWidth + column)];
 }
 
-class ShowLogoTest : public ::testing::Test {
+class ShowLogoTest : public ::testing::Test, protected testing::ShowRig {
  protected:
   // True when the logo is drawn with its top row at screen row `top`.
   bool LogoShownAt(int top) const {
@@ -24,13 +25,6 @@ class ShowLogoTest : public ::testing::Test {
       }
     return true;
   }
-
-  testing::TestDisplay display;
-  testing::ScriptedKeyboard keyboard;
-  testing::NullConsole console;
-  platform::VirtualClock clock;
-  testing::MemoryFileSystem files;
-  Show show{{display, keyboard, console, clock, files}, {.seed = 7}};
 };
 
 TEST_F(ShowLogoTest, StartUpDrawsTheLogoAtRest) {

@@ -6,22 +6,15 @@
 
 #include "platform/clock.h"
 #include "support/fakes.h"
+#include "support/show_rig.h"
 
 namespace moonform {
 namespace {
 
-struct ShowRig {
-  explicit ShowRig(std::vector<std::uint8_t> keys) : keyboard(std::move(keys)) {}
-  testing::TestDisplay display;
-  testing::ScriptedKeyboard keyboard;
-  testing::NullConsole console;
-  platform::VirtualClock clock;
-  testing::MemoryFileSystem files;
-  Show show{Platform{display, keyboard, console, clock, files}, ShowOptions{7}};
-};
+using testing::ShowRig;
 
 TEST(ShowTest, StartUpLoadsTheGrayRampAndKeepsTheDefaultColoursBelow32) {
-  ShowRig rig({});
+  ShowRig rig;
   rig.show.StartUp();
   const platform::Palette& p = rig.display.palette();
   for (int i = 32; i <= 255; ++i) {

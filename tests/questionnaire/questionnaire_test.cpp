@@ -9,6 +9,7 @@
 #include "platform/halt.h"
 #include "questionnaire/questionnaires.h"
 #include "support/fakes.h"
+#include "support/show_rig.h"
 
 namespace moonform {
 namespace {
@@ -16,15 +17,7 @@ namespace {
 using Keys = std::vector<std::uint8_t>;
 using Bytes = std::vector<std::uint8_t>;
 
-// A whole show in one process: the menu, the questionnaire, the file.
-struct ShowRig {
-  testing::TestDisplay display;
-  testing::ScriptedKeyboard keyboard;
-  testing::NullConsole console;
-  platform::VirtualClock clock;
-  testing::MemoryFileSystem files;
-  Show show{Platform{display, keyboard, console, clock, files}, ShowOptions{7}};
-};
+using testing::ShowRig;
 
 // Down (0, 80) to menu line `line`, then Enter.
 Keys ChooseLine(int line) {

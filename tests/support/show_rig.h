@@ -1,0 +1,27 @@
+#pragma once
+
+// A whole show in one process over the test doubles: keys from a list, a
+// display that counts frames, files kept in memory, a fixed seed.
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "flow/show.h"
+#include "platform/clock.h"
+#include "support/fakes.h"
+
+namespace moonform::testing {
+
+struct ShowRig {
+  explicit ShowRig(std::vector<std::uint8_t> keys = {}) : keyboard(std::move(keys)) {}
+
+  TestDisplay display;
+  ScriptedKeyboard keyboard;
+  NullConsole console;
+  platform::VirtualClock clock;
+  MemoryFileSystem files;
+  Show show{Platform{display, keyboard, console, clock, files}, ShowOptions{7}};
+};
+
+}  // namespace moonform::testing
