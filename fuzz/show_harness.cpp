@@ -132,7 +132,7 @@ KeyScript KeysFromBytes(std::span<const std::uint8_t> bytes) {
   KeyScript script;
   long waited = 0;
   auto key = [&](std::uint8_t ch, std::uint8_t scan) {
-    script.steps.push_back(ScriptKey{KeyStroke{ch, scan}});
+    script.steps.emplace_back(std::in_place_type<ScriptKey>, ScriptKey{KeyStroke{ch, scan}});
   };
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const std::uint8_t b = bytes[i];
@@ -152,7 +152,7 @@ KeyScript KeysFromBytes(std::span<const std::uint8_t> bytes) {
         const long frames = n % 64;
         if (waited + frames <= kWaitBudget) {
           waited += frames;
-          script.steps.push_back(ScriptWait{frames});
+          script.steps.emplace_back(std::in_place_type<ScriptWait>, ScriptWait{frames});
         }
       } else if (b == 0xFE) {
         key(n, 0);
@@ -176,8 +176,8 @@ long FrameLimit(const KeyScript& keys) {
 std::string RunFuzzedShow(std::span<const std::uint8_t> bytes) {
   KeyScript keys = KeysFromBytes(bytes);
   for (int n = 0; n < kFallbackRounds; ++n) {
-    keys.steps.push_back(ScriptKey{KeyStroke{'x', 0}});
-    keys.steps.push_back(ScriptKey{KeyStroke{13, 0}});
+    keys.steps.emplace_back(std::in_place_type<ScriptKey>, ScriptKey{KeyStroke{'x', 0}});
+    keys.steps.emplace_back(std::in_place_type<ScriptKey>, ScriptKey{KeyStroke{13, 0}});
   }
   const long limit = FrameLimit(keys);
 
