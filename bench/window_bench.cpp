@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "support/on_path.h"
 #include "window/window_display.h"
 
 namespace {
@@ -59,15 +60,7 @@ BENCHMARK(BM_PresentFrame)
     ->Args({640, 480})
     ->Unit(benchmark::kMicrosecond);
 
-bool OnPath(const std::string& tool) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (!dir.empty() && ::access((dir + "/" + tool).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
+using moonform::testing::OnPath;
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& display, int keep_fd) {
   const pid_t pid = ::fork();

@@ -18,13 +18,31 @@ struct NamedKey {
 
 // The keys that have names, as the PC BIOS delivers them.
 constexpr NamedKey kNamedKeys[] = {
-    {"Enter", {13, 0}}, {"Backspace", {8, 0}}, {"Tab", {9, 0}},   {"Esc", {27, 0}},
-    {"Space", {32, 0}}, {"Up", {0, 72}},       {"Down", {0, 80}}, {"Left", {0, 75}},
-    {"Right", {0, 77}}, {"Home", {0, 71}},     {"End", {0, 79}},  {"PgUp", {0, 73}},
-    {"PgDn", {0, 81}},  {"Ins", {0, 82}},      {"Del", {0, 83}},  {"F1", {0, 59}},
-    {"F2", {0, 60}},    {"F3", {0, 61}},       {"F4", {0, 62}},   {"F5", {0, 63}},
-    {"F6", {0, 64}},    {"F7", {0, 65}},       {"F8", {0, 66}},   {"F9", {0, 67}},
-    {"F10", {0, 68}},
+    {"Enter", {13, 0}},
+    {"Backspace", {8, 0}},
+    {"Tab", {9, 0}},
+    {"Esc", {27, 0}},
+    {"Space", {32, 0}},
+    {"Up", {0, pc_keys::kUp}},
+    {"Down", {0, pc_keys::kDown}},
+    {"Left", {0, pc_keys::kLeft}},
+    {"Right", {0, pc_keys::kRight}},
+    {"Home", {0, pc_keys::kHome}},
+    {"End", {0, pc_keys::kEnd}},
+    {"PgUp", {0, pc_keys::kPgUp}},
+    {"PgDn", {0, pc_keys::kPgDn}},
+    {"Ins", {0, pc_keys::kIns}},
+    {"Del", {0, pc_keys::kDel}},
+    {"F1", {0, pc_keys::kF1}},
+    {"F2", {0, pc_keys::kF1 + 1}},
+    {"F3", {0, pc_keys::kF1 + 2}},
+    {"F4", {0, pc_keys::kF1 + 3}},
+    {"F5", {0, pc_keys::kF1 + 4}},
+    {"F6", {0, pc_keys::kF1 + 5}},
+    {"F7", {0, pc_keys::kF1 + 6}},
+    {"F8", {0, pc_keys::kF1 + 7}},
+    {"F9", {0, pc_keys::kF1 + 8}},
+    {"F10", {0, pc_keys::kF1 + 9}},
 };
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -156,28 +174,28 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string* erro
           return fail("'" + Shown(typed) +
                       "' has no code page 437 character; use 'key N' for raw bytes");
         }
-        script.steps.push_back(ScriptKey{{*byte, 0}});
+        script.steps.emplace_back(std::in_place_type<ScriptKey>, ScriptKey{{*byte, 0}});
       }
     } else if (word == "key") {
       const std::string_view name = TrimmedEnd(rest);
       if (name.empty()) return fail("'key' needs a key name after it");
       const auto key = KeyByName(name);
       if (!key) return fail("unknown key name '" + Shown(name) + "'");
-      script.steps.push_back(ScriptKey{*key});
+      script.steps.emplace_back(std::in_place_type<ScriptKey>, ScriptKey{*key});
     } else if (word == "wait") {
       long frames = 0;
       if (!ParseNumber(TrimmedEnd(rest), frames) || frames < 0 || frames > kMaxWaitFrames) {
         return fail("'wait' needs a number of frames from 0 to " + std::to_string(kMaxWaitFrames) +
                     ", not '" + Shown(rest) + "'");
       }
-      script.steps.push_back(ScriptWait{frames});
+      script.steps.emplace_back(std::in_place_type<ScriptWait>, ScriptWait{frames});
     } else if (word == "shot") {
       const std::string_view name = TrimmedEnd(rest);
       if (!SafeShotName(name)) {
         return fail("shot name '" + Shown(name) +
                     "' must be letters, digits, '-', '_' or '.', not starting with '.'");
       }
-      script.steps.push_back(ScriptShot{std::string(name)});
+      script.steps.emplace_back(std::in_place_type<ScriptShot>, ScriptShot{std::string(name)});
       script.has_shots = true;
     } else {
       return fail("unknown entry '" + Shown(word) + "' (expected type, key, wait or shot)");

@@ -16,19 +16,10 @@ constexpr KeyStroke Extended(std::uint8_t scan) {
   return {0, scan};
 }
 
-// PC scan codes of the extended keys.
+// PC scan codes of the extended keys: the shared ones, and a few more that
+// only a terminal's sequences name.
 namespace scan {
-constexpr std::uint8_t kF1 = 59;  // F1..F10 are 59..68
-constexpr std::uint8_t kHome = 71;
-constexpr std::uint8_t kUp = 72;
-constexpr std::uint8_t kPgUp = 73;
-constexpr std::uint8_t kLeft = 75;
-constexpr std::uint8_t kRight = 77;
-constexpr std::uint8_t kEnd = 79;
-constexpr std::uint8_t kDown = 80;
-constexpr std::uint8_t kPgDn = 81;
-constexpr std::uint8_t kIns = 82;
-constexpr std::uint8_t kDel = 83;
+using namespace pc_keys;
 constexpr std::uint8_t kShiftTab = 15;
 constexpr std::uint8_t kAltBackspace = 14;
 constexpr std::uint8_t kAltEnter = 28;

@@ -33,26 +33,26 @@ struct ExtendedKey {
   std::uint8_t scan;
 };
 constexpr ExtendedKey kExtendedKeys[] = {
-    {"ArrowUp", 72},     // Up
-    {"ArrowDown", 80},   // Down
-    {"ArrowLeft", 75},   // Left
-    {"ArrowRight", 77},  // Right
-    {"Home", 71},        // Home
-    {"End", 79},         // End
-    {"PageUp", 73},      // PgUp
-    {"PageDown", 81},    // PgDn
-    {"Insert", 82},      // Ins
-    {"Delete", 83},      // Del
-    {"F1", 59},          // F1
-    {"F2", 60},          // F2
-    {"F3", 61},          // F3
-    {"F4", 62},          // F4
-    {"F5", 63},          // F5
-    {"F6", 64},          // F6
-    {"F7", 65},          // F7
-    {"F8", 66},          // F8
-    {"F9", 67},          // F9
-    {"F10", 68},         // F10
+    {"ArrowUp", pc_keys::kUp},        // Up
+    {"ArrowDown", pc_keys::kDown},    // Down
+    {"ArrowLeft", pc_keys::kLeft},    // Left
+    {"ArrowRight", pc_keys::kRight},  // Right
+    {"Home", pc_keys::kHome},         // Home
+    {"End", pc_keys::kEnd},           // End
+    {"PageUp", pc_keys::kPgUp},       // PgUp
+    {"PageDown", pc_keys::kPgDn},     // PgDn
+    {"Insert", pc_keys::kIns},        // Ins
+    {"Delete", pc_keys::kDel},        // Del
+    {"F1", pc_keys::kF1},             // F1
+    {"F2", pc_keys::kF1 + 1},         // F2
+    {"F3", pc_keys::kF1 + 2},         // F3
+    {"F4", pc_keys::kF1 + 3},         // F4
+    {"F5", pc_keys::kF1 + 4},         // F5
+    {"F6", pc_keys::kF1 + 5},         // F6
+    {"F7", pc_keys::kF1 + 6},         // F7
+    {"F8", pc_keys::kF1 + 7},         // F8
+    {"F9", pc_keys::kF1 + 8},         // F9
+    {"F10", pc_keys::kF1 + 9},        // F10
 };
 
 // The letter a..z the key stands for, or 0: the key value when it is a Latin

@@ -21,17 +21,22 @@ struct ExtendedKey {
   std::uint8_t scan;
 };
 constexpr ExtendedKey kExtendedKeys[] = {
-    {SDLK_UP, 72},  {SDLK_DOWN, 80},   {SDLK_LEFT, 75},     {SDLK_RIGHT, 77},  {SDLK_HOME, 71},
-    {SDLK_END, 79}, {SDLK_PAGEUP, 73}, {SDLK_PAGEDOWN, 81}, {SDLK_INSERT, 82}, {SDLK_DELETE, 83},
-    {SDLK_F1, 59},  {SDLK_F2, 60},     {SDLK_F3, 61},       {SDLK_F4, 62},     {SDLK_F5, 63},
-    {SDLK_F6, 64},  {SDLK_F7, 65},     {SDLK_F8, 66},       {SDLK_F9, 67},     {SDLK_F10, 68},
+    {SDLK_UP, pc_keys::kUp},       {SDLK_DOWN, pc_keys::kDown},     {SDLK_LEFT, pc_keys::kLeft},
+    {SDLK_RIGHT, pc_keys::kRight}, {SDLK_HOME, pc_keys::kHome},     {SDLK_END, pc_keys::kEnd},
+    {SDLK_PAGEUP, pc_keys::kPgUp}, {SDLK_PAGEDOWN, pc_keys::kPgDn}, {SDLK_INSERT, pc_keys::kIns},
+    {SDLK_DELETE, pc_keys::kDel},  {SDLK_F1, pc_keys::kF1},         {SDLK_F2, pc_keys::kF1 + 1},
+    {SDLK_F3, pc_keys::kF1 + 2},   {SDLK_F4, pc_keys::kF1 + 3},     {SDLK_F5, pc_keys::kF1 + 4},
+    {SDLK_F6, pc_keys::kF1 + 5},   {SDLK_F7, pc_keys::kF1 + 6},     {SDLK_F8, pc_keys::kF1 + 7},
+    {SDLK_F9, pc_keys::kF1 + 8},   {SDLK_F10, pc_keys::kF1 + 9},
 };
 
 // The keypad's keys while Num Lock is off: the navigation keys they are
 // labelled with.
 constexpr ExtendedKey kKeypadNavigation[] = {
-    {SDLK_KP_8, 72}, {SDLK_KP_2, 80}, {SDLK_KP_4, 75}, {SDLK_KP_6, 77}, {SDLK_KP_7, 71},
-    {SDLK_KP_1, 79}, {SDLK_KP_9, 73}, {SDLK_KP_3, 81}, {SDLK_KP_0, 82}, {SDLK_KP_PERIOD, 83},
+    {SDLK_KP_8, pc_keys::kUp},       {SDLK_KP_2, pc_keys::kDown}, {SDLK_KP_4, pc_keys::kLeft},
+    {SDLK_KP_6, pc_keys::kRight},    {SDLK_KP_7, pc_keys::kHome}, {SDLK_KP_1, pc_keys::kEnd},
+    {SDLK_KP_9, pc_keys::kPgUp},     {SDLK_KP_3, pc_keys::kPgDn}, {SDLK_KP_0, pc_keys::kIns},
+    {SDLK_KP_PERIOD, pc_keys::kDel},
 };
 
 // The letter a..z a key stands for, or 0.

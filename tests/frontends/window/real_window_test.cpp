@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "common/exit_codes.h"
+#include "support/on_path.h"
 #include "window/scale_layout.h"
 
 extern char** environ;
@@ -56,15 +57,7 @@ std::vector<std::string> Environment(const std::vector<std::string>& extra) {
   return env;
 }
 
-bool OnPath(const std::string& tool) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (!dir.empty() && ::access((dir + "/" + tool).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
+using testing::OnPath;
 
 // A child process; its standard output and error go to files (or are
 // discarded), its standard input is /dev/null.
