@@ -49,10 +49,8 @@ void PrintHaltMessage(const platform::ShowHalted& halt) {
 void HeadlessDisplay::WaitFrame() {
   ++frames_;
   if (!frames_dir_.empty()) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/%06ld.png", frames_);
     std::string error;
-    if (!WriteScreenPng(frames_dir_ + name, frame(), palette(), &error)) {
+    if (!WriteFramePng(frames_dir_, frames_, frame(), palette(), &error)) {
       throw platform::ShowHalted(kExitOutputFailed, ErrorLine(error));
     }
   }
@@ -138,7 +136,7 @@ int RunHeadless(const CommandLine& cmd) {
   platform::TextScreen screen(clock);
   TerminalMirror mirror(screen, stdout);
   PosixFileSystem files;
-  SignalCleanup signals(&files);
+  SignalCleanup signals;
 
   int exit_code = 0;
   try {

@@ -43,7 +43,7 @@ int RunTerminal(const CommandLine& cmd) {
   // The file system outlives the signal cleanup that guards it, and the
   // cleanup outlives the session that hooks into it.
   PosixFileSystem files;
-  SignalCleanup signals(&files);
+  SignalCleanup signals;
   TerminalSession session(signals);
   TerminalDisplay display(session, clock, std::make_unique<HalfBlockRenderer>());
   TerminalKeyboard keyboard(display);

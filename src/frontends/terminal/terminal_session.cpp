@@ -82,7 +82,7 @@ void OnContinue(int) {
     g_signal_state.in_graphics = 1;
     g_signal_state.continued = 1;
   }
-  Install(SIGTSTP, OnStop);
+  CatchUnlessIgnored(SIGTSTP, OnStop);
   errno = saved_errno;
 }
 
@@ -106,7 +106,7 @@ TerminalSession::TerminalSession(SignalCleanup& signals) : signals_(signals) {
   g_signal_state.resized = 0;
   g_signal_state.continued = 0;
   signals_.SetRestore(RestoreFromSignal);
-  Install(SIGTSTP, OnStop);
+  CatchUnlessIgnored(SIGTSTP, OnStop);
   Install(SIGCONT, OnContinue);
   Install(SIGWINCH, OnResize);
 }
