@@ -14,8 +14,9 @@ build_packages=(
   libgtest-dev libbenchmark-dev
 )
 # What the tests drive besides the build: a virtual X server and a way to type
-# into it and capture it, and a terminal multiplexer.
-test_packages=(xvfb xdotool x11-utils imagemagick tmux)
+# into it and capture it, a terminal multiplexer, and strace, which injects
+# signals and file-system errors at an exact system call.
+test_packages=(xvfb xdotool x11-utils imagemagick tmux strace)
 # The web page: Emscripten builds it (Node.js comes with it); its test drives
 # Debian's Chromium with the npm package playwright-core.
 web_packages=(emscripten)

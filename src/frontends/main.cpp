@@ -39,12 +39,14 @@ constexpr const char* kExitCodesHelp = R"(Exit codes:
   128+N the run was ended by signal N)";
 
 // The --seed value: decimal digits alone (no sign, no blanks, no base
-// prefix), at most 4294967295.
+// prefix; leading zeros allowed), at most 4294967295.
 std::optional<std::uint32_t> ParseSeed(const std::string& text) {
-  if (text.empty() || text.size() > 10 ||
+  if (text.empty() ||
       !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;
-  const unsigned long long value = std::stoull(text);
+  const std::string digits = text.substr(std::min(text.find_first_not_of('0'), text.size() - 1));
+  if (digits.size() > 10) return std::nullopt;
+  const unsigned long long value = std::stoull(digits);
   if (value > 4294967295ull) return std::nullopt;
   return static_cast<std::uint32_t>(value);
 }

@@ -79,6 +79,12 @@ bool HeadlessKeyboard::KeyPressed() {
   }
 }
 
+int HeadlessKeyboard::FirstUnusedLine() const {
+  std::size_t first = next_;
+  if (!buffer_.Empty() && first > 0) --first;
+  return first < script_.lines.size() ? script_.lines[first] : 0;
+}
+
 int RunHeadless(const CommandLine& cmd) {
   std::error_code ec;
   if (std::filesystem::is_directory(cmd.keys, ec)) {
@@ -143,6 +149,10 @@ int RunHeadless(const CommandLine& cmd) {
     Show show(Platform{display, keyboard, screen, clock, files}, ShowOptions{cmd.seed});
     exit_code = show.Run();
     mirror.Finish();
+    if (const int line = keyboard.FirstUnusedLine()) {
+      std::cerr << ErrorLine(cmd.keys + ": the show ended before line " + std::to_string(line) +
+                             "; that line and the ones after it were not used");
+    }
   } catch (const platform::ShowHalted& halt) {
     mirror.Finish();
     std::fflush(stdout);

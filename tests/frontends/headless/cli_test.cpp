@@ -80,6 +80,7 @@ TEST(HeadlessCliTest, BadCommandLinesGetOneLineAndTheUsageCode) {
       {{"--headless", "--keys", good, "--seed", "-1"}, "--seed"},
       {{"--headless", "--keys", good, "--seed", "0x10"}, "--seed '0x10'"},
       {{"--headless", "--keys", good, "--seed", "99999999999"}, "--seed '99999999999'"},
+      {{"--headless", "--keys", good, "--seed", "0004294967296"}, "--seed '0004294967296'"},
       // Key scripts that aren't scripts.
       {{"--headless", "--keys", dir.path().string()}, "is a directory, not a key script"},
       {{"--headless", "--keys", "/dev/zero"}, "larger than 1024 KiB"},
@@ -194,6 +195,9 @@ TEST(HeadlessCliTest, TheSameSeedGivesTheSameFrames) {
   EXPECT_FALSE(a.empty());
   EXPECT_EQ(a, run("7", "b"));
   EXPECT_NE(a, run("8", "c"));
+  // Leading zeros change nothing, however many.
+  EXPECT_EQ(a, run("007", "d"));
+  EXPECT_EQ(a, run("000000000000007", "e"));
 }
 
 }  // namespace
