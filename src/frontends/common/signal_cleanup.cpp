@@ -46,6 +46,12 @@ bool IsIgnored(int sig) {
          now.sa_handler == SIG_IGN;
 }
 
+bool IsDefault(int sig) {
+  struct sigaction now {};
+  return ::sigaction(sig, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) &&
+         now.sa_handler == SIG_DFL;
+}
+
 }  // namespace
 
 sigset_t SignalCleanup::EndingSet() noexcept {
@@ -66,7 +72,7 @@ SignalCleanup::SignalCleanup() {
   sa.sa_flags = SA_RESTART;
   for (int sig = 1; sig < NSIG; ++sig) {
     g_cleanup.installed[sig] = false;
-    if (sigismember(&sa.sa_mask, sig) != 1 || IsIgnored(sig)) continue;
+    if (sigismember(&sa.sa_mask, sig) != 1 || !IsDefault(sig)) continue;
     g_cleanup.installed[sig] = ::sigaction(sig, &sa, &g_cleanup.previous[sig]) == 0;
   }
   struct sigaction ignore {};

@@ -30,7 +30,8 @@ namespace moonform::frontends {
 //      128 + n as the shell reports it.
 //
 // A signal that is ignored when the object is made (`nohup`, `trap '' INT`,
-// a parent that ignores SIGPIPE) stays ignored: the user asked for that.
+// a parent that ignores SIGPIPE) stays ignored: the user asked for that. One
+// that already has a handler (a profiler's SIGPROF) keeps it.
 //
 // SIGXFSZ is ignored meanwhile: a file-size limit then fails the write with
 // EFBIG, which the show reports as error 101, instead of killing the process
@@ -68,8 +69,8 @@ class SignalCleanup {
   // Every ending signal, the real-time ones included.
   static sigset_t EndingSet() noexcept;
 
-  // Installs the handlers (except where a signal is ignored) and ignores
-  // SIGXFSZ.
+  // Installs the handlers (only where a signal has its default action) and
+  // ignores SIGXFSZ.
   SignalCleanup();
   // Puts back the dispositions found at construction.
   ~SignalCleanup();
