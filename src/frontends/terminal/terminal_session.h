@@ -24,11 +24,12 @@ struct TerminalSize {
 //
 // Whatever way the run ends, the terminal goes back to the modes it had:
 // `LeaveGraphics` and the destructor restore them, and so does the first step
-// of the `SignalCleanup` handler chain for SIGTERM, SIGHUP, SIGQUIT and SIGINT
-// (the session sets its restore hook), which then removes an unfinished
-// application file and lets the signal end the process as it would have (exit
-// status 128 + n). SIGTSTP from outside puts the
-// terminal back before stopping; after SIGCONT the next `TakeContinued` is
+// of the `SignalCleanup` handler chain for every ending signal (SIGTERM,
+// SIGHUP, SIGQUIT, SIGINT, SIGUSR1, SIGALRM, SIGPIPE, SIGXCPU and the rest; the
+// session sets its restore hook), which then removes an unfinished file and
+// lets the signal end the process as it would have (exit status 128 + n).
+// SIGTSTP from outside (unless ignored at the start) puts the terminal back
+// before stopping; after SIGCONT the next `TakeContinued` is
 // true and the caller redraws. SIGWINCH only raises a flag (`TakeResize`).
 //
 // Signals are process-wide, so only one session may exist at a time.

@@ -108,6 +108,7 @@ struct Case {
   // checked after it.
   bool run_again = false;
   mode_t app_mode = 0;  // the application file's mode bits, if not 0
+  bool frames = false;  // the run saves every frame into frames/
 };
 
 std::string Slurp(const fs::path& p) {
@@ -291,6 +292,20 @@ std::vector<Case> Cases() {
     c.screen = After::kWhole;
     cases.push_back(c);
   }
+  {
+    // Temporary files of runs killed outright, one of the application file
+    // and one of a frame; process numbers above the kernel's largest are
+    // never alive.
+    Case c{"StaleTemporariesOfKilledRunsAreRemoved", Script::kCourier};
+    c.prepare = [](const fs::path& cwd) {
+      fs::create_directory(cwd / "frames");
+      std::ofstream(cwd / ".Night_Ow.APP.99999999-0.tmp") << "part of an application";
+      std::ofstream(cwd / "frames" / ".000007.png.99999999-0.tmp") << "part of a picture";
+    };
+    c.app = After::kWhole;
+    c.frames = true;
+    cases.push_back(c);
+  }
   // Key scripts.
   {
     Case c{"EntriesAfterTheShowsEndAreReported", Script::kLeaveAndMore};
@@ -326,7 +341,7 @@ class ReliabilityTest : public ::testing::TestWithParam<Case> {};
 // is a temporary file left behind.
 std::set<std::string> Hidden(const fs::path& dir) {
   std::set<std::string> hidden;
-  for (const fs::path& d : {dir, dir / "shots"}) {
+  for (const fs::path& d : {dir, dir / "shots", dir / "frames"}) {
     if (!fs::is_directory(d)) continue;
     for (const auto& e : fs::directory_iterator(d)) {
       const std::string name = e.path().filename().string();
@@ -380,6 +395,10 @@ TEST_P(ReliabilityTest, EndsAsPromisedAndLeavesNoPartialFile) {
   std::vector<std::string> args = {"--headless", "--keys", keys, "--seed", "7"};
   if (script.outputs) {
     for (const char* a : {"--shots", "shots", "--screen-out", "screen.json"}) args.push_back(a);
+  }
+  if (c.frames) {
+    args.push_back("--frames");
+    args.push_back("frames");
   }
   std::vector<std::string> wrapper;
   if (!c.inject.empty()) {
