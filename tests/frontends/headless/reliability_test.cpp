@@ -9,6 +9,11 @@
 // signal at an fsync(2), which each file gets once it is complete and before
 // it takes its name. So every case is synchronised on the write itself, not
 // on time. Cases skip where strace is missing or may not trace.
+//
+// Under the sanitizers the runtime makes write(2) calls of its own (it probes
+// memory through a pipe), so counting writes would miss the file; there a
+// case injected at a write is injected at the file's fsync instead: the same
+// fault, with every byte written but before the file takes its name.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -326,6 +331,25 @@ std::vector<Case> Cases() {
   return cases;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The fault as strace is to inject it in this build (see the top).
+std::string Injected(const std::string& inject) {
+  if (!kSanitized || !inject.starts_with("write:")) return inject;
+  std::string spec = "fsync:" + inject.substr(6);
+  return spec.substr(0, spec.rfind(":when=")) + ":when=1";
+}
+
 // Whether strace can run a program here; the reason when it can't.
 bool StraceWorks(std::string* why) {
   if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) {
@@ -401,7 +425,8 @@ TEST_P(ReliabilityTest, EndsAsPromisedAndLeavesNoPartialFile) {
     args.push_back("frames");
   }
   std::vector<std::string> wrapper;
-  if (!c.inject.empty()) {
+  const std::string inject = Injected(c.inject);
+  if (!inject.empty()) {
     // LeakSanitizer can't check a traced process; the sanitizer build's other
     // checks stay on.
     const char* asan = std::getenv("ASAN_OPTIONS");
@@ -412,9 +437,9 @@ TEST_P(ReliabilityTest, EndsAsPromisedAndLeavesNoPartialFile) {
         "-E",
         std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0",
         "-e",
-        "trace=" + c.inject.substr(0, c.inject.find(':')),
+        "trace=" + inject.substr(0, inject.find(':')),
         "-e",
-        "inject=" + c.inject};
+        "inject=" + inject};
   }
   static void (*in_child)() = nullptr;
   in_child = c.in_child;
