@@ -77,7 +77,7 @@ long long ProcessStart(pid_t pid) {
   std::string field;
   unsigned long long ticks = 0;
   for (int n = 3; n <= 22 && fields >> field; ++n) {
-    if (n == 22) ticks = std::stoull(field);
+    if (n == 22) std::from_chars(field.data(), field.data() + field.size(), ticks);
   }
   if (ticks == 0) return -1;
   std::ifstream proc_stat("/proc/stat");

@@ -477,10 +477,11 @@ TEST_P(ReliabilityTest, EndsAsPromisedAndLeavesNoPartialFile) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReliabilityTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           return info.param.name;
-                         });
+std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
+  return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReliabilityTest, ::testing::ValuesIn(Cases()), CaseName);
 
 }  // namespace
 }  // namespace moonform
