@@ -151,9 +151,9 @@ TEST_P(ShowGoldenTest, EveryFrameScreenAndFileAreAsRecorded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SeedsAndRoles, ShowGoldenTest, ::testing::ValuesIn(kGoldenRuns),
-                         [](const ::testing::TestParamInfo<GoldenRun>& info) {
-                           return "Seed" + std::to_string(info.param.seed) +
-                                  (info.param.distro ? "Distro" : "Leave");
+                         [](const ::testing::TestParamInfo<GoldenRun>& run) {
+                           return "Seed" + std::to_string(run.param.seed) +
+                                  (run.param.distro ? "Distro" : "Leave");
                          });
 
 }  // namespace
