@@ -5,23 +5,26 @@
 #include <fstream>
 #include <iostream>
 
-#include "common/exit_codes.h"
-#include "common/png_writer.h"
-#include "common/posix_file_system.h"
-#include "common/screen_json.h"
-#include "common/signal_cleanup.h"
-#include "common/terminal_mirror.h"
-#include "flow/show.h"
+#include "headless/screen_json.h"
 #include "platform/halt.h"
 #include "platform/text_screen.h"
+#include "png/png_writer.h"
+#include "posix/console_hooks.h"
+#include "posix/posix_file_system.h"
+#include "posix/signal_cleanup.h"
+#include "runner/exit_codes.h"
+#include "runner/run_sequence.h"
 
 namespace moonform::frontends {
 namespace {
 
-// A front-end's own message for a halt: one line, already ended, so that it
-// is printed as it stands (the show's runtime-error line gets CR LF instead).
+// A line of the front-end's own on standard error, before the show runs.
 std::string ErrorLine(const std::string& what) {
   return "moonform: " + what + "\n";
+}
+
+platform::ShowHalted OutputFailed(const std::string& why) {
+  return platform::ShowHalted(platform::ShowHalted::Kind::kFrontEnd, kExitOutputFailed, why);
 }
 
 bool PrepareDirectory(const std::string& dir, const char* option, std::string* error) {
@@ -38,20 +41,12 @@ bool PrepareDirectory(const std::string& dir, const char* option, std::string* e
 
 }  // namespace
 
-void PrintHaltMessage(const platform::ShowHalted& halt) {
-  const std::string& m = halt.message();
-  if (m.empty()) return;
-  std::cerr << m;
-  if (m.back() != '\n') std::cerr << "\r\n";
-  std::cerr << std::flush;
-}
-
 void HeadlessDisplay::WaitFrame() {
   ++frames_;
   if (!frames_dir_.empty()) {
     std::string error;
     if (!WriteFramePng(frames_dir_, frames_, frame(), palette(), &error)) {
-      throw platform::ShowHalted(kExitOutputFailed, ErrorLine(error));
+      throw OutputFailed(error);
     }
   }
   pacer_.WaitNextFrame();
@@ -63,8 +58,8 @@ bool HeadlessKeyboard::KeyPressed() {
     if (display_.frames() < wait_until_) return false;
     if (next_ == script_.steps.size()) {
       throw platform::ShowHalted(
-          kExitScriptUsedUp,
-          ErrorLine("the key script is used up (frame " + std::to_string(display_.frames()) + ")"));
+          platform::ShowHalted::Kind::kFrontEnd, kExitScriptUsedUp,
+          "the key script is used up (frame " + std::to_string(display_.frames()) + ")");
     }
     const ScriptStep& step = script_.steps[next_++];
     if (const auto* key = std::get_if<ScriptKey>(&step)) {
@@ -136,30 +131,22 @@ int RunHeadless(const CommandLine& cmd) {
     std::string why;
     if (!WriteScreenPng(cmd.shots_dir + "/" + name + ".png", display.frame(), display.palette(),
                         &why)) {
-      throw platform::ShowHalted(kExitOutputFailed, ErrorLine(why));
+      throw OutputFailed(why);
     }
   });
   platform::TextScreen screen(clock);
-  TerminalMirror mirror(screen, stdout);
   PosixFileSystem files;
   SignalCleanup signals;
-
-  int exit_code = 0;
-  try {
-    Show show(Platform{display, keyboard, screen, clock, files}, ShowOptions{cmd.seed});
-    exit_code = show.Run();
-    mirror.Finish();
+  ConsoleHooks hooks(screen, nullptr);
+  const RunOutcome outcome =
+      RunShow(Platform{display, keyboard, screen, clock, files}, ShowOptions{cmd.seed}, hooks);
+  int exit_code = outcome.exit_code;
+  if (!outcome.halt) {
     if (const int line = keyboard.FirstUnusedLine()) {
       std::cerr << ErrorLine(cmd.keys + ": the show ended before line " + std::to_string(line) +
                              "; that line and the ones after it were not used");
     }
-  } catch (const platform::ShowHalted& halt) {
-    mirror.Finish();
-    std::fflush(stdout);
-    PrintHaltMessage(halt);
-    exit_code = halt.exit_code();
   }
-  std::fflush(stdout);
   if (!cmd.screen_out.empty() && !WriteScreenJson(screen, cmd.screen_out, &error)) {
     std::cerr << ErrorLine(error);
     if (exit_code == 0) exit_code = kExitOutputFailed;
