@@ -298,6 +298,9 @@ bool WriteFileWhole(const std::string& path, std::span<const std::uint8_t> bytes
       return fail("a symbolic link stands there, and links are not followed");
     if (S_ISDIR(st.st_mode)) return fail(ReasonOf(EISDIR));
     if (!S_ISREG(st.st_mode)) return fail("something other than a regular file stands there");
+    // A file without any write permission is read-only, whoever runs the
+    // program, as for the application file.
+    if ((st.st_mode & 0222) == 0) return fail("the file is read-only");
   } else if (errno != ENOENT) {
     return fail(ReasonOf(errno));
   }

@@ -98,9 +98,10 @@ class AtomicFile {
 };
 
 // Writes `bytes` to `path` as an `AtomicFile`, for the program's outputs (the
-// pictures, the screen file). Only a regular file is replaced: a symbolic
-// link, a directory or any other kind of file under the name is refused, so a
-// picture never goes through a link. False, with one line in `*error` that
+// pictures, the screen file). Only a regular file that isn't read-only (has
+// some write permission) is replaced: a read-only file, a symbolic link, a
+// directory or any other kind of file under the name is refused, so a picture
+// never goes through a link. False, with one line in `*error` that
 // names `path` and the reason, when it can't be written; nothing partial is
 // left then.
 bool WriteFileWhole(const std::string& path, std::span<const std::uint8_t> bytes,

@@ -272,6 +272,18 @@ std::vector<Case> Cases() {
     cases.push_back(c);
   }
   {
+    Case c{"AReadOnlyPictureIsNotReplaced", Script::kLeave};
+    c.prepare = [](const fs::path& cwd) {
+      EarlierOutputs(cwd);
+      fs::permissions(cwd / "shots" / "menu.png", fs::perms(0444));
+    };
+    c.exit_code = 74;
+    c.message = "shots/menu.png: the file is read-only";
+    c.shot = After::kEarlier;
+    c.screen = After::kWhole;
+    cases.push_back(c);
+  }
+  {
     // The shot and its directory are flushed first, then the screen file.
     Case c{"AFullDiskWritingTheScreenFile", Script::kLeave, "fsync:error=ENOSPC:when=3"};
     c.prepare = EarlierOutputs;
