@@ -60,6 +60,7 @@ void Show::StartUp() {
 void Show::MenuLoop() {
   MenuDone = false;
   LastKey = kNoKey;
+  keyboard.Expect(platform::KeyUse::kMenu);
   do {
     MenuPass();
   } while (!MenuDone);
@@ -98,6 +99,7 @@ void Show::CarryOut(std::uint8_t line) {
 }
 
 void Show::ExitSequence() {
+  keyboard.Expect(platform::KeyUse::kNone);
   vga.Bar(0, 80, 320, 150, 0);
   logo.LogoExit();
   for (int step = 0; step < 64; ++step) {
