@@ -15,11 +15,11 @@ if ! tools/ensure-deps.sh web-test; then
 fi
 tools/ensure-deps.sh build
 
-cmake --preset web >/dev/null
-cmake --build --preset web
 cmake --preset release >/dev/null
 cmake --build --preset release
+cmake --preset web -DMOONFORM_PREVIEW_PROGRAM="$PWD/build/release/src/frontends/moonform" >/dev/null
+cmake --build --preset web
 
 (cd tests/frontends/web && npm ci --no-audit --no-fund --loglevel=error)
-exec node tests/frontends/web/browser_test.mjs build/web/site build/release/src/frontends/moonform \
+exec node tests/frontends/web/browser_test.mjs build/web build/release/src/frontends/moonform \
   tests/fixtures

@@ -15,6 +15,15 @@ void WebKeyboard::Pump() {
       repeat_.ReleaseAll();
       continue;
     }
+    if (flags & page::kKeyTyped) {
+      // Typed with no key held: no repeat, and the key held before stops
+      // repeating, as when another key goes down.
+      repeat_.ReleaseAll();
+      DomKeyDown typed;
+      typed.key = key;
+      typed_.Add(TranslateDomKeyDown(typed));
+      continue;
+    }
     const int id = DomKeyId(code, key);
     if (!(flags & page::kKeyDown)) {
       repeat_.Release(id);
@@ -27,16 +36,26 @@ void WebKeyboard::Pump() {
     down.alt = (flags & page::kKeyAlt) != 0;
     down.alt_graph = (flags & page::kKeyAltGraph) != 0;
     down.meta = (flags & page::kKeyMeta) != 0;
+    if (!typed_.empty()) {
+      repeat_.ReleaseAll();
+      typed_.Add(TranslateDomKeyDown(down));
+      continue;
+    }
     // Every key-down takes the repeat over, as on a PC, even one that types
     // nothing (Shift).
     repeat_.Press(id, TranslateDomKeyDown(down), clock_.Now());
   }
+  typed_.TopUp(buffer_);
   repeat_.Tick(clock_.Now());
 }
 
 bool WebKeyboard::KeyPressed() {
   Pump();
   return buffer_.KeyPressed();
+}
+
+void WebKeyboard::Expect(platform::KeyUse use) {
+  page::SetKeyUse(static_cast<int>(use));
 }
 
 void WebDisplay::WaitFrame() {

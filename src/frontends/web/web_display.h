@@ -8,13 +8,18 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "web/rgba_picture.h"
+#include "web/typed_keys.h"
 
 namespace moonform::frontends {
 
 // The keyboard of the page: the page queues its key-down and key-up events
-// (dropping the browser's own repeats); `Pump` takes them off the queue,
-// translates them into BIOS keystrokes and makes the PC's key repeat from
-// them. It is pumped at every test for a key and at every frame boundary.
+// (dropping the browser's own repeats) and the keys it types itself (pasted
+// text, the phone keyboard's text, its key buttons); `Pump` takes them off the
+// queue, translates them into BIOS keystrokes and makes the PC's key repeat
+// from the key events. Typed keys wait outside the type-ahead buffer until it
+// has room; a key pressed while some still wait joins them, so that the order
+// holds, and doesn't repeat. It is pumped at every test for a key and at every
+// frame boundary. `Expect` passes what the show reads keys for on to the page.
 class WebKeyboard final : public platform::Keyboard {
  public:
   explicit WebKeyboard(platform::Clock& clock) : clock_(clock), repeat_(buffer_) {}
@@ -24,11 +29,13 @@ class WebKeyboard final : public platform::Keyboard {
 
   bool KeyPressed() override;
   std::uint8_t ReadKey() override { return buffer_.ReadKey(); }
+  void Expect(platform::KeyUse use) override;
 
  private:
   platform::Clock& clock_;
   platform::TypeAheadBuffer buffer_;
   KeyRepeat repeat_;
+  TypedKeys typed_;
 };
 
 // The show's screen on the page's 320 x 200 canvas. Every frame boundary
