@@ -43,8 +43,11 @@ asan:
 	ctest --preset asan
 
 # The native program makes the page's preview picture.
-web: build
+web:
+	@tools/ensure-deps.sh build
 	@tools/ensure-deps.sh web
+	cmake --preset release >/dev/null
+	cmake --build --preset release --target moonform
 	cmake --preset web -DMOONFORM_PREVIEW_PROGRAM=$(abspath $(BIN)) >/dev/null
 	cmake --build --preset web
 	@echo "moonform: the page is in build/web/site; serve it, e.g. python3 -m http.server -d build/web/site"

@@ -196,7 +196,8 @@ const MoonformPage = (() => {
       case "insertFromPaste":
       case "insertFromDrop":
         e.preventDefault();
-        typeText(e.data !== null ? e.data : e.dataTransfer ? e.dataTransfer.getData("text/plain") : "");
+        if (e.data !== null) typeText(e.data);
+        else if (e.dataTransfer) typeText(e.dataTransfer.getData("text/plain"));
         break;
       case "insertLineBreak":
       case "insertParagraph":
@@ -246,13 +247,21 @@ const MoonformPage = (() => {
     return colours[c] || "#aaa";
   }
 
+  // The site's index.html opened from disk (the single page has the
+  // attribute).
+  function siteFromDisk() {
+    return (
+      location.protocol === "file:" && !document.documentElement.hasAttribute("data-single-page")
+    );
+  }
+
   // Where a page that didn't start its show can say what to do.
   function loadFailed(what) {
     if (started) return;
     let message;
     if (typeof WebAssembly !== "object") {
       message = "This browser can't run WebAssembly: open the page in a current browser.";
-    } else if (location.protocol === "file:" && !document.documentElement.hasAttribute("data-single-page")) {
+    } else if (siteFromDisk()) {
       message =
         "The show can't load its files from disk: open moonform.html instead, " +
         "or serve this folder (python3 -m http.server).";
@@ -272,9 +281,7 @@ const MoonformPage = (() => {
   // The page says so at once, and the message goes if the show starts after
   // all. Anything else that keeps the show from starting says so in time.
   const kStartTimeoutMs = 20000;
-  if (location.protocol === "file:" && !document.documentElement.hasAttribute("data-single-page")) {
-    loadFailed();
-  }
+  if (siteFromDisk()) loadFailed();
   setTimeout(() => loadFailed("nothing after " + kStartTimeoutMs / 1000 + " s"), kStartTimeoutMs);
 
   return {
@@ -399,6 +406,8 @@ const MoonformPage = (() => {
     playAgain() {
       again.hidden = false;
       updateBar();
+      // Enter or Space on the keyboard presses it too.
+      again.focus();
       return new Promise((resolve) => {
         again.addEventListener(
           "click",

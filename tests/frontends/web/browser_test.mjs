@@ -355,7 +355,10 @@ async function desktopRun(browser, url, refs) {
   );
   check(!meta.keys, label + ": no on-screen keys where there is a keyboard");
   const menuHint = await hintText(page);
-  check(/Up and Down/.test(menuHint) && /Enter/.test(menuHint), `${label}: the menu's hint (${menuHint})`);
+  check(
+    /Up and Down/.test(menuHint) && /Enter/.test(menuHint),
+    `${label}: the menu's hint (${menuHint})`
+  );
 
   // A whole Courier application, typed at a person's pace.
   await page.keyboard.press("ArrowDown");
@@ -363,7 +366,10 @@ async function desktopRun(browser, url, refs) {
   await page.keyboard.press("Enter");
   await waitForUse(page, "answer");
   const answerHint = await hintText(page);
-  check(/Type/.test(answerHint) && /Enter/.test(answerHint), `${label}: the answer's hint (${answerHint})`);
+  check(
+    /Type/.test(answerHint) && /Enter/.test(answerHint),
+    `${label}: the answer's hint (${answerHint})`
+  );
   let download = page.waitForEvent("download", { timeout: 30000 });
   for (const answer of kAnswers) {
     await page.keyboard.type(answer, { delay: 40 });
@@ -376,9 +382,15 @@ async function desktopRun(browser, url, refs) {
     `${label}: the download is named Night_Ow.APP (${saved.suggestedFilename()})`
   );
   let bytes = fs.readFileSync(await saved.path());
-  check(bytes.equals(refs.courier.file), `${label}: the download holds the headless run's ${bytes.length} bytes`);
+  check(
+    bytes.equals(refs.courier.file),
+    `${label}: the download holds the headless run's ${bytes.length} bytes`
+  );
   const letThrough = await page.evaluate(() => window.keysLetThrough);
-  check(letThrough.length === 0, label + ": the browser got none of the show's keys " + letThrough.join(" "));
+  check(
+    letThrough.length === 0,
+    label + ": the browser got none of the show's keys " + letThrough.join(" ")
+  );
 
   // The closing screen, typed after the picture has faded.
   await waitForShows(page, 1);
@@ -396,10 +408,13 @@ async function desktopRun(browser, url, refs) {
   await page.keyboard.press("Enter");
   await waitForUse(page, "answer");
   download = page.waitForEvent("download", { timeout: 30000 });
-  for (const answer of kPastedAnswers) {
-    await page.evaluate((text) => navigator.clipboard.writeText(text), answer);
+  // The last paste ends in a line break, which is Enter.
+  for (const [n, answer] of kPastedAnswers.entries()) {
+    const last = n === kPastedAnswers.length - 1;
+    const text = last ? answer + "\r\n" : answer;
+    await page.evaluate((t) => navigator.clipboard.writeText(t), text);
     await page.keyboard.press("Control+V");
-    await page.keyboard.press("Enter");
+    if (!last) await page.keyboard.press("Enter");
   }
   saved = await download;
   bytes = fs.readFileSync(await saved.path());
@@ -409,7 +424,8 @@ async function desktopRun(browser, url, refs) {
   );
   check(
     bytes.equals(refs.pasted.file) && saved.suggestedFilename() === "Moonlit_.APP",
-    `${label}: the second run's download ${saved.suggestedFilename()} holds the headless run's ${refs.pasted.file.length} bytes`
+    `${label}: the second run's download ${saved.suggestedFilename()} holds the headless ` +
+      `run's ${refs.pasted.file.length} bytes`
   );
   await waitForShows(page, 2);
   await checkClosingScreen(page, refs.pasted, colours, label + " (play again)");
@@ -470,7 +486,10 @@ async function phoneRun(browser, url, refs, shots) {
   const menuHint = await hintText(page);
   check(/Tap/.test(menuHint), `${label}: the menu's hint speaks of taps (${menuHint})`);
   let cut = await layoutProblems(page, ["#stage", "#hint", "#keys button"]);
-  check(cut.length === 0, `${label}: the menu's picture and keys fit the viewport ${cut.join("; ")}`);
+  check(
+    cut.length === 0,
+    `${label}: the menu's picture and keys fit the viewport ${cut.join("; ")}`
+  );
   const stage = await page.evaluate(() => {
     const r = document.getElementById("stage").getBoundingClientRect();
     return [r.width, r.height];
@@ -488,26 +507,38 @@ async function phoneRun(browser, url, refs, shots) {
     const typing = document.getElementById("typing");
     return { focused: document.activeElement === typing, shown: typing.offsetParent !== null };
   });
-  check(field.focused && field.shown, `${label}: the answer field's text field shows and has the focus`);
+  check(
+    field.focused && field.shown,
+    `${label}: the answer field's text field shows and has the focus`
+  );
   cut = await layoutProblems(page, ["#stage", "#hint", "#keys button", "#typing"]);
-  check(cut.length === 0, `${label}: the answer's picture, field and keys fit the viewport ${cut.join("; ")}`);
+  check(
+    cut.length === 0,
+    `${label}: the answer's picture, field and keys fit the viewport ${cut.join("; ")}`
+  );
   if (shots) await page.screenshot({ path: path.join(shots, "phone-answer.png") });
 
   const download = page.waitForEvent("download", { timeout: 30000 });
-  for (const answer of kAnswers) {
-    await page.keyboard.insertText(answer);
+  // The euro sign has no place in code page 437: it is dropped, as a typed
+  // one is, and the file is the same.
+  for (const [n, answer] of kAnswers.entries()) {
+    await page.keyboard.insertText(n === 0 ? answer.replace(" ", "\u20ac ") : answer);
     await page.tap('#keys button[data-key="Enter"]');
   }
   const saved = await download;
   const bytes = fs.readFileSync(await saved.path());
   check(
     bytes.equals(refs.courier.file),
-    `${label}: the download ${saved.suggestedFilename()} holds the headless run's ${bytes.length} bytes`
+    `${label}: the download ${saved.suggestedFilename()} holds the headless run's ` +
+      `${bytes.length} bytes`
   );
   await waitForShows(page, 1);
   await checkClosingScreen(page, refs.courier, textColours(refs.courier.menu), label);
   cut = await layoutProblems(page, ["#stage", "#rows", "#again"]);
-  check(cut.length === 0, `${label}: the closing screen and Play again fit the viewport ${cut.join("; ")}`);
+  check(
+    cut.length === 0,
+    `${label}: the closing screen and Play again fit the viewport ${cut.join("; ")}`
+  );
   if (shots) await page.screenshot({ path: path.join(shots, "phone-end.png") });
   const keyEvents = await page.evaluate(() => window.keyEvents);
   check(keyEvents === 0, `${label}: the run took no key events (${keyEvents})`);
@@ -535,12 +566,12 @@ async function diskRun(browser, singleUrl, siteUrl, refs) {
 
   const site = await context.newPage();
   await site.goto(siteUrl);
-  await site.waitForFunction(() => document.body.dataset.failed === "yes", null, { timeout: 20000 });
-  const message = await site.evaluate(() => {
-    const status = document.getElementById("status");
-    const r = status.getBoundingClientRect();
-    return { text: status.textContent, lines: Math.round(r.height / parseFloat(getComputedStyle(status).lineHeight || "16")) };
+  await site.waitForFunction(() => document.body.dataset.failed === "yes", null, {
+    timeout: 20000,
   });
+  const message = await site.evaluate(() => ({
+    text: document.getElementById("status").textContent,
+  }));
   check(
     /moonform\.html/.test(message.text) && /http/.test(message.text),
     `${label}: the site from disk says what to do (${message.text})`
