@@ -106,7 +106,7 @@ class ScriptedKeyboard : public platform::Keyboard {
     friend bool operator==(const Expected&, const Expected&) = default;
   };
 
-  explicit ScriptedKeyboard(std::vector<std::uint8_t> keys = {}) : keys(std::move(keys)) {}
+  explicit ScriptedKeyboard(std::vector<std::uint8_t> list = {}) : keys(std::move(list)) {}
   bool KeyPressed() override { return next < keys.size(); }
   std::uint8_t ReadKey() override { return keys[next++]; }
   void Expect(platform::KeyUse use) override { expected.push_back({use, next}); }

@@ -9,8 +9,8 @@ void TypedKeys::Add(const std::vector<platform::KeyStroke>& strokes) {
   }
 }
 
-void TypedKeys::TopUp(platform::TypeAheadBuffer& buffer) {
-  while (!waiting_.empty() && buffer.Push(waiting_.front())) waiting_.pop_front();
+void TypedKeys::TopUp(PcKeyboard& keyboard) {
+  while (!waiting_.empty() && keyboard.Offer(waiting_.front())) waiting_.pop_front();
 }
 
 }  // namespace moonform::frontends

@@ -4,6 +4,7 @@
 #include <deque>
 #include <vector>
 
+#include "keyboard/pc_keyboard.h"
 #include "platform/keyboard.h"
 
 namespace moonform::frontends {
@@ -23,8 +24,9 @@ class TypedKeys {
   // Appends `strokes` after the keys already waiting.
   void Add(const std::vector<platform::KeyStroke>& strokes);
 
-  // Moves waiting keys, oldest first, into `buffer` while it has room.
-  void TopUp(platform::TypeAheadBuffer& buffer);
+  // Offers waiting keys, oldest first, to the keyboard's type-ahead buffer
+  // while it has room.
+  void TopUp(PcKeyboard& keyboard);
 
   bool empty() const { return waiting_.empty(); }
   std::size_t size() const { return waiting_.size(); }

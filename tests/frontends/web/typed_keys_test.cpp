@@ -11,7 +11,6 @@ namespace moonform::frontends {
 namespace {
 
 using platform::KeyStroke;
-using platform::TypeAheadBuffer;
 
 std::vector<KeyStroke> Text(const char* text) {
   std::vector<KeyStroke> keys;
@@ -20,7 +19,7 @@ std::vector<KeyStroke> Text(const char* text) {
 }
 
 // Reads what the buffer holds, as the show would over several passes.
-std::vector<std::uint8_t> ReadAll(TypeAheadBuffer& buffer) {
+std::vector<std::uint8_t> ReadAll(PcKeyboard& buffer) {
   std::vector<std::uint8_t> read;
   while (buffer.KeyPressed()) read.push_back(buffer.ReadKey());
   return read;
@@ -32,11 +31,11 @@ std::vector<std::uint8_t> ReadAll(TypeAheadBuffer& buffer) {
 TEST(TypedKeysTest, APasteLongerThanTheBufferArrivesWhole) {
   const char* answer = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
   TypedKeys typed;
-  TypeAheadBuffer buffer;
+  PcKeyboard buffer;
   typed.Add(Text(answer));
   typed.TopUp(buffer);
-  EXPECT_EQ(buffer.size(), TypeAheadBuffer::kCapacity);
-  EXPECT_EQ(typed.size(), 40 - TypeAheadBuffer::kCapacity);
+  EXPECT_EQ(buffer.size(), PcKeyboard::kCapacity);
+  EXPECT_EQ(typed.size(), 40 - PcKeyboard::kCapacity);
 
   std::vector<std::uint8_t> read;
   // One character a pass, topped up at every pass, as the page pumps.
@@ -51,8 +50,8 @@ TEST(TypedKeysTest, APasteLongerThanTheBufferArrivesWhole) {
 // A top-up into a buffer that keys already fill keeps the typed ones
 // waiting behind them; an extended key takes one place and reads as two.
 TEST(TypedKeysTest, WaitingKeysGoBehindTheBuffersOwn) {
-  TypeAheadBuffer buffer;
-  for (int n = 0; n < 14; ++n) ASSERT_TRUE(buffer.PushChar('.'));
+  PcKeyboard buffer;
+  for (int n = 0; n < 14; ++n) ASSERT_TRUE(buffer.Offer({'.', 0}));
   TypedKeys typed;
   typed.Add({{0, 72}, {'a', 0}});
   typed.TopUp(buffer);
@@ -71,7 +70,7 @@ TEST(TypedKeysTest, KeysBeyondTheLimitAreDropped) {
   typed.Add(std::vector<KeyStroke>(TypedKeys::kMaxWaiting - 1, KeyStroke{'a', 0}));
   typed.Add(Text("bc"));
   EXPECT_EQ(typed.size(), TypedKeys::kMaxWaiting);
-  TypeAheadBuffer buffer;
+  PcKeyboard buffer;
   std::uint8_t last = 0;
   while (!typed.empty()) {
     typed.TopUp(buffer);

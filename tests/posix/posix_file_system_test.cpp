@@ -1,4 +1,4 @@
-#include "common/posix_file_system.h"
+#include "posix/posix_file_system.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -233,6 +233,36 @@ TEST_F(PosixFileSystemTest, ADirectoryAtTheNameIsAccessDenied) {
   EXPECT_TRUE(fs::is_directory(app));
   EXPECT_EQ(Entries(app), std::set<std::string>{"inside"});
   EXPECT_EQ(Entries(dir), std::set<std::string>{"Night_Ow.APP"});
+}
+
+// What stands under the name is checked again just before the rename: a
+// directory or a read-only file that turned up while the file was written is
+// kept, and the close fails with access denied.
+TEST_F(PosixFileSystemTest, WhatAppearsUnderTheNameMeanwhileIsCheckedBeforeTheRename) {
+  const std::vector<std::uint8_t> line = {'h', 'i', '\r', '\n'};
+  for (const bool directory : {true, false}) {
+    SCOPED_TRACE(directory ? "a directory" : "a read-only file");
+    PosixFileSystem files(dir);
+    ASSERT_EQ(files.Create("Night_Ow.APP"), 0);
+    ASSERT_EQ(files.Write(line), 0);
+    if (directory) {
+      fs::create_directory(app);
+    } else {
+      WriteFile(app, kEarlier);
+      ::chmod(app.c_str(), 0444);
+    }
+    EXPECT_EQ(files.Close(), 5);
+    EXPECT_EQ(files.TemporaryPath(), nullptr);
+    EXPECT_EQ(Entries(dir), std::set<std::string>{"Night_Ow.APP"}) << "no temporary is left";
+    if (directory) {
+      EXPECT_TRUE(fs::is_directory(app));
+      fs::remove(app);
+    } else {
+      EXPECT_EQ(ReadFile(app), EarlierBytes());
+      ::chmod(app.c_str(), 0644);
+      fs::remove(app);
+    }
+  }
 }
 
 TEST_F(PosixFileSystemTest, ADirectoryTheUserCannotWriteIsAccessDenied) {
