@@ -93,7 +93,7 @@ const MoonformPage = (() => {
     hint.hidden = !graphics;
     hint.classList.toggle("empty", hint.textContent === "");
     keyRow.dataset.use = use;
-    keyRow.hidden = !(touch && graphics);
+    keyRow.hidden = !(touch && graphics) || document.body.dataset.failed === "yes";
     document.body.dataset.keyUse = use;
     if (use !== "answer" && document.activeElement === typing) stage.focus();
     fit();
@@ -263,15 +263,16 @@ const MoonformPage = (() => {
       message = "This browser can't run WebAssembly: open the page in a current browser.";
     } else if (siteFromDisk()) {
       message =
-        "The show can't load its files from disk: open moonform.html instead, " +
+        "The show can't load from disk: open moonform.html, " +
         "or serve this folder (python3 -m http.server).";
     } else {
       const why = what ? " (" + String(what).slice(0, 80) + ")" : "";
       message = "The show didn't load" + why + ": reload the page.";
     }
     status.textContent = message;
-    updateBar();
     document.body.dataset.failed = "yes";
+    showUse();
+    updateBar();
   }
 
   showUse();
