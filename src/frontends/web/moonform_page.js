@@ -55,16 +55,24 @@ const MoonformPage = (() => {
   for (let y = 0; y < kRows; ++y) rows.appendChild(document.createElement("div"));
 
   // The stage as large as the window allows at 4:3, above the hint, the key
-  // row and the status bar; the text screen scaled to it.
+  // row and the status bar; the text screen scaled to it. On a touch device
+  // held sideways the keys go beside the picture, which so keeps nearly the
+  // window's height.
   function fit() {
+    const side = !keyRow.hidden && window.innerWidth > window.innerHeight;
+    document.body.classList.toggle("side", side);
+    hint.style.width = "";
     let below = 0;
-    for (const element of [hint, keyRow, bar]) {
+    for (const element of side ? [hint, bar] : [hint, keyRow, bar]) {
       if (!element.hidden) below += element.offsetHeight;
     }
+    const beside = side ? keyRow.offsetWidth : 0;
     const height = Math.max(60, window.innerHeight - below);
-    const width = Math.min(window.innerWidth, Math.floor((height * 4) / 3));
+    const width = Math.min(window.innerWidth - beside, Math.floor((height * 4) / 3));
     stage.style.width = width + "px";
     stage.style.height = Math.floor((width * 3) / 4) + "px";
+    // Beside the keys the hint keeps to the picture's width.
+    if (side) hint.style.width = width + "px";
     fitText();
   }
 

@@ -500,6 +500,20 @@ async function phoneRun(browser, url, refs, shots) {
   );
   if (shots) await page.screenshot({ path: path.join(shots, "phone-menu.png") });
 
+  // Held sideways: the keys beside the picture, which keeps nearly the
+  // window's height; then upright again.
+  await page.setViewportSize({ width: 844, height: 390 });
+  await page.waitForFunction(() => document.body.classList.contains("side"));
+  cut = await layoutProblems(page, ["#stage", "#hint", "#keys button"]);
+  const sideways = await page.evaluate(() => document.getElementById("stage").offsetHeight);
+  check(
+    cut.length === 0 && sideways >= 0.85 * 390,
+    `${label}: sideways, the picture (${sideways} high) and keys fit the viewport ${cut.join("; ")}`
+  );
+  if (shots) await page.screenshot({ path: path.join(shots, "phone-sideways.png") });
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.waitForFunction(() => !document.body.classList.contains("side"));
+
   await page.tap('#keys button[data-key="ArrowDown"]');
   await page.tap('#keys button[data-key="Enter"]');
   await waitForUse(page, "answer");
