@@ -244,8 +244,17 @@ const MoonformPage = (() => {
     button.addEventListener("click", () => typeKey(button.dataset.key));
   }
 
-  // The stage has the focus from the start and takes it back when clicked.
-  stage.addEventListener("mousedown", () => stage.focus());
+  // The stage has the focus from the start and takes it back when clicked;
+  // on a touch device in the answer field a tap on the picture goes to the
+  // text field, which brings the system's keyboard up.
+  stage.addEventListener("mousedown", (e) => {
+    if (touch && use === "answer") {
+      e.preventDefault();
+      typing.focus();
+    } else {
+      stage.focus();
+    }
+  });
   stage.focus();
 
   window.addEventListener("resize", fit);
