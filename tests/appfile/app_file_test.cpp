@@ -13,8 +13,8 @@
 
 #include "platform/halt.h"
 #include "support/answers.h"
-#include "support/files.h"
 #include "support/fakes.h"
+#include "support/files.h"
 
 namespace moonform {
 namespace {
