@@ -3,10 +3,7 @@
 #include <png.h>
 
 #include <array>
-#include <cstdio>
 #include <vector>
-
-#include "posix/atomic_file.h"
 
 namespace moonform::frontends {
 namespace {
@@ -90,48 +87,6 @@ std::vector<std::uint8_t> EncodeRgbPng(const std::uint8_t* rgb, int width, int h
               [](png_structp, png_infop) {}))
     encoded.clear();
   return encoded;
-}
-
-bool WriteScreenPng(const std::string& path, const platform::FrameBuffer& frame,
-                    const platform::Palette& palette, std::string* error) {
-  std::string reason;
-  const std::vector<std::uint8_t> encoded = EncodeScreenPng(frame, palette, &reason);
-  if (encoded.empty()) {
-    if (error) *error = "cannot write " + path + ": " + reason;
-    return false;
-  }
-  return WriteFileWhole(path, encoded, error);
-}
-
-bool WriteFramePng(const std::string& dir, long number, const platform::FrameBuffer& frame,
-                   const platform::Palette& palette, std::string* error) {
-  if (number == 1) {
-    AtomicFile::RemoveStaleTemporaries(dir, [](std::string_view name) {
-      return name.size() == 10 && name.ends_with(".png") &&
-             name.find_first_not_of("0123456789") == 6;
-    });
-  }
-  char name[32];
-  std::snprintf(name, sizeof name, "/%06ld.png", number);
-  std::string reason;
-  const std::vector<std::uint8_t> encoded = EncodeScreenPng(frame, palette, &reason);
-  if (encoded.empty()) {
-    if (error) *error = "cannot write " + dir + name + ": " + reason;
-    return false;
-  }
-  return WriteFileWhole(dir + name, encoded, error, AtomicFile::Stale::kLeave,
-                        AtomicFile::Sync::kNone);
-}
-
-bool WriteRgbPng(const std::string& path, const std::uint8_t* rgb, int width, int height,
-                 std::string* error) {
-  std::string reason;
-  const std::vector<std::uint8_t> encoded = EncodeRgbPng(rgb, width, height, &reason);
-  if (encoded.empty()) {
-    if (error) *error = "cannot write " + path + ": " + reason;
-    return false;
-  }
-  return WriteFileWhole(path, encoded, error);
 }
 
 }  // namespace moonform::frontends

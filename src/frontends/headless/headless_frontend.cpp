@@ -5,10 +5,10 @@
 #include <fstream>
 #include <iostream>
 
+#include "headless/picture_files.h"
 #include "headless/screen_json.h"
 #include "platform/halt.h"
 #include "platform/text_screen.h"
-#include "png/png_writer.h"
 #include "posix/console_hooks.h"
 #include "posix/posix_file_system.h"
 #include "posix/signal_cleanup.h"
@@ -129,8 +129,8 @@ int RunHeadless(const CommandLine& cmd) {
   HeadlessDisplay display(clock, cmd.frames_dir);
   HeadlessKeyboard keyboard(std::move(*script), display, [&](const std::string& name) {
     std::string why;
-    if (!WriteScreenPng(cmd.shots_dir + "/" + name + ".png", display.frame(), display.palette(),
-                        &why)) {
+    if (!WriteShotPng(cmd.shots_dir + "/" + name + ".png", display.frame(), display.palette(),
+                      &why)) {
       throw OutputFailed(why);
     }
   });
