@@ -200,8 +200,12 @@ int AtomicFile::Open(const std::string& path, Stale stale) {
     fd_ = fd;
     if (replaces) {
       // Root gives the file back to its owner. The owner goes first, since a
-      // change of owner may clear permission bits.
-      if (::geteuid() == 0 && ::fchown(fd_, old.st_uid, old.st_gid) != 0) return Fail(errno);
+      // change of owner may clear permission bits. An owner this system can't
+      // give (an unmapped user in a container) leaves the file root's rather
+      // than losing the write.
+      if (::geteuid() == 0 && ::fchown(fd_, old.st_uid, old.st_gid) != 0) {
+        // Kept as root's.
+      }
       if (::fchmod(fd_, old.st_mode & 0777) != 0) return Fail(errno);
     }
     return 0;
