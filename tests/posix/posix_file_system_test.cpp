@@ -246,6 +246,11 @@ TEST_F(PosixFileSystemTest, OnlyStaleTemporariesOfTheSameNameAreRemoved) {
   const pid_t live = StartWritingAndStop(dir);
   ASSERT_GT(live, 0);
   ::unlink((dir + "/" + TemporaryNameOf(live)).c_str());
+  // A live process whose number a temporary file carries, but which started
+  // after the file was last written: the number was reused.
+  const pid_t reused = StartWritingAndStop(dir);
+  ASSERT_GT(reused, 0);
+  ::unlink((dir + "/" + TemporaryNameOf(reused)).c_str());
   // Process numbers above the kernel's largest are never alive.
   const pid_t gone = 99999999;
   const struct {
@@ -255,8 +260,7 @@ TEST_F(PosixFileSystemTest, OnlyStaleTemporariesOfTheSameNameAreRemoved) {
   } cases[] = {
       {TemporaryNameOf(gone), false, true},
       {".Night_Ow.APP." + std::to_string(gone) + "-17.tmp", false, true},
-      // Process 1 started long after the year 2000: the number was reused.
-      {TemporaryNameOf(1), true, true},
+      {TemporaryNameOf(reused), true, true},
       {TemporaryNameOf(live), false, false},
       {TemporaryNameOf(::getpid()), false, false},
       {".Night_Ow.APP." + std::to_string(gone) + ".tmp", false, false},
@@ -277,8 +281,10 @@ TEST_F(PosixFileSystemTest, OnlyStaleTemporariesOfTheSameNameAreRemoved) {
   PosixFileSystem files(dir);
   EXPECT_FALSE(WriteApplication(files).halted);
   EXPECT_EQ(Entries(dir), kept);
-  ::kill(live, SIGKILL);
-  ::waitpid(live, nullptr, 0);
+  for (const pid_t child : {live, reused}) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
 }
 
 TEST_F(PosixFileSystemTest, NamesAreWrittenInUtf8) {
