@@ -20,16 +20,16 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "support/run_program.h"
 
 namespace moonform {
@@ -112,14 +112,12 @@ struct Case {
   // A second, plain run follows (after a kill outright); the outputs are
   // checked after it.
   bool run_again = false;
-  mode_t app_mode = 0;  // the application file's mode bits, if not 0
-  bool frames = false;  // the run saves every frame into frames/
+  mode_t app_mode = 0;    // the application file's mode bits, if not 0
+  bool frames = false;    // the run saves every frame into frames/
+  int frames_saved = -1;  // how many frames stand afterwards, if not -1
 };
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::ReadFile;
 
 void EarlierApp(const fs::path& cwd) {
   std::ofstream(cwd / "Night_Ow.APP", std::ios::binary) << kEarlierApp;
@@ -323,6 +321,16 @@ std::vector<Case> Cases() {
     c.frames = true;
     cases.push_back(c);
   }
+  {
+    // Every frame takes its name by a rename; the third fails.
+    Case c{"AFailedFrameLeavesTheFramesBeforeIt", Script::kLeave, "rename:error=ENOSPC:when=3"};
+    c.exit_code = 74;
+    c.message = "frames/000003.png: No space left on device";
+    c.frames = true;
+    c.frames_saved = 2;
+    c.screen = After::kWhole;
+    cases.push_back(c);
+  }
   // Key scripts.
   {
     Case c{"EntriesAfterTheShowsEndAreReported", Script::kLeaveAndMore};
@@ -394,22 +402,22 @@ void ExpectAfter(const fs::path& p, After after, const std::string& earlier, Scr
       EXPECT_FALSE(fs::exists(fs::symlink_status(p)));
       break;
     case After::kEarlier:
-      EXPECT_EQ(Slurp(p), earlier);
+      EXPECT_EQ(ReadFile(p), earlier);
       break;
     case After::kWhole:
       if (p.extension() == ".APP") {
-        EXPECT_EQ(Slurp(p), Slurp(fs::path(MOONFORM_FIXTURES) / "appfile" / "Night_Ow.APP"));
+        EXPECT_EQ(ReadFile(p), ReadFile(fs::path(MOONFORM_FIXTURES) / "appfile" / "Night_Ow.APP"));
       } else if (p.extension() == ".png") {
         EXPECT_TRUE(testing::ReadIndexedPng(p.string()).ok);
       } else {
-        const std::string text = Slurp(p);
+        const std::string text = ReadFile(p);
         EXPECT_EQ(text.rfind("{\n", 0), 0u) << text;
         EXPECT_TRUE(text.ends_with("}\n")) << text;
       }
       break;
     case After::kLink:
       EXPECT_TRUE(fs::is_symlink(fs::symlink_status(p)));
-      EXPECT_EQ(Slurp(p.parent_path().parent_path() / "victim"), earlier);
+      EXPECT_EQ(ReadFile(p.parent_path().parent_path() / "victim"), earlier);
       break;
   }
   (void)script;
@@ -478,6 +486,16 @@ TEST_P(ReliabilityTest, EndsAsPromisedAndLeavesNoPartialFile) {
   ExpectAfter(cwd / "Night_Ow.APP", c.app, kEarlierApp, c.script);
   ExpectAfter(cwd / "shots" / "menu.png", c.shot, kEarlierShot, c.script);
   ExpectAfter(cwd / "screen.json", c.screen, kEarlierScreen, c.script);
+  if (c.frames_saved >= 0) {
+    std::set<std::string> frames;
+    for (int n = 1; n <= c.frames_saved; ++n) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%06d.png", n);
+      frames.insert(name);
+      EXPECT_TRUE(testing::ReadIndexedPng((cwd / "frames" / name).string()).ok) << name;
+    }
+    EXPECT_EQ(testing::Entries(cwd / "frames"), frames);
+  }
   if (c.app_mode != 0) {
     struct stat st {};
     ASSERT_EQ(::stat((cwd / "Night_Ow.APP").c_str(), &st), 0);
