@@ -44,6 +44,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/moonform-deb.XXXXXX")
 chmod 755 "$work"
 installed=0
 cleanup() {
+  [[ -n ${menu_pid:-} ]] && kill "$menu_pid" 2>/dev/null
+  [[ -n ${xvfb_pid:-} ]] && kill "$xvfb_pid" 2>/dev/null
   if [[ $installed -eq 1 ]]; then
     apt-get purge -y -qq moonform >/dev/null 2>&1 || true
   fi
@@ -56,7 +58,7 @@ chmod 644 "$pkg"
 
 # lintian: no error and no warning left (what stays is overridden in the
 # package, each override with its reason); infos and pedantic notes shown.
-lint=(lintian --info --pedantic --fail-on error,warning "$pkg")
+lint=(lintian --info --pedantic --fail-on "error,warning" "$pkg")
 if command -v runuser >/dev/null; then
   lint=(runuser -u nobody -- env HOME="$work" "${lint[@]}")
 fi
@@ -112,6 +114,57 @@ cmp "$work/courier/Night_Ow.APP" "$root_dir/tests/fixtures/appfile/Night_Ow.APP"
   fail "the installed program's Night_Ow.APP differs from the golden file"
 grep -q "Night_Ow.APP" "$work/courier.out" || fail "the closing messages don't name the file"
 echo "installed: /usr/games/moonform plays a Leave run and writes the golden Courier file"
+
+# The menu entry's command, run as a desktop runs it (in the home folder, no
+# terminal) on an X server of its own: the window opens, Leave ends the show
+# with exit 0 and nothing is written. Keys are typed until the program ends,
+# for a closing screen that waits for one.
+menu_entry_run() {
+  local command display="" home=$work/home i id="" code
+  command=$(sed -n 's/^Exec=//p' /usr/share/applications/moonform.desktop)
+  mkdir "$home"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for ((i = 0; i < 100; ++i)); do
+    display=$(head -n 1 "$work/display")
+    [[ -z $display ]] || break
+    sleep 0.1
+  done
+  [[ -n $display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  # shellcheck disable=SC2086 # the entry's command line, split as a desktop splits it
+  (cd "$home" && exec env -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER \
+    DISPLAY=":$display" HOME="$home" $command </dev/null >"$work/menu.out" 2>"$work/menu.err") &
+  menu_pid=$!
+  for ((i = 0; i < 150; ++i)); do
+    id=$(DISPLAY=":$display" xdotool search --onlyvisible --name '^moonform$' 2>/dev/null | head -n 1) || true
+    [[ -z $id ]] || break
+    kill -0 "$menu_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [[ -n $id ]] || fail "the menu entry opened no window: $(cat "$work/menu.err")"
+  DISPLAY=":$display" xdotool windowfocus --sync "$id" key --delay 60 Down Down Down Down Return
+  for ((i = 0; i < 60; ++i)); do
+    kill -0 "$menu_pid" 2>/dev/null || break
+    sleep 1
+    DISPLAY=":$display" xdotool search --onlyvisible --name '^moonform$' key space 2>/dev/null || true
+  done
+  code=0
+  wait "$menu_pid" || code=$?
+  menu_pid=""
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+  [[ $code -eq 0 ]] || fail "the menu entry's show ended with $code: $(cat "$work/menu.err")"
+  [[ -z $(ls -A "$home") ]] || fail "Leave from the menu entry wrote: $(ls -A "$home")"
+  grep -q "I was sick!" "$work/menu.out" || fail "the menu entry's show printed no closing messages"
+  echo "installed: the menu entry opens the window and the show runs to its end"
+}
+xvfb_pid="" menu_pid=""
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+  menu_entry_run
+else
+  echo "Xvfb or xdotool is missing: the menu entry is not started"
+fi
 
 # Removed, nothing of it is left: not a file, not a folder of its own, and no
 # trace in dpkg's status (it has no configuration files to keep).
