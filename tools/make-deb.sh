@@ -4,6 +4,9 @@
 #
 #   tools/make-deb.sh        writes build/moonform_<version>_<arch>.deb
 #
+# WERROR=ON in the environment turns compiler warnings into errors, as CI
+# builds.
+#
 # The version is the one the built program prints for --version, the
 # architecture dpkg's; CPack packs what `cmake --install` installs and
 # dpkg-shlibdeps names the libraries it links as the dependencies.
@@ -11,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/ensure-deps.sh deb
-cmake --preset release -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+cmake --preset release -DCMAKE_INSTALL_PREFIX=/usr -DMOONFORM_WERROR="${WERROR:-OFF}" >/dev/null
 cmake --build --preset release
 
 version=$(build/release/src/frontends/moonform --version)

@@ -1,6 +1,6 @@
-// Build tools' reader of the artwork files: a PGM image, binary P5 or plain
-// P2, whose samples are palette indices (maxval 255). Any fault ends the tool
-// with one line on standard error naming it.
+// The icon tool's reader of the artwork files: a PGM image, binary P5 or
+// plain P2, whose samples are palette indices (maxval 255). Any fault ends
+// the tool with one line on standard error naming it.
 #pragma once
 
 #include <cctype>

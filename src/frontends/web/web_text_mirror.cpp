@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/cp437.h"
+#include "pc/cp437.h"
 #include "platform/display.h"
 #include "web/web_page.h"
 
@@ -11,11 +11,11 @@ namespace moonform::frontends {
 WebTextMirror::WebTextMirror(platform::TextScreen& screen)
     : screen_(screen), dirty_(static_cast<std::size_t>(screen.rows()), true) {
   std::uint8_t rgb[48];
-  const platform::Palette& palette = platform::DefaultVgaPalette();
+  const std::array<pc::Rgb8, 256> colours = platform::PaletteColours(platform::DefaultVgaPalette());
   for (int i = 0; i < 16; ++i) {
-    rgb[3 * i + 0] = platform::Expand6To8(palette[i].r);
-    rgb[3 * i + 1] = platform::Expand6To8(palette[i].g);
-    rgb[3 * i + 2] = platform::Expand6To8(palette[i].b);
+    rgb[3 * i + 0] = colours[i].r;
+    rgb[3 * i + 1] = colours[i].g;
+    rgb[3 * i + 2] = colours[i].b;
   }
   page::SetTextColours(rgb);
   screen_.SetObserver(this);
@@ -40,7 +40,7 @@ void WebTextMirror::Flush() {
     text.clear();
     for (int x = 0; x < columns; ++x) {
       const platform::TextCell& cell = screen_.Cell(x, y);
-      AppendUtf8(text, Cp437ToUnicode(cell.ch));
+      pc::AppendUtf8(text, pc::Cp437ToUnicode(cell.ch));
       colours[x] = cell.fg;
     }
     page::SetTextRow(y, text.c_str(), colours.data(), columns);

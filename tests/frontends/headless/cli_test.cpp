@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "common/exit_codes.h"
+#include "runner/exit_codes.h"
 #include "support/run_program.h"
 
 namespace moonform {
@@ -54,23 +54,23 @@ TEST(HeadlessCliTest, BadCommandLinesGetOneLineAndTheUsageCode) {
     const char* message;
   } cases[] = {
       {{"--bogus"}, "--bogus"},
-      {{"--headless"}, "--keys FILE"},
+      {{"--headless"}, "--headless requires --keys"},
       {{"--headless", "--keys", dir / "missing.keys"}, "cannot read the key script"},
       {{"--headless", "--keys", bad}, "line 2: unknown key name 'Jump'"},
       {{"--headless", "--keys", shots}, "--shots DIR"},
       {{"--headless", "--keys", good, "--seed", "x"}, "--seed"},
       {{"--headless", "--keys", good, "--seed", "4294967296"}, "--seed"},
-      {{"--keys", good}, "only with --headless"},
-      {{"--frames", dir / "f"}, "--frames works only with --headless"},
+      {{"--keys", good}, "--keys requires --headless"},
+      {{"--frames", dir / "f"}, "--frames requires --headless"},
       {{"--headless", "--terminal", "--keys", good}, "--headless excludes --terminal"},
       {{"--headless", "--keys", good, "stray"}, "stray"},
       // An option given twice, or with an empty value.
       {{"--headless", "--keys", good, "--keys", good}, "--keys"},
       {{"--headless", "--keys", good, "--seed", "1", "--seed", "2"}, "--seed"},
-      {{"--headless", "--keys", ""}, "--keys was given an empty name"},
-      {{"--headless", "--keys", good, "--shots", ""}, "--shots was given an empty name"},
-      {{"--headless", "--keys", good, "--frames", ""}, "--frames was given an empty name"},
-      {{"--headless", "--keys", good, "--screen-out", ""}, "--screen-out was given an empty name"},
+      {{"--headless", "--keys", ""}, "--keys: was given an empty name"},
+      {{"--headless", "--keys", good, "--shots", ""}, "--shots: was given an empty name"},
+      {{"--headless", "--keys", good, "--frames", ""}, "--frames: was given an empty name"},
+      {{"--headless", "--keys", good, "--screen-out", ""}, "--screen-out: was given an empty name"},
       {{"--headless", "--keys"}, "--keys"},
       // The seed is decimal digits alone.
       {{"--headless", "--keys", good, "--seed", ""}, "--seed ''"},

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/exit_codes.h"
+#include "runner/exit_codes.h"
 #include "support/on_path.h"
 #include "window/scale_layout.h"
 
@@ -385,8 +385,8 @@ TEST_P(RealWindowTest, ASignalDuringAQuestionLeavesNoFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Aspects, RealWindowTest, ::testing::Values(Aspect::kVga, Aspect::kSquare),
-                         [](const auto& info) {
-                           return std::string(info.param == Aspect::kVga ? "Vga" : "Square");
+                         [](const auto& c) {
+                           return std::string(c.param == Aspect::kVga ? "Vga" : "Square");
                          });
 
 // Where no window can be opened the program says so in one line that names

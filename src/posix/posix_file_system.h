@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "posix/signal_cleanup.h"
 
 namespace moonform::frontends {
 
@@ -30,7 +31,7 @@ int DosErrorFromErrno(int error);
 // new one.
 //
 // One object writes one file at a time; it is not thread-safe.
-class PosixFileSystem final : public platform::FileSystem {
+class PosixFileSystem final : public platform::FileSystem, public TemporaryFileOwner {
  public:
   // Files go into `directory` (the current directory by default).
   explicit PosixFileSystem(std::string directory = ".");
@@ -51,7 +52,7 @@ class PosixFileSystem final : public platform::FileSystem {
   // successful `Create` and the end of `Close`), otherwise nullptr. Reads
   // only a fixed buffer and a lock-free flag, so a signal handler may call it
   // and pass the result to unlink(2); `SignalCleanup` does.
-  const char* TemporaryPath() const noexcept;
+  const char* TemporaryPath() const noexcept override;
 
   // The UTF-8 path of the file named by the last `Create`.
   const std::string& path() const { return path_; }

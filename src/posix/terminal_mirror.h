@@ -66,6 +66,9 @@ class TerminalMirror final : public platform::TextScreenObserver {
 
   void Finish();
 
+  // The errno of the first write to the output that failed, or 0.
+  int write_error() const { return write_error_; }
+
   void OnRestore(const platform::TextScreen& screen) override;
   void OnWrite(const platform::TextScreen& screen, int x, int y) override;
   void OnNewLine(const platform::TextScreen& screen, int y) override;
@@ -86,6 +89,7 @@ class TerminalMirror final : public platform::TextScreenObserver {
   int colour_sent_ = -1;        // the ANSI colour in force, -1: the terminal's own
   bool cursor_hidden_ = false;  // the mirror hid the terminal's cursor
   bool finished_ = false;
+  int write_error_ = 0;
 };
 
 }  // namespace moonform::frontends

@@ -1,4 +1,4 @@
-#include "common/png_writer.h"
+#include "png/png_writer.h"
 
 #include <png.h>
 
@@ -72,12 +72,9 @@ bool WriteScreenPng(const std::string& path, const platform::FrameBuffer& frame,
   for (int y = 0; y < platform::kScreenHeight; ++y) {
     rows[y] = const_cast<png_bytep>(frame.data() + y * platform::kScreenWidth);
   }
+  const std::array<pc::Rgb8, 256> colours = platform::PaletteColours(palette);
   png_color plte[256];
-  for (int i = 0; i < 256; ++i) {
-    plte[i].red = platform::Expand6To8(palette[i].r);
-    plte[i].green = platform::Expand6To8(palette[i].g);
-    plte[i].blue = platform::Expand6To8(palette[i].b);
-  }
+  for (int i = 0; i < 256; ++i) plte[i] = {colours[i].r, colours[i].g, colours[i].b};
   return Write(path, platform::kScreenWidth, platform::kScreenHeight, PNG_COLOR_TYPE_PALETTE, rows,
                error, [&](png_structp png, png_infop info) { png_set_PLTE(png, info, plte, 256); });
 }

@@ -1,4 +1,4 @@
-#include "common/system_clock.h"
+#include "posix/system_clock.h"
 
 #include <chrono>
 #include <ctime>

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace moonform::frontends {
+namespace moonform::pc {
 
 // Code page 437, the character set of the PC's text mode and of the show's
 // application file, and UTF-8, the character set of today's terminals and
@@ -31,4 +31,4 @@ std::string Cp437ToUtf8(std::string_view bytes);
 // Malformed input yields U+FFFD and moves on by one byte.
 char32_t DecodeUtf8(std::string_view text, std::size_t& pos);
 
-}  // namespace moonform::frontends
+}  // namespace moonform::pc

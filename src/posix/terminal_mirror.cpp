@@ -1,8 +1,10 @@
-#include "common/terminal_mirror.h"
+#include "posix/terminal_mirror.h"
 
 #include <unistd.h>
 
-#include "common/cp437.h"
+#include <cerrno>
+
+#include "pc/cp437.h"
 
 namespace moonform::frontends {
 namespace {
@@ -30,9 +32,11 @@ TerminalMirror::TerminalMirror(platform::TextScreen& screen, std::FILE* out)
     : TerminalMirror(screen, out, StyleFor(out)) {}
 
 TerminalMirror::TerminalMirror(platform::TextScreen& screen, std::FILE* out, Style style)
-    : TerminalMirror(screen, style, [out](std::string_view bytes) {
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fflush(out);
+    : TerminalMirror(screen, style, [this, out](std::string_view bytes) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
+            std::fflush(out) != 0) {
+          if (write_error_ == 0) write_error_ = errno != 0 ? errno : EIO;
+        }
       }) {}
 
 TerminalMirror::TerminalMirror(platform::TextScreen& screen, std::string& out, Style style)
@@ -80,7 +84,7 @@ void TerminalMirror::Finish() {
 void TerminalMirror::PrintRow(const platform::TextScreen& screen, int y) {
   int end = screen.columns();
   while (end > 0 && screen.Cell(end - 1, y).ch == ' ') --end;
-  for (int x = 0; x < end; ++x) AppendUtf8(pending_, Cp437ToUnicode(screen.Cell(x, y).ch));
+  for (int x = 0; x < end; ++x) pc::AppendUtf8(pending_, pc::Cp437ToUnicode(screen.Cell(x, y).ch));
   pending_ += '\n';
 }
 
@@ -98,7 +102,7 @@ void TerminalMirror::OnWrite(const platform::TextScreen& screen, int x, int y) {
     pending_ += 'm';
     colour_sent_ = colour;
   }
-  AppendUtf8(pending_, Cp437ToUnicode(cell.ch));
+  pc::AppendUtf8(pending_, pc::Cp437ToUnicode(cell.ch));
 }
 
 void TerminalMirror::OnNewLine(const platform::TextScreen& screen, int y) {

@@ -1,4 +1,4 @@
-#include "common/signal_cleanup.h"
+#include "posix/signal_cleanup.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -14,8 +14,8 @@
 #include <string>
 
 #include "appfile/app_file.h"
-#include "common/posix_file_system.h"
 #include "platform/halt.h"
+#include "posix/posix_file_system.h"
 
 namespace moonform::frontends {
 namespace {

@@ -1,4 +1,4 @@
-#include "common/key_repeat.h"
+#include "keyboard/key_repeat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "common/cp437.h"
+#include "pc/cp437.h"
 
 #include <array>
 
-namespace moonform::frontends {
+namespace moonform::pc {
 namespace {
 
 // Bytes 0..31 and 127 as the PC draws them.
@@ -127,4 +127,4 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
   return c;
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::pc

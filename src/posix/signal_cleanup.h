@@ -4,7 +4,18 @@
 
 namespace moonform::frontends {
 
-class PosixFileSystem;
+// What an ending signal must not leave behind: the temporary file of a file
+// being written. `PosixFileSystem` is one.
+class TemporaryFileOwner {
+ public:
+  // The temporary file's path while one exists, otherwise nullptr. Called
+  // inside a signal handler: it may read only memory that stays valid and
+  // lock-free atomics, and the path it returns is passed to unlink(2).
+  virtual const char* TemporaryPath() const noexcept = 0;
+
+ protected:
+  ~TemporaryFileOwner() = default;
+};
 
 // What happens when a signal from outside ends a run (SIGTERM, SIGINT, SIGHUP
 // or SIGQUIT: a `kill`, a closed terminal, Ctrl-C where the terminal still
@@ -51,7 +62,7 @@ class SignalCleanup {
   // Installs the handlers and ignores SIGXFSZ. `files` (may be null) is the
   // file system whose temporary file a signal removes; it must outlive this
   // object.
-  explicit SignalCleanup(const PosixFileSystem* files);
+  explicit SignalCleanup(const TemporaryFileOwner* files);
   // Puts back the dispositions found at construction.
   ~SignalCleanup();
   SignalCleanup(const SignalCleanup&) = delete;

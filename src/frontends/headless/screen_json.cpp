@@ -1,11 +1,11 @@
-#include "common/screen_json.h"
+#include "headless/screen_json.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "common/cp437.h"
+#include "pc/cp437.h"
 
 namespace moonform::frontends {
 
@@ -18,7 +18,7 @@ std::string ScreenJson(const platform::TextScreen& screen) {
     std::string row_fg;
     for (int x = 0; x < screen.columns(); ++x) {
       const platform::TextCell& cell = screen.Cell(x, y);
-      AppendUtf8(row_text, Cp437ToUnicode(cell.ch));
+      pc::AppendUtf8(row_text, pc::Cp437ToUnicode(cell.ch));
       row_fg += kHex[cell.fg & 0x0F];
     }
     text.push_back(std::move(row_text));

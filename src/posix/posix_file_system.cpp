@@ -1,4 +1,4 @@
-#include "common/posix_file_system.h"
+#include "posix/posix_file_system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/cp437.h"
-#include "common/signal_cleanup.h"
+#include "pc/cp437.h"
+#include "posix/signal_cleanup.h"
 
 namespace moonform::frontends {
 
@@ -83,7 +83,7 @@ int PosixFileSystem::CheckReplaceable(unsigned* keep_mode) const {
 
 int PosixFileSystem::Create(std::string_view name) {
   Abandon();
-  const std::string utf8 = Cp437ToUtf8(name);
+  const std::string utf8 = pc::Cp437ToUtf8(name);
   path_ = directory_ + "/" + utf8;
 
   unsigned keep_mode = 0;

@@ -1,4 +1,4 @@
-#include "common/signal_cleanup.h"
+#include "posix/signal_cleanup.h"
 
 #include <pthread.h>
 #include <unistd.h>
@@ -6,8 +6,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
-
-#include "common/posix_file_system.h"
 
 namespace moonform::frontends {
 namespace {
@@ -18,21 +16,21 @@ constexpr std::size_t kSignalCount = std::size(SignalCleanup::kEndingSignals);
 // storage, so this is the one place the cleanup keeps its state; the object
 // that fills it is unique.
 struct CleanupState {
-  std::atomic<const PosixFileSystem*> files{nullptr};
+  std::atomic<const TemporaryFileOwner*> files{nullptr};
   std::atomic<void (*)()> restore{nullptr};
   struct sigaction previous[kSignalCount] = {};
   struct sigaction previous_xfsz = {};
 };
 CleanupState g_cleanup;
 
-static_assert(std::atomic<const PosixFileSystem*>::is_always_lock_free &&
+static_assert(std::atomic<const TemporaryFileOwner*>::is_always_lock_free &&
                   std::atomic<void (*)()>::is_always_lock_free,
               "the signal handler reads these");
 
 void OnEndingSignal(int sig) {
   const int saved_errno = errno;
   if (void (*restore)() = g_cleanup.restore.load()) restore();
-  if (const PosixFileSystem* files = g_cleanup.files.load()) {
+  if (const TemporaryFileOwner* files = g_cleanup.files.load()) {
     if (const char* temporary = files->TemporaryPath()) ::unlink(temporary);
   }
   // End the process the way the signal would have: the default action, taken
@@ -51,7 +49,7 @@ sigset_t EndingSet() {
 
 }  // namespace
 
-SignalCleanup::SignalCleanup(const PosixFileSystem* files) {
+SignalCleanup::SignalCleanup(const TemporaryFileOwner* files) {
   g_cleanup.files.store(files);
   g_cleanup.restore.store(nullptr);
   struct sigaction sa {};

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "common/cp437.h"
-#include "common/screen_json.h"
-#include "common/terminal_mirror.h"
 #include "finale/closing_screen.h"
 #include "gfx/vga.h"
+#include "headless/screen_json.h"
+#include "pc/cp437.h"
 #include "platform/clock.h"
 #include "platform/text_screen.h"
+#include "posix/terminal_mirror.h"
 #include "support/fakes.h"
 
 namespace moonform::frontends {
@@ -64,7 +64,7 @@ struct ClosingRun {
   testing::TestDisplay display;
   platform::VirtualClock clock;
   platform::TextScreen screen{clock};
-  Vga vga{display, screen};
+  Vga vga{display};
   std::string out;
 };
 
@@ -126,7 +126,7 @@ void Play(std::string_view bytes, TerminalModel& t) {
       ++pos;
     } else {
       ASSERT_GE(bytes[pos] & 0xFF, 0x20) << "a control character at " << pos;
-      const char32_t c = DecodeUtf8(bytes, pos);
+      const char32_t c = pc::DecodeUtf8(bytes, pos);
       ASSERT_TRUE(x >= 0 && x < 80 && y >= 0 && y < 25);
       text[y][x] = c;
       fg[y][x] = colour;
@@ -166,7 +166,7 @@ TEST_P(ClosingOutputTest, TerminalOutputMatchesTheGoldenTyping) {
   for (int y = 0; y < 25; ++y) {
     for (int x = 0; x < 80; ++x) {
       const platform::TextCell& cell = run.screen.Cell(x, y);
-      ASSERT_EQ(term.text[y][x], Cp437ToUnicode(cell.ch)) << x << "," << y;
+      ASSERT_EQ(term.text[y][x], pc::Cp437ToUnicode(cell.ch)) << x << "," << y;
       if (cell.ch != ' ') {
         EXPECT_EQ(term.fg[y][x], AnsiForeground(cell.fg)) << x << "," << y;
       }
@@ -188,7 +188,7 @@ TEST_P(ClosingOutputTest, PlainOutputIsTheFinalLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AppWritten, ClosingOutputTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "WithApp" : "WithoutApp"; });
+                         [](const auto& c) { return c.param ? "WithApp" : "WithoutApp"; });
 
 class TerminalMirrorTest : public ::testing::Test {
  protected:
@@ -310,7 +310,7 @@ TEST(ScreenJsonTest, HoldsEveryRowAsUnicodeAndHexColours) {
     std::size_t pos = 0;
     int count = 0;
     while (pos < row.size()) {
-      DecodeUtf8(row, pos);
+      pc::DecodeUtf8(row, pos);
       ++count;
     }
     EXPECT_EQ(count, 80) << "row " << y;

@@ -1,4 +1,4 @@
-#include "common/posix_file_system.h"
+#include "posix/posix_file_system.h"
 
 #include <fcntl.h>
 #include <grp.h>
