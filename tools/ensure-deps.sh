@@ -28,8 +28,9 @@ web_test_packages=(emscripten chromium)
 deb_packages=(dpkg-dev file)
 # Its test checks the package and what it installs with the tools Debian
 # checks packages with: lintian, the desktop-entry and AppStream validators,
-# and man (man-db) for the manual page's warnings.
-deb_test_packages=(lintian desktop-file-utils appstream man-db)
+# and man (man-db) for the manual page's warnings; the menu entry's command is
+# started on a virtual X server and typed into.
+deb_test_packages=(lintian desktop-file-utils appstream man-db xvfb xdotool)
 # The fuzzers: clang and its sanitizer and libFuzzer runtimes.
 fuzz_packages=(clang libclang-rt-14-dev)
 
