@@ -1,6 +1,7 @@
 #include "web/web_text_mirror.h"
 
 #include <string>
+#include <vector>
 
 #include "pc/cp437.h"
 #include "platform/display.h"
@@ -9,7 +10,7 @@
 namespace moonform::frontends {
 
 WebTextMirror::WebTextMirror(platform::TextScreen& screen)
-    : screen_(screen), dirty_(static_cast<std::size_t>(screen.rows()), true) {
+    : screen_(screen), changes_(screen, [this] { Flush(); }) {
   std::uint8_t rgb[48];
   const std::array<pc::Rgb8, 256> colours = platform::PaletteColours(platform::DefaultVgaPalette());
   for (int i = 0; i < 16; ++i) {
@@ -18,16 +19,6 @@ WebTextMirror::WebTextMirror(platform::TextScreen& screen)
     rgb[3 * i + 2] = colours[i].b;
   }
   page::SetTextColours(rgb);
-  screen_.SetObserver(this);
-}
-
-WebTextMirror::~WebTextMirror() {
-  screen_.SetObserver(nullptr);
-}
-
-void WebTextMirror::MarkAll() {
-  dirty_.assign(dirty_.size(), true);
-  cursor_dirty_ = true;
 }
 
 void WebTextMirror::Flush() {
@@ -35,8 +26,7 @@ void WebTextMirror::Flush() {
   std::string text;
   std::vector<std::uint8_t> colours(static_cast<std::size_t>(columns));
   for (int y = 0; y < screen_.rows(); ++y) {
-    if (!dirty_[y]) continue;
-    dirty_[y] = false;
+    if (!changes_.TakeRow(y)) continue;
     text.clear();
     for (int x = 0; x < columns; ++x) {
       const platform::TextCell& cell = screen_.Cell(x, y);
@@ -45,43 +35,10 @@ void WebTextMirror::Flush() {
     }
     page::SetTextRow(y, text.c_str(), colours.data(), columns);
   }
-  if (cursor_dirty_) {
-    cursor_dirty_ = false;
+  if (changes_.TakeCursor()) {
     const int shape = !screen_.CursorVisible() ? 0 : screen_.CursorLow() ? 1 : 2;
     page::SetTextCursor(screen_.CursorX(), screen_.CursorY(), shape);
   }
-}
-
-void WebTextMirror::OnRestore(const platform::TextScreen&) {
-  MarkAll();
-  Flush();
-}
-
-void WebTextMirror::OnWrite(const platform::TextScreen&, int, int y) {
-  dirty_[y] = true;
-  cursor_dirty_ = true;
-}
-
-void WebTextMirror::OnNewLine(const platform::TextScreen& screen, int y) {
-  // On the bottom row the whole screen scrolls up once this call returns.
-  if (y == screen.rows() - 1) {
-    MarkAll();
-  } else {
-    dirty_[y] = true;
-  }
-  cursor_dirty_ = true;
-}
-
-void WebTextMirror::OnCursorMoved(const platform::TextScreen&, int, int) {
-  cursor_dirty_ = true;
-}
-
-void WebTextMirror::OnCursorShape(const platform::TextScreen&) {
-  cursor_dirty_ = true;
-}
-
-void WebTextMirror::OnDelay(const platform::TextScreen&, int) {
-  Flush();
 }
 
 }  // namespace moonform::frontends
