@@ -130,6 +130,8 @@ int main(int argc, char** argv) {
       ->excludes(window_flag);
   app.add_flag("--fullscreen", cmd.fullscreen,
                "Start the window full screen (Alt+Enter switches; F12 saves a screenshot)");
+  app.add_flag("--stats", cmd.stats,
+               "At the end, print one line of frame counts and present times on standard error");
   std::string aspect = "vga";
   app.add_option("--aspect", aspect,
                  "Pixel shape in the window: vga (4:3 picture, as on a VGA monitor; the default) "
