@@ -27,8 +27,11 @@
 
 #include "common/exit_codes.h"
 #include "frontends/window/x11_close.h"
+#include "platform/clock.h"
+#include "platform/text_screen.h"
 #include "support/indexed_png.h"
 #include "support/on_path.h"
+#include "textmode/text_renderer.h"
 #include "window/scale_layout.h"
 
 extern char** environ;
@@ -469,6 +472,72 @@ TEST_P(RealWindowTest, ClosingTheWindowAtTheTextScreenEndsTheRunWithZero) {
   const std::string err = ReadFile(dir_ / "window.err");
   EXPECT_EQ(err.rfind("moonform stats: frames=", 0), 0u) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// A runtime error stands on the window's text screen, as on the PC's screen,
+// until a key; standard error and the exit code are those of every
+// front-end.
+TEST_P(RealWindowTest, ARuntimeErrorStandsOnTheTextScreenUntilAKey) {
+  if (GetParam() != Aspect::kVga) GTEST_SKIP() << "the pixel shape plays no part here";
+  // A directory in the file's place: access denied, error 5.
+  fs::create_directories(dir_ / "run" / "Night_Ow.APP");
+  window_ =
+      Child::Start({MOONFORM_BINARY, "--window", "--seed", "3"}, XEnv(), (dir_ / "run").string(),
+                   (dir_ / "window.out").string(), (dir_ / "window.err").string());
+  const std::string id = FindWindow();
+  ASSERT_FALSE(id.empty()) << "no window; stderr: " << ReadFile(dir_ / "window.err");
+  ASSERT_EQ(RunCommand({"xdotool", "windowfocus", "--sync", id}, XEnv(), dir_), 0);
+  // Coder: the handle and seven one-letter answers.
+  std::vector<std::string> keys = {"xdotool", "key", "--delay", "60", "Return", "N", "i",     "g",
+                                   "h",       "t",   "space",   "O",  "w",      "l", "Return"};
+  for (int i = 0; i < 7; ++i) keys.insert(keys.end(), {"a", "Return"});
+  ASSERT_EQ(RunCommand(keys, XEnv(), dir_), 0);
+
+  const auto end = Clock::now() + std::chrono::seconds(30);
+  while (ReadFile(dir_ / "window.err").find('\n') == std::string::npos && Clock::now() < end) {
+    if (window_.Wait(std::chrono::milliseconds(100))) break;
+  }
+  const std::string err = ReadFile(dir_ / "window.err");
+  ASSERT_EQ(err.rfind("Runtime error 005 at ", 0), 0u) << err;
+  const std::string line = err.substr(0, err.find_first_of("\r\n"));
+
+  // The window shows that line at the top of an empty text screen, the
+  // cursor below it.
+  platform::VirtualClock clock;
+  platform::TextScreen screen(clock);
+  screen.RestoreTextMode();
+  for (const char ch : line) screen.WriteChar(static_cast<std::uint8_t>(ch));
+  screen.EndLine();
+  int best = 640 * 400;
+  for (const bool cursor_on : {true, false}) {
+    testing::IndexedImage want;
+    want.width = 640;
+    want.height = 400;
+    want.pixels.resize(textmode::kPictureBytes);
+    textmode::RenderTextScreen(screen, cursor_on, want.pixels);
+    for (const platform::Rgb6& c : textmode::TextPalette()) {
+      want.palette.push_back(
+          {platform::Expand6To8(c.r), platform::Expand6To8(c.g), platform::Expand6To8(c.b)});
+    }
+    const fs::path capture = dir_ / "error.ppm";
+    ASSERT_EQ(RunCommand({"import", "-window", id, "-depth", "8", "ppm:" + capture.string()},
+                         XEnv(), dir_),
+              0);
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+    ASSERT_TRUE(ReadPpm(capture, &width, &height, &rgb));
+    best = std::min(best, TextScreenMismatches(want, width, height, rgb, Aspect::kVga));
+  }
+  EXPECT_LT(best, 640 * 400 / 100) << "the window does not show the error";
+  EXPECT_FALSE(window_.Wait(std::chrono::milliseconds(300))) << "the window did not wait";
+
+  ASSERT_EQ(RunCommand({"xdotool", "key", "Escape"}, XEnv(), dir_), 0);
+  const std::optional<int> code = window_.Wait(std::chrono::seconds(20));
+  ASSERT_TRUE(code.has_value()) << "a key did not end the run";
+  EXPECT_EQ(*code, 5);
+  EXPECT_EQ(ReadFile(dir_ / "window.err"), err);
+  EXPECT_EQ(ReadFile(dir_ / "window.out"), "");
 }
 
 // A signal from outside in the middle of a questionnaire ends the run at once
