@@ -10,7 +10,7 @@ set -euo pipefail
 build_packages=(
   cmake ninja-build g++ pkg-config
   libpng-dev libcli11-dev nlohmann-json3-dev
-  libsdl2-dev libchafa-dev
+  libsdl2-dev libx11-dev libchafa-dev
   libgtest-dev libbenchmark-dev
 )
 # What the tests drive besides the build: a virtual X server and a way to type
