@@ -434,6 +434,10 @@ void WindowDisplay::PumpEvents() {
           }
           throw platform::ShowHalted(kExitClosed, "");
         }
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          redraw_ = true;
+        }
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           // No key-up will come for the keys held now.
           repeat_.ReleaseAll();

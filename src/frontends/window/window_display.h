@@ -109,6 +109,13 @@ class WindowDisplay : public platform::Display {
   bool closed() const { return closed_; }
   bool key_pressed() const { return key_pressed_; }
   void ClearKeyPressed() { key_pressed_ = false; }
+  // Whether the window's picture was spoilt (exposed, resized) since the
+  // last call: it must be shown again even if nothing in it changed.
+  bool TakeRedraw() {
+    const bool redraw = redraw_;
+    redraw_ = false;
+    return redraw;
+  }
   // Closes the window; the run goes on without it.
   void CloseWindow() { Close(); }
 
@@ -182,6 +189,7 @@ class WindowDisplay : public platform::Display {
   bool text_mode_ = false;
   bool closed_ = false;
   bool key_pressed_ = false;
+  bool redraw_ = false;
   std::vector<std::uint8_t> text_picture_;
   // The title's note of a saved screenshot, and when it goes again.
   std::string title_note_;

@@ -22,7 +22,19 @@ void WindowTextMode::Show() {
     start_ns_ = now;
   }
   const std::int64_t frame = (now - start_ns_) / platform::kFramePeriodNs;
-  display_.ShowText(screen_, textmode::CursorBlinkOn(frame));
+  shown_cursor_on_ = textmode::CursorBlinkOn(frame);
+  display_.ShowText(screen_, shown_cursor_on_);
+  display_.PumpEvents();
+  if (display_.closed()) display_.CloseWindow();
+}
+
+void WindowTextMode::Refresh() {
+  if (!display_.window()) return;
+  const std::int64_t frame = (display_.clock().Now() - start_ns_) / platform::kFramePeriodNs;
+  if (!started_ || textmode::CursorBlinkOn(frame) != shown_cursor_on_ || display_.TakeRedraw()) {
+    Show();
+    return;
+  }
   display_.PumpEvents();
   if (display_.closed()) display_.CloseWindow();
 }
@@ -30,9 +42,10 @@ void WindowTextMode::Show() {
 void WindowTextMode::WaitForDismissal() {
   platform::FramePacer pacer(display_.clock(), platform::kFramePeriodNs);
   display_.ClearKeyPressed();
+  Show();
   while (display_.window() && !display_.key_pressed()) {
-    Show();
     pacer.WaitNextFrame();
+    Refresh();
   }
 }
 

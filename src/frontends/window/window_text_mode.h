@@ -43,12 +43,17 @@ class WindowTextMode final : public platform::TextScreenObserver {
   // Shows the screen now, the cursor as its blink stands, and takes in the
   // window's events; a closed window is let go.
   void Show();
+  // Once the screen no longer changes: shows it again only when the
+  // cursor's blink turns or the window's picture was spoilt, and takes in
+  // the window's events.
+  void Refresh();
 
   WindowDisplay& display_;
   platform::TextScreen& screen_;
   platform::TextScreenObserver* next_;
   bool started_ = false;
   std::int64_t start_ns_ = 0;
+  bool shown_cursor_on_ = false;
 };
 
 // A runtime error as the PC's screen shows it: the report line (for example
