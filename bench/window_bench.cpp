@@ -19,6 +19,7 @@
 
 #include "platform/clock.h"
 #include "support/on_path.h"
+#include "support/process.h"
 #include "window/window_display.h"
 #include "x11_map_watch.h"
 
@@ -146,26 +147,13 @@ void BM_MenuCpuUnderXvfb(benchmark::State& state) {
     }
   }
   for (auto _ : state) {
-    int fds[2];
-    if (::pipe(fds) != 0) {
-      state.SkipWithError("no pipe");
-      return;
-    }
-    const pid_t xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                              "1440x1080x24", "-nolisten", "tcp"},
-                             "", fds[1]);
-    ::close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char ch = 0;
-    while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
-    ::close(fds[0]);
-    if (number.empty()) {
-      Stop(xvfb);
+    moonform::testing::Xvfb server("1440x1080x24", "/dev/null");
+    if (server.display().empty()) {
       state.SkipWithError("Xvfb did not start");
       return;
     }
-    const std::string display = ":" + number;
+    const std::string& display = server.display();
+    const pid_t xvfb = server.pid();
     // Let go of the display before Xvfb stops, or Xlib ends the process.
     auto watch = std::make_unique<moonform::bench::MapWatch>(display);
     const std::string err = "/tmp/moonform-bench-" + std::to_string(::getpid()) + ".err";
@@ -202,7 +190,6 @@ void BM_MenuCpuUnderXvfb(benchmark::State& state) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     Stop(show);
-    Stop(xvfb);
     const std::string stats = ReadAll(err);
     ::unlink(err.c_str());
     const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));

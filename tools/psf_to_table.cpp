@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "common/cp437.h"
+#include "pc/cp437.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ Font ReadPsf2(const std::string& s) {
       sequence = true;
       ++at;
     } else {
-      const char32_t u = moonform::frontends::DecodeUtf8(s, at);
+      const char32_t u = moonform::pc::DecodeUtf8(s, at);
       if (!sequence) font.glyph.emplace(u, g);
     }
   }
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   out << "#include \"" << argv[4] << "\"\n\nnamespace moonform::textmode {\n\n";
   out << "const std::array<Glyph, 256> " << argv[3] << " = {{\n";
   for (unsigned byte = 0; byte < 256; ++byte) {
-    const char32_t u = moonform::frontends::Cp437ToUnicode(static_cast<std::uint8_t>(byte));
+    const char32_t u = moonform::pc::Cp437ToUnicode(static_cast<std::uint8_t>(byte));
     const auto it = font.glyph.find(u);
     if (it == font.glyph.end()) {
       Fail("the font has no glyph for byte " + Hex(byte, 2) + " (U+" + Hex(u, 4) + ")");
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     if (u == U'\\') {
       shown = "backslash";
     } else {
-      moonform::frontends::AppendUtf8(shown, u);
+      moonform::pc::AppendUtf8(shown, u);
     }
     out << "    // " << Hex(byte, 2) << "h U+" << Hex(u, 4) << " " << shown << "\n    {{";
     for (int r = 0; r < kRows; ++r) {

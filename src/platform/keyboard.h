@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pc/keys.h"
+
 namespace moonform::platform {
 
 // The keyboard as the engine's key loops use it: a test for a waiting key and a
@@ -22,13 +24,8 @@ class Keyboard {
   virtual std::uint8_t ReadKey() = 0;
 };
 
-// One key as the BIOS stores it: the character and the key's scan code. An
-// extended key has character 0.
-struct KeyStroke {
-  std::uint8_t ch = 0;
-  std::uint8_t scan = 0;
-  friend bool operator==(const KeyStroke&, const KeyStroke&) = default;
-};
+// One key as the BIOS stores it: the character and the key's scan code.
+using KeyStroke = pc::KeyStroke;
 
 // The BIOS type-ahead buffer: up to 15 keys wait to be read; a key typed into a
 // full buffer is dropped. Front-ends push keys; the engine reads characters.

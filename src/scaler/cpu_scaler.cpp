@@ -40,8 +40,8 @@ void BlendRow(const Argb* a, const Argb* b, int weight, Argb* out, int count) {
 std::array<Argb, 256> ArgbPalette(const platform::Palette& palette) {
   std::array<Argb, 256> colours;
   for (std::size_t i = 0; i < colours.size(); ++i) {
-    colours[i] = 0xFF000000u | Argb{platform::Expand6To8(palette[i].r)} << 16 |
-                 Argb{platform::Expand6To8(palette[i].g)} << 8 | platform::Expand6To8(palette[i].b);
+    colours[i] = 0xFF000000u | Argb{pc::Expand6To8(palette[i].r)} << 16 |
+                 Argb{pc::Expand6To8(palette[i].g)} << 8 | pc::Expand6To8(palette[i].b);
   }
   return colours;
 }

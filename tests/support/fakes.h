@@ -99,7 +99,7 @@ class MemoryFileSystem : public platform::FileSystem {
 // false once they are used up.
 class ScriptedKeyboard : public platform::Keyboard {
  public:
-  explicit ScriptedKeyboard(std::vector<std::uint8_t> keys = {}) : keys(std::move(keys)) {}
+  explicit ScriptedKeyboard(std::vector<std::uint8_t> list = {}) : keys(std::move(list)) {}
   bool KeyPressed() override { return next < keys.size(); }
   std::uint8_t ReadKey() override { return keys[next++]; }
   std::vector<std::uint8_t> keys;

@@ -54,7 +54,7 @@ void ExpectGoldenPicture(const std::string& name, const std::vector<std::uint8_t
 // The closing screen as the show leaves it: run on a text screen of its own.
 void RunClosingScreen(platform::TextScreen& screen, bool app_written) {
   testing::TestDisplay display;
-  Vga vga(display, screen);
+  Vga vga(display);
   display.SetMode13h();
   ClosingScreen(vga, screen, app_written, "K\x94nigOwl");  // "KönigOwl"
 }

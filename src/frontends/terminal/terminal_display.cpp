@@ -1,7 +1,7 @@
 #include "terminal/terminal_display.h"
 
-#include "common/exit_codes.h"
 #include "platform/halt.h"
+#include "runner/exit_codes.h"
 
 namespace moonform::frontends {
 
@@ -20,17 +20,10 @@ void TerminalDisplay::WaitFrame() {
   pacer_.WaitNextFrame();
 }
 
-void TerminalDisplay::Poll() {
-  PumpInput();
-  // Only a loop that passes no frame boundary needs pictures from here; where
-  // boundaries come, they present.
-  if (frames_since_present_ == 0 && clock_.Now() - last_present_ >= kPresentIntervalNs) Present();
-}
-
 void TerminalDisplay::OnEnterGraphics() {
   std::string error;
   if (!session_.EnterGraphics(&error)) {
-    throw platform::ShowHalted(kExitUnavailable, "moonform: " + error + "\n");
+    throw platform::ShowHalted(platform::ShowHalted::Kind::kFrontEnd, kExitUnavailable, error);
   }
   Relayout();
   Present();
@@ -50,8 +43,8 @@ void TerminalDisplay::PumpInput() {
     if (n < sizeof buf) break;
   }
   if (!any) decoder_.Tick(now);
-  while (decoder_.HasKey() && keys_.size() < platform::TypeAheadBuffer::kCapacity) {
-    keys_.Push(decoder_.TakeKey());
+  while (decoder_.HasKey() && keyboard_.size() < PcKeyboard::kCapacity) {
+    keyboard_.Offer(decoder_.TakeKey());
   }
 }
 
@@ -82,8 +75,6 @@ void TerminalDisplay::Present() {
   if (EncodeChanges(shown_, next_, out_) == 0) return;
   out_.append("\x1b[?2026l");
   TerminalSession::Write(out_);
-  bytes_written_ += out_.size();
-  ++pictures_;
   shown_ = next_;
 }
 

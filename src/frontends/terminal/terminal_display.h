@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "keyboard/pc_keyboard.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/keyboard.h"
 #include "terminal/cell_grid.h"
 #include "terminal/key_decoder.h"
 #include "terminal/picture.h"
@@ -24,10 +24,9 @@ namespace moonform::frontends {
 // the last one.
 //
 // The display also owns the keyboard side of the terminal: its frame boundary
-// and every test for a key (through `Poll`) read what the terminal sent,
-// decode it and hand the keys to the type-ahead buffer. Keys that don't fit
-// wait in the decoder, as they would in the terminal's own input buffer, so a
-// pasted answer isn't cut short.
+// reads what the terminal sent, decodes it and hands the keys to the PC
+// keyboard. Keys that don't fit wait in the decoder, as they would in the
+// terminal's own input buffer, so a pasted answer isn't cut short.
 class TerminalDisplay : public platform::Display {
  public:
   // Pictures go out no closer together than this, or every second frame.
@@ -40,16 +39,8 @@ class TerminalDisplay : public platform::Display {
   // frame deadline.
   void WaitFrame() override;
 
-  // Reads input and, when the show runs a loop that passes no frame boundary
-  // (the answer field) and 1/35 s has gone by since the last picture, sends
-  // one. Called at every test for a key.
-  void Poll();
-
-  platform::TypeAheadBuffer& keys() { return keys_; }
-
-  // Pictures sent and bytes written for them so far.
-  long pictures() const { return pictures_; }
-  std::uint64_t bytes_written() const { return bytes_written_; }
+  // The keys typed in the terminal, for the show to read.
+  PcKeyboard& keyboard() { return keyboard_; }
 
  protected:
   // Enters raw mode, the alternate screen and the hidden cursor; throws
@@ -68,7 +59,7 @@ class TerminalDisplay : public platform::Display {
   platform::FramePacer pacer_;
   std::unique_ptr<PictureRenderer> renderer_;
   KeyDecoder decoder_;
-  platform::TypeAheadBuffer keys_;
+  PcKeyboard keyboard_;
 
   TerminalSize size_;
   PictureRect rect_;
@@ -77,23 +68,6 @@ class TerminalDisplay : public platform::Display {
   std::string out_;
   std::int64_t last_present_ = 0;
   int frames_since_present_ = 0;
-  long pictures_ = 0;
-  std::uint64_t bytes_written_ = 0;
-};
-
-// The keyboard of a terminal run: the display's type-ahead buffer, topped up
-// from the terminal at every test for a key.
-class TerminalKeyboard : public platform::Keyboard {
- public:
-  explicit TerminalKeyboard(TerminalDisplay& display) : display_(display) {}
-  bool KeyPressed() override {
-    display_.Poll();
-    return display_.keys().KeyPressed();
-  }
-  std::uint8_t ReadKey() override { return display_.keys().ReadKey(); }
-
- private:
-  TerminalDisplay& display_;
 };
 
 }  // namespace moonform::frontends

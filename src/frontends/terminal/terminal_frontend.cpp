@@ -1,17 +1,15 @@
 #include "terminal/terminal_frontend.h"
 
-#include <cstdio>
 #include <iostream>
+#include <memory>
 
-#include "common/exit_codes.h"
-#include "common/posix_file_system.h"
-#include "common/signal_cleanup.h"
-#include "common/system_clock.h"
-#include "common/terminal_mirror.h"
-#include "flow/show.h"
-#include "headless/headless_frontend.h"
-#include "platform/halt.h"
 #include "platform/text_screen.h"
+#include "posix/console_hooks.h"
+#include "posix/posix_file_system.h"
+#include "posix/signal_cleanup.h"
+#include "posix/system_clock.h"
+#include "runner/exit_codes.h"
+#include "runner/run_sequence.h"
 #include "terminal/picture.h"
 #include "terminal/terminal_display.h"
 #include "terminal/terminal_session.h"
@@ -27,7 +25,7 @@ bool TerminalAvailable() {
   return TerminalSession::Available();
 }
 
-int RunTerminal(const CommandLine& cmd) {
+int RunTerminal(const CommandLine& command_line) {
   if (!TerminalSession::Available()) {
     std::cerr << "moonform: --terminal needs a terminal on standard input and output\n";
     return kExitUnavailable;
@@ -46,28 +44,13 @@ int RunTerminal(const CommandLine& cmd) {
   SignalCleanup signals(&files);
   TerminalSession session(signals);
   TerminalDisplay display(session, clock, std::make_unique<HalfBlockRenderer>());
-  TerminalKeyboard keyboard(display);
   // The closing screen is typed on this terminal once the show has left its
   // alternate screen.
   platform::TextScreen console(clock);
-  TerminalMirror mirror(console, stdout);
-
-  try {
-    Show show(Platform{display, keyboard, console, clock, files}, ShowOptions{cmd.seed});
-    const int code = show.Run();
-    session.LeaveGraphics();
-    mirror.Finish();
-    return code;
-  } catch (const platform::ShowHalted& halt) {
-    session.LeaveGraphics();
-    mirror.Finish();
-    std::fflush(stdout);
-    PrintHaltMessage(halt);
-    return halt.exit_code();
-  } catch (...) {
-    session.LeaveGraphics();  // the terminal first, whatever went wrong
-    throw;
-  }
+  ConsoleHooks hooks(console, [&session] { session.LeaveGraphics(); });
+  return RunShow(Platform{display, display.keyboard(), console, clock, files},
+                 ShowOptions{command_line.seed}, hooks)
+      .exit_code;
 }
 
 }  // namespace moonform::frontends

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/signal_cleanup.h"
+#include "posix/signal_cleanup.h"
 
 namespace moonform::frontends {
 namespace {

@@ -6,18 +6,18 @@
 
 namespace moonform::frontends {
 
-void WebKeyboard::Pump() {
+void PumpDomKeys(PcKeyboard& keyboard, std::int64_t now) {
   char key[page::kKeyTextSize];
   char code[page::kKeyTextSize];
   int flags;
   while ((flags = page::NextKey(key, code)) >= 0) {
     if (flags & page::kKeysLost) {
-      repeat_.ReleaseAll();
+      keyboard.ReleaseAll();
       continue;
     }
     const int id = DomKeyId(code, key);
     if (!(flags & page::kKeyDown)) {
-      repeat_.Release(id);
+      keyboard.Release(id);
       continue;
     }
     DomKeyDown down;
@@ -29,21 +29,16 @@ void WebKeyboard::Pump() {
     down.meta = (flags & page::kKeyMeta) != 0;
     // Every key-down takes the repeat over, as on a PC, even one that types
     // nothing (Shift).
-    repeat_.Press(id, TranslateDomKeyDown(down), clock_.Now());
+    keyboard.Press(id, TranslateDomKeyDown(down), now);
   }
-  repeat_.Tick(clock_.Now());
-}
-
-bool WebKeyboard::KeyPressed() {
-  Pump();
-  return buffer_.KeyPressed();
+  keyboard.Tick(now);
 }
 
 void WebDisplay::WaitFrame() {
   FrameToRgba(frame(), palette(), rgba_.data());
   page::PutPicture(rgba_.data());
   pacer_.WaitNextFrame();
-  keyboard_.Pump();
+  PumpDomKeys(keyboard_, clock_.Now());
 }
 
 void WebDisplay::OnEnterGraphics() {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/key_repeat.h"
+#include "keyboard/pc_keyboard.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -11,35 +11,25 @@
 
 namespace moonform::frontends {
 
-// The keyboard of the page: the page queues its key-down and key-up events
-// (dropping the browser's own repeats); `Pump` takes them off the queue,
-// translates them into BIOS keystrokes and makes the PC's key repeat from
-// them. It is pumped at every test for a key and at every frame boundary.
-class WebKeyboard final : public platform::Keyboard {
- public:
-  explicit WebKeyboard(platform::Clock& clock) : clock_(clock), repeat_(buffer_) {}
-
-  // Takes every queued key event and pushes the keys due by now.
-  void Pump();
-
-  bool KeyPressed() override;
-  std::uint8_t ReadKey() override { return buffer_.ReadKey(); }
-
- private:
-  platform::Clock& clock_;
-  platform::TypeAheadBuffer buffer_;
-  KeyRepeat repeat_;
-};
+// Takes the page's queued key-down and key-up events (the browser's own
+// repeats already dropped), translates them into BIOS keystrokes and hands
+// them to the PC keyboard, which makes the PC's key repeat from them. Called
+// at every frame boundary.
+void PumpDomKeys(PcKeyboard& keyboard, std::int64_t now);
 
 // The show's screen on the page's 320 x 200 canvas. Every frame boundary
 // converts the visible frame through the palette (`FrameToRgba`), puts it on
 // the canvas, and sleeps to the next deadline of the 70.086 Hz frame clock, which
-// is when the browser paints it and runs its events. The canvas shows the
+// is when the browser paints it and runs its events; then it takes in the keys
+// typed meanwhile. The canvas shows the
 // newest picture at the browser's own refresh rate; the show keeps its clock.
 class WebDisplay final : public platform::Display {
  public:
-  WebDisplay(platform::Clock& clock, WebKeyboard& keyboard)
-      : pacer_(clock, platform::kFramePeriodNs), keyboard_(keyboard), rgba_(kRgbaPictureBytes) {}
+  explicit WebDisplay(platform::Clock& clock)
+      : clock_(clock), pacer_(clock, platform::kFramePeriodNs), rgba_(kRgbaPictureBytes) {}
+
+  // The keys typed on the page, for the show to read.
+  PcKeyboard& keyboard() { return keyboard_; }
 
   void WaitFrame() override;
 
@@ -48,8 +38,9 @@ class WebDisplay final : public platform::Display {
   void OnLeaveGraphics() override;
 
  private:
+  platform::Clock& clock_;
   platform::FramePacer pacer_;
-  WebKeyboard& keyboard_;
+  PcKeyboard keyboard_;
   std::vector<std::uint8_t> rgba_;
 };
 

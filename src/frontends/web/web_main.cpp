@@ -5,9 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "flow/show.h"
-#include "platform/halt.h"
 #include "platform/text_screen.h"
+#include "runner/run_sequence.h"
 #include "web/web_clock.h"
 #include "web/web_display.h"
 #include "web/web_file_system.h"
@@ -19,27 +18,29 @@ namespace {
 using namespace moonform;
 using namespace moonform::frontends;
 
-int RunShow(std::optional<std::uint32_t> seed) {
-  WebClock clock;
-  WebKeyboard keyboard(clock);
-  WebDisplay display(clock, keyboard);
-  platform::TextScreen screen(clock);
-  WebTextMirror mirror(screen);
-  WebFileSystem files;
-  try {
-    Show show(Platform{display, keyboard, screen, clock, files}, ShowOptions{seed});
-    const int exit_code = show.Run();
-    mirror.Flush();
-    return exit_code;
-  } catch (const platform::ShowHalted& halt) {
-    mirror.Flush();
-    std::string message = halt.message();
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
-      message.pop_back();
-    }
-    page::SetStatus(message.c_str());
-    return halt.exit_code();
+// The page's side of the run sequence: the closing screen is on the page
+// already, row by row; a halt's line goes to the page's status line.
+class PageHooks final : public RunHooks {
+ public:
+  explicit PageHooks(platform::TextScreen& screen) : mirror_(screen) {}
+  void FinishText(RunOutcome&) override { mirror_.Flush(); }
+  void ReportHalt(const RunOutcome& outcome) override {
+    page::SetStatus(HaltLine(outcome).c_str());
   }
+
+ private:
+  WebTextMirror mirror_;
+};
+
+int PlayShow(std::optional<std::uint32_t> seed) {
+  WebClock clock;
+  WebDisplay display(clock);
+  platform::TextScreen screen(clock);
+  WebFileSystem files;
+  PageHooks hooks(screen);
+  return RunShow(Platform{display, display.keyboard(), screen, clock, files}, ShowOptions{seed},
+                 hooks)
+      .exit_code;
 }
 
 }  // namespace
@@ -53,7 +54,7 @@ int main() {
   }
   std::optional<std::uint32_t> fixed;
   if (seed >= 0) fixed = static_cast<std::uint32_t>(seed);
-  const int exit_code = RunShow(fixed);
+  const int exit_code = PlayShow(fixed);
   page::Ended();
   return exit_code;
 }

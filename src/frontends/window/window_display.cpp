@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <iostream>
 
-#include "common/exit_codes.h"
 #include "effects/logo_data.h"
 #include "platform/halt.h"
+#include "runner/exit_codes.h"
 #include "textmode/text_renderer.h"
 #include "window/key_translation.h"
 #include "window/screenshot.h"
@@ -55,8 +55,7 @@ SDL_Surface* MakeIcon() {
     for (int x = 0; x < kLogoWidth && x < kSide; ++x) {
       const std::uint8_t index = kLogoPixels[static_cast<std::size_t>(y * kLogoWidth + x)];
       // Palette entry i of the show's gray ramp is gray level i / 4.
-      const auto level =
-          static_cast<Uint32>(platform::Expand6To8(static_cast<std::uint8_t>(index / 4)));
+      const auto level = static_cast<Uint32>(pc::Expand6To8(static_cast<std::uint8_t>(index / 4)));
       row[x] = 0xFF000000u | level << 16 | level << 8 | level;
     }
   }
@@ -104,10 +103,7 @@ bool StartVideo(bool allow_console, std::string* error) {
 }
 
 WindowDisplay::WindowDisplay(const WindowOptions& options, platform::Clock& clock)
-    : options_(options),
-      clock_(clock),
-      pacer_(clock, platform::kFramePeriodNs),
-      repeat_(keyboard_) {}
+    : options_(options), clock_(clock), pacer_(clock, platform::kFramePeriodNs) {}
 
 WindowDisplay::~WindowDisplay() {
   Close();
@@ -226,7 +222,7 @@ void WindowDisplay::Close() {
   renderer_ = nullptr;
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
-  repeat_.ReleaseAll();
+  keyboard_.ReleaseAll();
 }
 
 void WindowDisplay::OnEnterGraphics() {
@@ -241,7 +237,7 @@ void WindowDisplay::OnEnterGraphics() {
 void WindowDisplay::OnLeaveGraphics() {
   // The window stays and shows the text screen from now on.
   text_mode_ = true;
-  repeat_.ReleaseAll();
+  keyboard_.ReleaseAll();
 }
 
 void WindowDisplay::WaitFrame() {
@@ -261,7 +257,7 @@ void WindowDisplay::WaitFrame() {
     stats_.Late();
   }
   PumpEvents();
-  repeat_.Tick(clock_.Now());
+  keyboard_.Tick(clock_.Now());
 }
 
 void WindowDisplay::Present() {
@@ -421,18 +417,14 @@ void WindowDisplay::PumpEvents() {
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
       case SDL_QUIT:
-        if (text_mode_) {
-          closed_ = true;
-          break;
-        }
-        throw platform::ShowHalted(kExitClosed, "");
+        closed_ = true;
+        if (text_mode_) break;
+        throw platform::ShowHalted(platform::ShowHalted::Kind::kClosed, kExitClosed, "");
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-          if (text_mode_) {
-            closed_ = true;
-            break;
-          }
-          throw platform::ShowHalted(kExitClosed, "");
+          closed_ = true;
+          if (text_mode_) break;
+          throw platform::ShowHalted(platform::ShowHalted::Kind::kClosed, kExitClosed, "");
         }
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -440,7 +432,7 @@ void WindowDisplay::PumpEvents() {
         }
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           // No key-up will come for the keys held now.
-          repeat_.ReleaseAll();
+          keyboard_.ReleaseAll();
           awaiting_text_ = false;
         }
         break;
@@ -448,7 +440,7 @@ void WindowDisplay::PumpEvents() {
         HandleKeyDown(event.key);
         break;
       case SDL_KEYUP:
-        repeat_.Release(event.key.keysym.scancode);
+        keyboard_.Release(event.key.keysym.scancode);
         if (event.key.keysym.scancode == text_key_) text_key_down_ = false;
         break;
       case SDL_TEXTINPUT:
@@ -502,12 +494,12 @@ void WindowDisplay::HandleKeyDown(const SDL_KeyboardEvent& event) {
       TakeScreenshot();
       return;
     case WindowKey::Action::kStroke:
-      repeat_.Press(key, {translated.stroke}, clock_.Now());
+      keyboard_.Press(key, {translated.stroke}, clock_.Now());
       return;
     case WindowKey::Action::kNone:
       // A key of its own, even one that types nothing (Shift), takes the
       // repeat over as on a PC; its characters, if any, follow as text.
-      repeat_.Press(key, {}, clock_.Now());
+      keyboard_.Press(key, {}, clock_.Now());
       awaiting_text_ = translated.types_text;
       text_key_ = key;
       text_key_down_ = true;
@@ -522,9 +514,9 @@ void WindowDisplay::HandleText(const char* text) {
   for (const std::uint8_t ch : TextToCp437(text)) strokes.push_back({ch, 0});
   if (strokes.empty()) return;
   if (text_key_down_) {
-    repeat_.Press(text_key_, strokes, clock_.Now());
+    keyboard_.Press(text_key_, strokes, clock_.Now());
   } else {
-    repeat_.Type(strokes);
+    keyboard_.Type(strokes);
   }
 }
 

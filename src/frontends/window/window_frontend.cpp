@@ -2,19 +2,16 @@
 
 #include <SDL.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
-#include "common/exit_codes.h"
-#include "common/posix_file_system.h"
-#include "common/signal_cleanup.h"
-#include "common/system_clock.h"
-#include "common/terminal_mirror.h"
-#include "flow/show.h"
-#include "headless/headless_frontend.h"
-#include "platform/halt.h"
 #include "platform/text_screen.h"
+#include "posix/console_hooks.h"
+#include "posix/posix_file_system.h"
+#include "posix/signal_cleanup.h"
+#include "posix/system_clock.h"
+#include "runner/exit_codes.h"
+#include "runner/run_sequence.h"
 #include "window/window_display.h"
 #include "window/window_text_mode.h"
 
@@ -42,38 +39,29 @@ int RunWindow(const CommandLine& cmd) {
               << "; without a display run it with --headless --keys FILE\n";
     return kExitUnavailable;
   }
-  // The closing screen is shown in the window and typed on the terminal the
-  // program was started from.
+  // The closing screen is shown in the window, which stays open for it, and
+  // typed on the terminal the program was started from. Only a window closed
+  // during the show goes at the tear-down.
   platform::TextScreen console(clock);
-  TerminalMirror mirror(console, stdout);
-  WindowTextMode text_mode(*display, console, &mirror);
+  ConsoleHooks hooks(console, [&display] {
+    if (display->closed()) display->CloseWindow();
+  });
+  WindowTextMode text_mode(*display, console, &hooks.mirror());
   PosixFileSystem files;
   // After the window's SDL start, so these handlers are the ones in force: a
   // signal removes an unfinished application file and ends the run at once.
   SignalCleanup signals(&files);
-  const auto print_stats = [&] {
-    if (cmd.stats) std::cerr << display->stats().Line() << "\n" << std::flush;
-  };
-
-  try {
-    Show show(Platform{*display, display->keyboard(), console, clock, files},
-              ShowOptions{cmd.seed});
-    const int code = show.Run();
-    mirror.Finish();
-    std::fflush(stdout);
+  const RunOutcome outcome = RunShow(Platform{*display, display->keyboard(), console, clock, files},
+                                     ShowOptions{cmd.seed}, hooks);
+  // The screen stays until a key or the window's close, after the closing
+  // messages and after a runtime error alike.
+  if (!outcome.halt) {
     text_mode.WaitForDismissal();
-    print_stats();
-    return code;
-  } catch (const platform::ShowHalted& halt) {
-    if (halt.exit_code() == kExitClosed) display->CloseWindow();
-    mirror.Finish();
-    std::fflush(stdout);
-    PrintHaltMessage(halt);
-    // A runtime error also stands on the window's screen until a key.
-    if (halt.message().rfind("Runtime error", 0) == 0) ShowErrorAndWait(*display, halt.message());
-    print_stats();
-    return halt.exit_code();
+  } else if (outcome.halt->kind() == platform::ShowHalted::Kind::kRuntimeError) {
+    ShowErrorAndWait(*display, outcome.halt->message());
   }
+  if (cmd.stats) std::cerr << display->stats().Line() << "\n" << std::flush;
+  return outcome.exit_code;
 }
 
 }  // namespace moonform::frontends
