@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,14 +73,14 @@ BENCHMARK(BM_PresentFrame)
 using moonform::testing::OnPath;
 
 // Starts a program with no input and its output discarded (standard error
-// into `err` when given).
+// into `err`, standard output into `out` when given).
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& display, int keep_fd,
-            const std::string& err = "") {
+            const std::string& err = "", const std::string& out = "") {
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0);
-    ::dup2(null, 1);
+    ::dup2(out.empty() ? null : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
     ::dup2(err.empty() ? null : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
     if (keep_fd >= 0) ::fcntl(keep_fd, F_SETFD, 0);
     if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
@@ -209,5 +210,83 @@ void BM_MenuCpuUnderXvfb(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MenuCpuUnderXvfb)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// A process that spins on one core until it is stopped.
+pid_t BusyLoop(int core) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    CPU_SET(core, &cores);
+    ::sched_setaffinity(0, sizeof cores, &cores);
+    volatile unsigned spins = 0;
+    for (;;) spins = spins + 1;
+  }
+  return pid;
+}
+
+// The show's clock on a crowded machine: a Leave run in a 1152 x 864 window
+// pinned to one core beside `range(0)` busy loops on the same core, from the
+// Enter on Leave to the last closing message on standard output. The run
+// beside no loops is its floor (about 5.5 s of fade, logo drop and typing);
+// the late-frame skip keeps the crowded run's time close to it.
+void BM_LeaveRunOnACrowdedCore(benchmark::State& state) {
+  for (const char* tool : {"Xvfb", "xdotool", "taskset"}) {
+    if (!OnPath(tool)) {
+      state.SkipWithError((std::string(tool) + " is not installed").c_str());
+      return;
+    }
+  }
+  const int core = static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)) - 1;
+  for (auto _ : state) {
+    moonform::testing::Xvfb server("1440x1080x24", "/dev/null");
+    if (server.display().empty()) {
+      state.SkipWithError("Xvfb did not start");
+      return;
+    }
+    std::vector<pid_t> loops;
+    for (int i = 0; i < state.range(0); ++i) loops.push_back(BusyLoop(core));
+    const std::string out = "/tmp/moonform-bench-" + std::to_string(::getpid()) + ".out";
+    const std::string err = out + ".err";
+    const pid_t show = Spawn({"taskset", "-c", std::to_string(core), MOONFORM_BINARY, "--window",
+                              "--stats", "--seed", "1"},
+                             server.display(), -1, err, out);
+    const auto key = [&](const std::vector<std::string>& keys) {
+      std::vector<std::string> argv = {"xdotool", "search",     "--sync",      "--onlyvisible",
+                                       "--name",  "^moonform$", "windowfocus", "--sync",
+                                       "key",     "--delay",    "20"};
+      argv.insert(argv.end(), keys.begin(), keys.end());
+      ::waitpid(Spawn(argv, server.display(), -1), nullptr, 0);
+    };
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    key({"Down", "Down", "Down", "Down"});
+    const auto start = std::chrono::steady_clock::now();
+    key({"Return"});
+    while (ReadAll(out).find("I was sick!") == std::string::npos &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    key({"space"});
+    for (int i = 0; i < 200 && ::waitpid(show, nullptr, WNOHANG) == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    Stop(show);
+    for (const pid_t loop : loops) Stop(loop);
+    const std::string stats = ReadAll(err);
+    ::unlink(out.c_str());
+    ::unlink(err.c_str());
+    state.counters["leave_run_s"] = seconds;
+    state.counters["late"] = StatsField(stats, "late");
+    state.counters["presented"] = StatsField(stats, "presented");
+  }
+}
+BENCHMARK(BM_LeaveRunOnACrowdedCore)
+    ->Arg(0)
+    ->Arg(4)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
