@@ -167,7 +167,7 @@ int TextScreenMismatches(const testing::IndexedImage& golden, int width, int hei
 class RealWindowTest : public ::testing::TestWithParam<Aspect> {
  protected:
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+    for (const char* tool : {"Xvfb", "xdotool", "import", "xprop"}) {
       if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
     }
     dir_ = fs::temp_directory_path() / ("moonform-window-" + std::to_string(::getpid()) + "-" +
@@ -312,6 +312,19 @@ TEST_P(RealWindowTest, ShowsWhatHeadlessShowsAndRunsToItsEnd) {
     EXPECT_EQ(width, 1024);
     EXPECT_EQ(height, 640);
   }
+
+  // The window's identity for the desktop: its title, the logo as its icon,
+  // and no smaller than the picture at 1x.
+  std::string hints;
+  ASSERT_EQ(RunCommand({"xprop", "-id", id, "WM_NAME", "WM_NORMAL_HINTS", "_NET_WM_ICON"}, XEnv(),
+                       dir_, &hints),
+            0);
+  EXPECT_NE(hints.find("WM_NAME(STRING) = \"moonform\""), std::string::npos) << hints;
+  EXPECT_NE(
+      hints.find(aspect == Aspect::kVga ? "minimum size: 320 by 240" : "minimum size: 320 by 200"),
+      std::string::npos)
+      << hints;
+  EXPECT_NE(hints.find("Icon (144 x 144)"), std::string::npos) << hints.substr(0, 300);
 
   // Down four times to Leave, then Enter: the show runs to its end.
   ASSERT_EQ(RunCommand({"xdotool", "windowfocus", "--sync", id}, XEnv(), dir_), 0);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "platform/clock.h"
@@ -266,6 +267,11 @@ TEST_F(WindowDisplayTest, F12SavesBothScreenshotsAndKeepsTheShowGoing) {
     display->WaitFrame();
   }
   EXPECT_FALSE(display->keyboard().KeyPressed());
+  // The title names the files for two seconds.
+  const std::string title = SDL_GetWindowTitle(display->window());
+  EXPECT_NE(title.find("moonform-0002.png"), std::string::npos) << title;
+  while (clock_.Now() < 2'100'000'000) display->WaitFrame();
+  EXPECT_STREQ(SDL_GetWindowTitle(display->window()), "moonform");
   for (const char* name : {"moonform-0001.png", "moonform-0001-4x3.png", "moonform-0002.png",
                            "moonform-0002-4x3.png"}) {
     EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
@@ -405,6 +411,35 @@ TEST_F(WindowDisplayTest, AtTheTextScreenAKeyOrTheCloseEndsTheWaitWithoutHalting
   SDL_PushEvent(&quit);
   EXPECT_NO_THROW(display->PumpEvents());
   EXPECT_TRUE(display->closed());
+}
+
+TEST_F(WindowDisplayTest, F12AtTheTextScreenSavesTheTextScreen) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("moonform-text-shots-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  auto display = Open(640, 480, Aspect::kVga, dir.string());
+  ASSERT_NE(display, nullptr);
+  display->LeaveGraphics();
+  platform::TextScreen screen(clock_);
+  screen.RestoreTextMode();
+  screen.WriteChar('A');
+  display->ShowText(screen, true);
+  PushKey(SDL_KEYDOWN, SDL_SCANCODE_F12, SDLK_F12);
+  display->PumpEvents();
+  EXPECT_FALSE(display->key_pressed()) << "F12 is the window's own key";
+  // One 640 x 400 picture: the PNG's IHDR holds its size.
+  std::ifstream png(dir / "moonform-0001.png", std::ios::binary);
+  ASSERT_TRUE(png) << "no screenshot";
+  std::vector<unsigned char> head(24);
+  png.read(reinterpret_cast<char*>(head.data()), 24);
+  const auto be32 = [&](int at) {
+    return head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3];
+  };
+  EXPECT_EQ(be32(16), 640);
+  EXPECT_EQ(be32(20), 400);
+  EXPECT_FALSE(std::filesystem::exists(dir / "moonform-0001-4x3.png"));
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(WindowDisplayTest, CountsFramesPicturesAndLateFramesInGraphics) {
