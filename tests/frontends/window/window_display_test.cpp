@@ -16,6 +16,7 @@
 #include "platform/text_screen.h"
 #include "runner/exit_codes.h"
 #include "textmode/text_renderer.h"
+#include "window/window_text_mode.h"
 
 namespace moonform::frontends {
 namespace {
@@ -411,6 +412,45 @@ TEST_F(WindowDisplayTest, AtTheTextScreenAKeyOrTheCloseEndsTheWaitWithoutHalting
   SDL_PushEvent(&quit);
   EXPECT_NO_THROW(display->PumpEvents());
   EXPECT_TRUE(display->closed());
+}
+
+TEST_F(WindowDisplayTest, TheTextModeHandsEveryChangeOnAndWaitsForAKeyOrTheClose) {
+  struct Counter : platform::TextScreenObserver {
+    void OnWrite(const platform::TextScreen&, int, int) override { ++writes; }
+    void OnDelay(const platform::TextScreen&, int) override { ++delays; }
+    int writes = 0;
+    int delays = 0;
+  } counter;
+  for (const bool by_key : {true, false}) {
+    auto display = Open(640, 480);
+    ASSERT_NE(display, nullptr);
+    platform::TextScreen screen(clock_);
+    screen.SetObserver(&counter);
+    {
+      WindowTextMode text_mode(*display, screen, &counter);
+      display->LeaveGraphics();
+      screen.RestoreTextMode();
+      screen.WriteChar('A');
+      screen.Delay(40);
+      EXPECT_EQ(counter.writes, 1);
+      EXPECT_EQ(counter.delays, 1);
+      const std::int64_t start = clock_.Now();
+      if (by_key) {
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN);
+      } else {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+      }
+      text_mode.WaitForDismissal();
+      EXPECT_LT(clock_.Now() - start, platform::kFramePeriodNs * 3);
+      EXPECT_EQ(display->window() == nullptr, !by_key);
+    }
+    // The screen's observer slot is given back.
+    screen.WriteChar('B');
+    EXPECT_EQ(counter.writes, 2);
+    counter.writes = counter.delays = 0;
+  }
 }
 
 TEST_F(WindowDisplayTest, F12AtTheTextScreenSavesTheTextScreen) {
