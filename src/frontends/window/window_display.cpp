@@ -289,7 +289,14 @@ void WindowDisplay::PresentPicture(const std::uint8_t* source, int width, int he
 void WindowDisplay::PresentOnCpu(const std::uint8_t* source, int width, int height,
                                  const platform::Palette& pal) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (!surface) return;
+  if (!surface) {
+    // A video driver without a window surface: the renderer draws instead.
+    std::string error;
+    if (!renderer_ && !CreateRenderer(&error)) return;
+    path_ = PresentPath::kGpu;
+    PresentOnGpu(source, width, height, pal);
+    return;
+  }
   layout_ = ComputeScaleLayout(surface->w, surface->h, options_.aspect, width, height);
   if (!cpu_.configured_for(layout_, surface->w, surface->h)) {
     cpu_.Configure(layout_, surface->w, surface->h);
