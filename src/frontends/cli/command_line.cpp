@@ -22,7 +22,12 @@ constexpr const char* kExitCodesHelp = R"(Exit codes:
   66    the window was closed before the show ended
   69    the requested front-end can't start here
   74    a picture, the screen file or the closing text couldn't be written
-  128+N the run was ended by signal N)";
+  128+N the run was ended by signal N
+
+Environment:
+  MOONFORM_RENDERER=gpu|cpu  how the window presents: scaled by the GPU through
+                             SDL's renderer, or on the CPU (the default where
+                             rendering would be software anyway))";
 
 #ifndef MOONFORM_VERSION
 #define MOONFORM_VERSION "unknown"
