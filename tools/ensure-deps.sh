@@ -11,7 +11,7 @@ set -euo pipefail
 build_packages=(
   cmake ninja-build g++ pkg-config
   libpng-dev libcli11-dev nlohmann-json3-dev
-  libsdl2-dev
+  libsdl2-dev libx11-dev
 )
 # The test and benchmark frameworks; the benchmarks also compare libchafa.
 test_framework_packages=(libgtest-dev libbenchmark-dev)

@@ -22,7 +22,12 @@ constexpr const char* kExitCodesHelp = R"(Exit codes:
   66    the window was closed before the show ended
   69    the requested front-end can't start here
   74    a picture, the screen file or the closing text couldn't be written
-  128+N the run was ended by signal N)";
+  128+N the run was ended by signal N
+
+Environment:
+  MOONFORM_RENDERER=gpu|cpu  how the window presents: scaled by the GPU through
+                             SDL's renderer, or on the CPU (the default where
+                             rendering would be software anyway))";
 
 #ifndef MOONFORM_VERSION
 #define MOONFORM_VERSION "unknown"
@@ -78,6 +83,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                "Start the window full screen (Alt+Enter switches; F12 saves a screenshot)")
       ->excludes(headless_flag)
       ->excludes(terminal_flag);
+  app.add_flag("--stats", cmd.stats,
+               "At the end, print one line of frame counts and present times on standard error")
+      ->excludes(headless_flag);
   const std::map<std::string, Aspect> aspects{{"vga", Aspect::kVga}, {"square", Aspect::kSquare}};
   app.add_option("--aspect", cmd.aspect,
                  "Pixel shape in the window: vga (4:3 picture, as on a VGA monitor; the default) "

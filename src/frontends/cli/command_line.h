@@ -22,6 +22,9 @@ struct CommandLine {
   std::string frames_dir;  // every displayed frame, numbered
   std::string screen_out;  // the final text screen as JSON
 
+  // Live front-ends: one line of frame counts on standard error at the end.
+  bool stats = false;
+
   // Window.
   bool fullscreen = false;
   Aspect aspect = Aspect::kVga;

@@ -94,4 +94,42 @@ bool SaveScreenshot(const std::string& dir, const platform::FrameBuffer& frame,
   return false;
 }
 
+bool SaveTextScreenshot(const std::string& dir, const std::vector<std::uint8_t>& picture, int width,
+                        int height, const platform::Palette& palette, std::string* saved,
+                        std::string* error) {
+  std::string why;
+  if (picture.size() != static_cast<std::size_t>(width) * height) {
+    *error = "no text screen shown yet";
+    return false;
+  }
+  for (int n = 1; n <= 99999; ++n) {
+    char base[32];
+    std::snprintf(base, sizeof base, "moonform-%04d", n);
+    const std::string path = dir + "/" + base + ".png";
+    const std::string wide = dir + "/" + base + "-4x3.png";
+    // The name is free only when the graphics' pair is free too.
+    if (::access(wide.c_str(), F_OK) == 0) continue;
+    if (!Claim(path, &why)) {
+      if (!why.empty()) break;
+      continue;
+    }
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(picture.size() * 3);
+    for (const std::uint8_t index : picture) {
+      const platform::Rgb6 c = palette[index];
+      rgb.push_back(pc::Expand6To8(c.r));
+      rgb.push_back(pc::Expand6To8(c.g));
+      rgb.push_back(pc::Expand6To8(c.b));
+    }
+    if (!WriteRgbPng(path, rgb.data(), width, height, &why)) {
+      ::unlink(path.c_str());
+      break;
+    }
+    *saved = path;
+    return true;
+  }
+  *error = why.empty() ? "no free screenshot name in " + dir : why;
+  return false;
+}
+
 }  // namespace moonform::frontends
