@@ -33,7 +33,8 @@ constexpr const char* kExitCodesHelp = R"(Exit codes:
   150   the disk is write-protected
   2     a malformed command line or key script
   65    the headless key script was used up before the show ended
-  66    the window was closed before the show ended
+  66    the window was closed, or Ctrl-\ was pressed in the terminal, before
+        the show ended (an application file already saved stays)
   69    the requested front-end can't start here
   74    a picture or the screen file couldn't be written
   128+N the run was ended by signal N)";
@@ -125,7 +126,8 @@ int main(int argc, char** argv) {
                    "Run in a desktop window (the default when a display can be opened)")
           ->excludes(headless_flag);
   app.add_flag("--terminal", terminal,
-               "Run in this terminal (24-bit colour, at least 80 x 25 cells)")
+               "Run in this terminal (at least 60 x 22 cells; Ctrl-\\ ends the run, exit code "
+               "66)")
       ->excludes(headless_flag)
       ->excludes(window_flag);
   app.add_flag("--fullscreen", cmd.fullscreen,
@@ -136,6 +138,8 @@ int main(int argc, char** argv) {
                  "or square")
       ->type_name("vga|square")
       ->check(CLI::IsMember({"vga", "square"}, CLI::ignore_case).description(""));
+  app.add_flag("--stats", cmd.stats,
+               "At exit, print the counts of frames, pictures and bytes on standard error");
   app.add_option("--keys", cmd.keys, "Key script for --headless (UTF-8, one entry a line)")
       ->type_name("FILE");
   std::string seed;

@@ -22,6 +22,9 @@ struct CommandLine {
   std::string frames_dir;  // every displayed frame, numbered
   std::string screen_out;  // the final text screen as JSON
 
+  // Window and terminal: counts of frames, pictures and bytes at exit.
+  bool stats = false;
+
   // Window.
   bool fullscreen = false;
   Aspect aspect = Aspect::kVga;

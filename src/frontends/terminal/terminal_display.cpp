@@ -1,30 +1,47 @@
 #include "terminal/terminal_display.h"
 
+#include <csignal>
+
 #include "common/exit_codes.h"
 #include "platform/halt.h"
 
 namespace moonform::frontends {
 
 TerminalDisplay::TerminalDisplay(TerminalSession& session, platform::Clock& clock,
-                                 std::unique_ptr<PictureRenderer> renderer)
+                                 std::unique_ptr<PictureRenderer> renderer, ColourDepth depth)
     : session_(session),
       clock_(clock),
       pacer_(clock, platform::kFramePeriodNs),
-      renderer_(std::move(renderer)) {}
+      renderer_(std::move(renderer)),
+      depth_(depth) {}
 
 void TerminalDisplay::WaitFrame() {
+  stats_.CountFrame();
   PumpInput();
+  Flush();
   ++frames_since_present_;
   const std::int64_t now = clock_.Now();
-  if (frames_since_present_ >= 2 || now - last_present_ >= kPresentIntervalNs) Present();
+  if (frames_since_present_ >= 2 || now - last_present_ >= kPresentIntervalNs) {
+    if (out_done_ < out_.size()) {
+      stats_.CountLate();
+      frames_since_present_ = 0;
+      last_present_ = now;
+    } else {
+      Present();
+    }
+  }
   pacer_.WaitNextFrame();
 }
 
 void TerminalDisplay::Poll() {
   PumpInput();
+  Flush();
   // Only a loop that passes no frame boundary needs pictures from here; where
   // boundaries come, they present.
-  if (frames_since_present_ == 0 && clock_.Now() - last_present_ >= kPresentIntervalNs) Present();
+  if (frames_since_present_ == 0 && clock_.Now() - last_present_ >= kPresentIntervalNs &&
+      out_done_ >= out_.size()) {
+    Present();
+  }
 }
 
 void TerminalDisplay::OnEnterGraphics() {
@@ -37,54 +54,79 @@ void TerminalDisplay::OnEnterGraphics() {
 }
 
 void TerminalDisplay::OnLeaveGraphics() {
+  // The rest of a picture on its way first: the terminal must not be left
+  // inside one of its sequences.
+  if (out_done_ < out_.size()) {
+    session_.WriteAll(std::string_view(out_).substr(out_done_), 1000);
+  }
+  out_.clear();
+  out_done_ = 0;
   session_.LeaveGraphics();
 }
 
 void TerminalDisplay::PumpInput() {
-  char buf[512];
+  char buf[4096];
   const std::int64_t now = clock_.Now();
-  bool any = false;
-  while (std::size_t n = TerminalSession::ReadWaiting(buf, sizeof buf)) {
+  std::size_t total = 0;
+  while (total < kMaxReadPerPump) {
+    const std::size_t n = session_.ReadWaiting(buf, sizeof buf);
+    if (n == 0) break;
     decoder_.Feed(std::string_view(buf, n), now);
-    any = true;
-    if (n < sizeof buf) break;
+    total += n;
   }
-  if (!any) decoder_.Tick(now);
+  if (total == 0) decoder_.Tick(now);
+  if (session_.gone()) {
+    throw platform::ShowHalted(kExitSignalBase + SIGHUP, "moonform: the terminal has gone away\n");
+  }
+  if (decoder_.TakeQuit()) throw platform::ShowHalted(kExitClosed, "");
   while (decoder_.HasKey() && keys_.size() < platform::TypeAheadBuffer::kCapacity) {
     keys_.Push(decoder_.TakeKey());
   }
 }
 
 void TerminalDisplay::Relayout() {
-  size_ = TerminalSession::QuerySize();
+  size_ = session_.QuerySize();
   rect_ = FitPicture(size_.cols, size_.rows, size_.cell_aspect);
-  next_.Resize(size_.cols, size_.rows);
+  next_.Resize(rect_.cols, rect_.rows);
   shown_ = CellGrid{};
+}
+
+void TerminalDisplay::Flush() {
+  if (out_done_ >= out_.size()) return;
+  out_done_ += session_.WriteSome(std::string_view(out_).substr(out_done_));
+  if (out_done_ >= out_.size()) stats_.CountPresented(clock_.Now() - out_started_, out_.size());
 }
 
 void TerminalDisplay::Present() {
   last_present_ = clock_.Now();
   frames_since_present_ = 0;
   if (!session_.in_graphics()) return;
+  out_.clear();
+  out_done_ = 0;
   if (session_.TakeResize()) {
-    const TerminalSize now = TerminalSession::QuerySize();
+    const TerminalSize now = session_.QuerySize();
     if (now.cols != size_.cols || now.rows != size_.rows) {
       Relayout();
       // Whatever the terminal made of the old picture when it reflowed goes.
-      TerminalSession::Write("\x1b[0m\x1b[2J");
+      out_.assign("\x1b[0m\x1b[2J");
     }
   }
   if (session_.TakeContinued()) shown_ = CellGrid{};
   if (rect_.cols <= 0 || rect_.rows <= 0) return;
 
-  renderer_->Render(frame(), palette(), rect_, next_);
-  out_.assign("\x1b[?2026h");  // synchronised update: terminals that know it show no tearing
-  if (EncodeChanges(shown_, next_, out_) == 0) return;
+  out_started_ = last_present_;
+  renderer_->Render(frame(), palette(), next_);
+  QuantizeGrid(next_, depth_);
+  out_.append("\x1b[?2026h");  // synchronised update: terminals that know it show no tearing
+  const std::size_t before = out_.size();
+  EncodeChanges(shown_, next_, out_, EncodeOptions{rect_.x, rect_.y, depth_});
+  if (out_.size() == before) {
+    out_.clear();
+    return;
+  }
   out_.append("\x1b[?2026l");
-  TerminalSession::Write(out_);
-  bytes_written_ += out_.size();
-  ++pictures_;
   shown_ = next_;
+  Flush();
 }
 
 }  // namespace moonform::frontends

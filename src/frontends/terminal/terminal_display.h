@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "common/frame_stats.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -14,46 +15,51 @@
 
 namespace moonform::frontends {
 
-// The show's screen in a terminal: the 320 x 200 picture in 24-bit colour,
-// fitted at 4:3 into the terminal's cells and following its resizes.
+// The show's screen in a terminal: the 320 x 200 picture drawn by a
+// `PictureRenderer`, fitted at 4:3 into the terminal's cells and following
+// its resizes, in the colours the terminal has.
 //
-// The show keeps its 70.086 Hz: every frame boundary sleeps to the next
-// deadline of the frame clock. A picture goes out at most every other frame
-// boundary (about 35 a second), since a terminal can't take more and the eye
-// sees no difference; each picture carries only the cells that changed since
-// the last one.
+// The show keeps its 70.086 Hz whatever the terminal does: every frame
+// boundary sleeps to the next deadline of the frame clock, and output never
+// waits. A picture is due at most every other frame boundary (about 35 a
+// second); each carries only the cells that changed since the picture before.
+// Its bytes go out as fast as the terminal takes them, a part at each frame
+// boundary; while some are still waiting, no new picture is made (it is
+// counted late), and the next one is made against what the terminal will show
+// once those bytes are out, so newer pictures replace the ones a slow terminal
+// had no time for.
 //
 // The display also owns the keyboard side of the terminal: its frame boundary
 // and every test for a key (through `Poll`) read what the terminal sent,
-// decode it and hand the keys to the type-ahead buffer. Keys that don't fit
-// wait in the decoder, as they would in the terminal's own input buffer, so a
-// pasted answer isn't cut short.
+// decode it and hand the keys to the type-ahead buffer; up to
+// `KeyDecoder::kMaxWaitingKeys` more wait in the decoder. Ctrl-\ ends the run
+// (`ShowHalted` with `kExitClosed`, like closing the window), and a terminal
+// that has gone away ends it like a hang-up (128 + SIGHUP).
 class TerminalDisplay : public platform::Display {
  public:
-  // Pictures go out no closer together than this, or every second frame.
+  // Pictures are due no closer together than this, or every second frame.
   static constexpr std::int64_t kPresentIntervalNs = 1'000'000'000 / 35;
+  // At most this much input is read at one frame boundary.
+  static constexpr std::size_t kMaxReadPerPump = 64 * 1024;
 
   TerminalDisplay(TerminalSession& session, platform::Clock& clock,
-                  std::unique_ptr<PictureRenderer> renderer);
+                  std::unique_ptr<PictureRenderer> renderer,
+                  ColourDepth depth = ColourDepth::kTrue);
 
-  // Reads input, sends a picture when one is due, then sleeps to the next
-  // frame deadline.
+  // Reads input, writes waiting picture bytes, makes a picture when one is
+  // due, then sleeps to the next frame deadline.
   void WaitFrame() override;
 
   // Reads input and, when the show runs a loop that passes no frame boundary
-  // (the answer field) and 1/35 s has gone by since the last picture, sends
+  // (the answer field) and 1/35 s has gone by since the last picture, makes
   // one. Called at every test for a key.
   void Poll();
 
   platform::TypeAheadBuffer& keys() { return keys_; }
-
-  // Pictures sent and bytes written for them so far.
-  long pictures() const { return pictures_; }
-  std::uint64_t bytes_written() const { return bytes_written_; }
+  const FrameStats& stats() const { return stats_; }
 
  protected:
-  // Enters raw mode, the alternate screen and the hidden cursor; throws
-  // `ShowHalted` when the terminal refuses.
+  // Enters graphics; throws `ShowHalted` when the terminal refuses.
   void OnEnterGraphics() override;
   // Gives the terminal back before anything else is printed.
   void OnLeaveGraphics() override;
@@ -61,24 +67,27 @@ class TerminalDisplay : public platform::Display {
  private:
   void PumpInput();
   void Present();
+  void Flush();
   void Relayout();
 
   TerminalSession& session_;
   platform::Clock& clock_;
   platform::FramePacer pacer_;
   std::unique_ptr<PictureRenderer> renderer_;
+  ColourDepth depth_;
   KeyDecoder decoder_;
   platform::TypeAheadBuffer keys_;
+  FrameStats stats_;
 
   TerminalSize size_;
   PictureRect rect_;
   CellGrid next_;   // the picture being made
-  CellGrid shown_;  // what the terminal shows; empty when unknown
+  CellGrid shown_;  // what the terminal shows once `out_` is out; empty when unknown
   std::string out_;
+  std::size_t out_done_ = 0;  // bytes of `out_` already written
+  std::int64_t out_started_ = 0;
   std::int64_t last_present_ = 0;
   int frames_since_present_ = 0;
-  long pictures_ = 0;
-  std::uint64_t bytes_written_ = 0;
 };
 
 // The keyboard of a terminal run: the display's type-ahead buffer, topped up

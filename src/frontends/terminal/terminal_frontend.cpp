@@ -13,18 +13,14 @@
 #include "platform/halt.h"
 #include "platform/text_screen.h"
 #include "terminal/picture.h"
+#include "terminal/terminal_caps.h"
 #include "terminal/terminal_display.h"
 #include "terminal/terminal_session.h"
 
 namespace moonform::frontends {
 
-namespace {
-constexpr int kMinCols = 80;
-constexpr int kMinRows = 25;
-}  // namespace
-
 bool TerminalAvailable() {
-  return TerminalSession::Available();
+  return TerminalSession::Available() && TermProblem().empty();
 }
 
 int RunTerminal(const CommandLine& cmd) {
@@ -32,12 +28,12 @@ int RunTerminal(const CommandLine& cmd) {
     std::cerr << "moonform: --terminal needs a terminal on standard input and output\n";
     return kExitUnavailable;
   }
-  const TerminalSize size = TerminalSession::QuerySize();
-  if (size.cols < kMinCols || size.rows < kMinRows) {
-    std::cerr << "moonform: the terminal has " << size.cols << " x " << size.rows
-              << " cells; the show needs at least " << kMinCols << " x " << kMinRows << "\n";
+  if (const std::string problem = TermProblem(); !problem.empty()) {
+    std::cerr << "moonform: " << problem
+              << "; run it in a terminal such as xterm, or with --headless --keys FILE\n";
     return kExitUnavailable;
   }
+  const TerminalCaps caps = DetectCaps();
 
   SystemClock clock;
   // The file system outlives the signal cleanup that guards it, and the
@@ -45,27 +41,39 @@ int RunTerminal(const CommandLine& cmd) {
   PosixFileSystem files;
   SignalCleanup signals(&files);
   TerminalSession session(signals);
-  TerminalDisplay display(session, clock, std::make_unique<HalfBlockRenderer>());
+  const TerminalSize size = session.QuerySize();
+  if (!PictureIsReadable(FitPicture(size.cols, size.rows, size.cell_aspect))) {
+    std::cerr << "moonform: the terminal has " << size.cols << " x " << size.rows
+              << " cells; the show needs at least " << kMinTerminalCols << " x " << kMinTerminalRows
+              << "\n";
+    return kExitUnavailable;
+  }
+  TerminalDisplay display(session, clock, std::make_unique<SymbolRenderer>(caps.symbols),
+                          caps.depth);
   TerminalKeyboard keyboard(display);
   // The closing screen is typed on this terminal once the show has left its
   // alternate screen.
   platform::TextScreen console(clock);
   TerminalMirror mirror(console, stdout);
+  const auto finish = [&] {
+    session.LeaveGraphics();
+    mirror.Finish();
+    std::fflush(stdout);
+    session.Finish();
+    if (cmd.stats) std::cerr << display.stats().Line() << std::flush;
+  };
 
   try {
     Show show(Platform{display, keyboard, console, clock, files}, ShowOptions{cmd.seed});
     const int code = show.Run();
-    session.LeaveGraphics();
-    mirror.Finish();
+    finish();
     return code;
   } catch (const platform::ShowHalted& halt) {
-    session.LeaveGraphics();
-    mirror.Finish();
-    std::fflush(stdout);
+    finish();
     PrintHaltMessage(halt);
     return halt.exit_code();
   } catch (...) {
-    session.LeaveGraphics();  // the terminal first, whatever went wrong
+    session.Finish();  // the terminal first, whatever went wrong
     throw;
   }
 }

@@ -76,26 +76,71 @@ TEST(BrightestScaler, UsesThePaletteAsItStands) {
   EXPECT_EQ(px[5 * 320 + 5], 0xFF0082u);
 }
 
-TEST(HalfBlockRenderer, TwoPixelsACell) {
+TEST(SymbolRenderer, HalfBlocksTwoPixelsACell) {
   platform::FrameBuffer f{};
   // Full size: picture row 0 is screen row 0; a star at (3, 1) is the lower
   // half of cell (3, 0), one at (4, 2) the upper half of cell (4, 1).
   f[1 * 320 + 3] = 31;
   f[2 * 320 + 4] = 31;
   CellGrid g;
-  g.Resize(322, 101);
-  HalfBlockRenderer r;
-  r.Render(f, DefaultVgaPalette(), PictureRect{1, 0, 320, 100}, g);
-  const Cell lower = g.at(1 + 3, 0);
+  g.Resize(320, 100);
+  SymbolRenderer r(Symbols::kHalfBlocks);
+  r.Render(f, DefaultVgaPalette(), g);
+  const Cell lower = g.at(3, 0);
   EXPECT_EQ(lower.ch, U'\u2580');
   EXPECT_EQ(lower.fg, 0u);
   EXPECT_EQ(lower.bg, kWhite);
-  const Cell upper = g.at(1 + 4, 1);
+  const Cell upper = g.at(4, 1);
   EXPECT_EQ(upper.ch, U'\u2580');
   EXPECT_EQ(upper.fg, kWhite);
   EXPECT_EQ(upper.bg, 0u);
   // Same colour above and below: a blank.
-  EXPECT_EQ(g.at(1 + 10, 10).ch, U' ');
+  EXPECT_EQ(g.at(10, 10).ch, U' ');
+}
+
+// Each quadrant of a cell on its own, and two on a diagonal.
+TEST(SymbolRenderer, QuadrantsFourPixelsACell) {
+  struct Q {
+    int dx, dy;
+    char32_t ch;
+  };
+  for (const Q& q :
+       {Q{0, 0, U'\u2598'}, Q{1, 0, U'\u259D'}, Q{0, 1, U'\u2596'}, Q{1, 1, U'\u2597'}}) {
+    platform::FrameBuffer f{};
+    f[(10 + q.dy) * 320 + 20 + q.dx] = 31;
+    CellGrid g;
+    g.Resize(160, 100);
+    SymbolRenderer r(Symbols::kQuadrants);
+    r.Render(f, DefaultVgaPalette(), g);
+    EXPECT_EQ(g.at(10, 5).ch, q.ch) << q.dx << "," << q.dy;
+    EXPECT_EQ(g.at(10, 5).fg, kWhite);
+    EXPECT_EQ(g.at(10, 5).bg, 0u);
+  }
+  platform::FrameBuffer f{};
+  f[10 * 320 + 20] = 31;
+  f[11 * 320 + 21] = 31;
+  CellGrid g;
+  g.Resize(160, 100);
+  SymbolRenderer(Symbols::kQuadrants).Render(f, DefaultVgaPalette(), g);
+  EXPECT_EQ(g.at(10, 5).ch, U'\u259A');
+}
+
+// Every size from the smallest readable pane up: no star is lost, in any
+// character set.
+TEST(SymbolRenderer, StarsShowAtEverySize) {
+  for (Symbols s : {Symbols::kQuadrants, Symbols::kHalfBlocks, Symbols::kAscii}) {
+    for (auto [c, r] : {std::pair{56, 21}, {64, 24}, {133, 50}, {267, 100}}) {
+      platform::FrameBuffer f{};
+      f[77 * 320 + 123] = 31;
+      CellGrid g;
+      g.Resize(c, r);
+      SymbolRenderer(s).Render(f, DefaultVgaPalette(), g);
+      int lit = 0;
+      for (const Cell& cell : g.cells)
+        lit += cell.bg == kWhite || (cell.ch != U' ' && cell.fg == kWhite);
+      EXPECT_GE(lit, 1) << c << "x" << r;
+    }
+  }
 }
 
 struct FitCase {
@@ -105,7 +150,10 @@ struct FitCase {
 
 TEST(FitPicture, FourToThreeInTwoToOneCells) {
   for (const FitCase& c : {FitCase{160, 50, {13, 0, 133, 50}}, FitCase{320, 100, {26, 0, 267, 100}},
-                           FitCase{80, 25, {6, 0, 67, 25}}, FitCase{80, 60, {0, 15, 80, 30}}}) {
+                           FitCase{80, 25, {6, 0, 67, 25}}, FitCase{80, 24, {8, 0, 64, 24}},
+                           FitCase{80, 60, {0, 15, 80, 30}},
+                           // A huge pane gets a picture of at most 320 x 120 cells, centred.
+                           FitCase{20000, 20000, {9840, 9940, 320, 120}}}) {
     const PictureRect r = FitPicture(c.cols, c.rows, 2.0);
     EXPECT_EQ(r.x, c.want.x) << c.cols << "x" << c.rows;
     EXPECT_EQ(r.y, c.want.y) << c.cols << "x" << c.rows;
