@@ -55,6 +55,7 @@ int RunTerminal(const CommandLine& cmd) {
   // alternate screen.
   platform::TextScreen console(clock);
   TerminalMirror mirror(console, stdout);
+  mirror.SetAscii(!caps.utf8);
   const auto finish = [&] {
     session.LeaveGraphics();
     mirror.Finish();

@@ -236,12 +236,16 @@ cmp -s "$work/stty.before" "$work/stty.after" ||
   fail "the terminal's modes changed: $(diff "$work/stty.before" "$work/stty.after")"
 alternate_on && fail "the pane is still on the alternate screen"
 [ -s "$work/typed.after" ] && fail "typed keys reached the shell: $(cat "$work/typed.after")"
-# The stream ends with the terminal's own cursor shape and colours.
-tail_bytes=$(tail -c 64 "$work/stream" | od -An -c | tr -d ' \n')
-case $tail_bytes in
-  *'033[0m033[0q033[?25h'*) ;;
-  *) fail "the run did not end with the default cursor shape and colours: $tail_bytes" ;;
-esac
+# The stream ends with the terminal's own cursor shape and colours (tmux
+# copies it to the file as it comes).
+ends_clean() {
+  tail_bytes=$(tail -c 64 "$work/stream" | od -An -c | tr -d ' \n')
+  case $tail_bytes in
+    *'033[0m033[0q033[?25h') return 0 ;;
+    *) return 1 ;;
+  esac
+}
+wait_for ends_clean 5 || fail "the run did not end with the default cursor shape and colours: $tail_bytes"
 
 if [ "$case_name" = courier ] || [ "$case_name" = quit-saved ]; then
   app=$work/cwd/Night_Ow.APP
