@@ -138,6 +138,11 @@ int main(int argc, char** argv) {
                  "or square")
       ->type_name("vga|square")
       ->check(CLI::IsMember({"vga", "square"}, CLI::ignore_case).description(""));
+  app.add_option("--terminal-graphics", cmd.terminal_graphics,
+                 "Pictures in the terminal: auto (ask the terminal; the default), kitty, sixel or "
+                 "symbols (character cells)")
+      ->type_name("auto|kitty|sixel|symbols")
+      ->check(CLI::IsMember({"auto", "kitty", "sixel", "symbols"}).description(""));
   app.add_flag("--stats", cmd.stats,
                "At exit, print the counts of frames, pictures and bytes on standard error");
   app.add_option("--keys", cmd.keys, "Key script for --headless (UTF-8, one entry a line)")
@@ -193,6 +198,10 @@ int main(int argc, char** argv) {
         return moonform::frontends::kExitUsage;
       }
     }
+  }
+  if ((headless || window) && app.count("--terminal-graphics") > 0) {
+    std::cerr << "moonform: --terminal-graphics works only in the terminal\n";
+    return moonform::frontends::kExitUsage;
   }
   if (headless) {
     cmd.front_end = FrontEnd::kHeadless;

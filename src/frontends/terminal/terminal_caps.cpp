@@ -4,10 +4,12 @@
 #include <langinfo.h>
 #include <term.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace moonform::frontends {
 namespace {
@@ -29,7 +31,71 @@ bool LocaleIsUtf8() {
   return utf8;
 }
 
+// The numbers of the CSI sequence that starts at `at` (after ESC [ and an
+// optional private mark) up to its final byte, which is returned in `final`;
+// the index after it. npos when the sequence is incomplete.
+std::size_t CsiNumbers(std::string_view b, std::size_t at, std::vector<int>& n, char& final) {
+  n.assign(1, 0);
+  for (std::size_t i = at; i < b.size(); ++i) {
+    const char c = b[i];
+    if (c >= '0' && c <= '9') {
+      n.back() = std::min(n.back() * 10 + (c - '0'), 1'000'000);
+    } else if (c == ';') {
+      n.push_back(0);
+    } else if (c >= 0x40 && c <= 0x7E) {
+      final = c;
+      return i + 1;
+    } else if (c != '?' && c != '>') {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
+
+GraphicsReplies ParseGraphicsReplies(std::string_view b) {
+  GraphicsReplies r;
+  std::vector<int> n;
+  for (std::size_t i = 0; i + 1 < b.size(); ++i) {
+    if (b[i] != '\x1b') continue;
+    if (b[i + 1] == '_' && b.substr(i + 2, 6) == "Gi=31;") {
+      r.kitty = b.substr(i + 8, 2) == "OK";
+      continue;
+    }
+    if (b[i + 1] != '[') continue;
+    const bool private_mark = i + 2 < b.size() && b[i + 2] == '?';
+    char final = 0;
+    const std::size_t end = CsiNumbers(b, i + 2, n, final);
+    if (end == std::string_view::npos) break;
+    if (final == 'c' && private_mark) {
+      r.answered = true;
+      for (std::size_t k = 1; k < n.size(); ++k) r.sixel = r.sixel || n[k] == 4;
+    } else if (final == 't' && n.size() == 3 && n[0] == 4) {
+      r.height_px = n[1];
+      r.width_px = n[2];
+    } else if (final == 't' && n.size() == 3 && n[0] == 6) {
+      r.cell_height_px = n[1];
+      r.cell_width_px = n[2];
+    }
+    i = end - 1;
+  }
+  return r;
+}
+
+bool HasDeviceAttributes(std::string_view bytes) {
+  return ParseGraphicsReplies(bytes).answered;
+}
+
+Graphics ChooseGraphics(Graphics wanted, const GraphicsReplies& r) {
+  if (wanted != Graphics::kAuto) return wanted;
+  if (r.kitty) return Graphics::kKitty;
+  if (r.sixel &&
+      ((r.width_px > 0 && r.height_px > 0) || (r.cell_width_px > 0 && r.cell_height_px > 0))) {
+    return Graphics::kSixel;
+  }
+  return Graphics::kSymbols;
+}
 
 std::string TermProblem() {
   const char* term = std::getenv("TERM");

@@ -1,5 +1,6 @@
 #include "terminal/terminal_display.h"
 
+#include <algorithm>
 #include <csignal>
 
 #include "common/exit_codes.h"
@@ -49,6 +50,19 @@ void TerminalDisplay::OnEnterGraphics() {
   if (!session_.EnterGraphics(&error)) {
     throw platform::ShowHalted(kExitUnavailable, "moonform: " + error + "\n");
   }
+  graphics_ = Graphics::kSymbols;
+  if (wanted_ != Graphics::kSymbols) {
+    // A terminal that answers nothing costs the start a quarter second.
+    replies_ = ParseGraphicsReplies(session_.Ask(kGraphicsQuery, HasDeviceAttributes, 250));
+    const TerminalSize now = session_.QuerySize();
+    if (replies_.width_px <= 0 && now.width_px > 0) {
+      replies_.width_px = now.width_px;
+      replies_.height_px = now.height_px;
+    }
+    graphics_ = ChooseGraphics(wanted_, replies_);
+  }
+  if (graphics_ == Graphics::kKitty) pixels_ = MakeKittyEncoder();
+  if (graphics_ == Graphics::kSixel) pixels_ = MakeSixelEncoder();
   Relayout();
   Present();
 }
@@ -86,9 +100,32 @@ void TerminalDisplay::PumpInput() {
 
 void TerminalDisplay::Relayout() {
   size_ = session_.QuerySize();
-  rect_ = FitPicture(size_.cols, size_.rows, size_.cell_aspect);
-  next_.Resize(rect_.cols, rect_.rows);
-  shown_ = CellGrid{};
+  if (!pixels_) {
+    rect_ = FitPicture(size_.cols, size_.rows, size_.cell_aspect);
+    next_.Resize(rect_.cols, rect_.rows);
+    shown_ = CellGrid{};
+    return;
+  }
+  // A cell's pixels: from the pane's size, else from the terminal's answers,
+  // else those of a common 10 x 20 font.
+  int cw = 0, ch = 0;
+  if (size_.width_px > 0 && size_.cols > 0) {
+    cw = size_.width_px / size_.cols;
+    ch = size_.height_px / size_.rows;
+  } else if (replies_.cell_width_px > 0) {
+    cw = replies_.cell_width_px;
+    ch = replies_.cell_height_px;
+  } else if (replies_.width_px > 0 && size_.cols > 0) {
+    cw = replies_.width_px / size_.cols;
+    ch = replies_.height_px / size_.rows;
+  }
+  if (cw <= 0 || ch <= 0) {
+    cw = 10;
+    ch = 20;
+  }
+  rect_ = FitPicture(size_.cols, std::max(1, size_.rows - 1), static_cast<double>(ch) / cw);
+  place_ = {rect_.x, rect_.y, rect_.cols, rect_.rows, rect_.cols * cw, rect_.rows * ch};
+  pixel_shown_ = false;
 }
 
 void TerminalDisplay::Flush() {
@@ -111,8 +148,15 @@ void TerminalDisplay::Present() {
       out_.assign("\x1b[0m\x1b[2J");
     }
   }
-  if (session_.TakeContinued()) shown_ = CellGrid{};
+  if (session_.TakeContinued()) {
+    shown_ = CellGrid{};
+    pixel_shown_ = false;
+  }
   if (rect_.cols <= 0 || rect_.rows <= 0) return;
+  if (pixels_) {
+    PresentPixels();
+    return;
+  }
 
   out_started_ = last_present_;
   renderer_->Render(frame(), palette(), next_);
@@ -126,6 +170,24 @@ void TerminalDisplay::Present() {
   }
   out_.append("\x1b[?2026l");
   shown_ = next_;
+  Flush();
+}
+
+void TerminalDisplay::PresentPixels() {
+  // A pixel picture is sent whole, so only when the screen changed.
+  if (pixel_shown_ && pixel_palette_ == palette() &&
+      std::equal(frame().begin(), frame().begin() + platform::kVisibleBytes,
+                 pixel_frame_.begin())) {
+    out_.clear();
+    return;
+  }
+  out_started_ = last_present_;
+  out_.append("\x1b[?2026h");
+  pixels_->Encode(frame(), palette(), place_, out_);
+  out_.append("\x1b[?2026l");
+  pixel_frame_ = frame();
+  pixel_palette_ = palette();
+  pixel_shown_ = true;
   Flush();
 }
 

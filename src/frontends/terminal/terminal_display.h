@@ -11,13 +11,18 @@
 #include "terminal/cell_grid.h"
 #include "terminal/key_decoder.h"
 #include "terminal/picture.h"
+#include "terminal/pixel_picture.h"
+#include "terminal/terminal_caps.h"
 #include "terminal/terminal_session.h"
 
 namespace moonform::frontends {
 
 // The show's screen in a terminal: the 320 x 200 picture drawn by a
-// `PictureRenderer`, fitted at 4:3 into the terminal's cells and following
-// its resizes, in the colours the terminal has.
+// `PictureRenderer` in character cells, or as pixels in the kitty graphics
+// protocol or sixel where the terminal has them (`UseGraphics`), fitted at
+// 4:3 into the terminal and following its resizes, in the colours the
+// terminal has. A pixel picture leaves the bottom row free, so a terminal
+// that scrolls after a sixel image doesn't.
 //
 // The show keeps its 70.086 Hz whatever the terminal does: every frame
 // boundary sleeps to the next deadline of the frame clock, and output never
@@ -55,6 +60,12 @@ class TerminalDisplay : public platform::Display {
   // one. Called at every test for a key.
   void Poll();
 
+  // How pictures are drawn; asked of the terminal when graphics start
+  // (`ChooseGraphics`). Before `SetMode13h`. Symbols unless called.
+  void UseGraphics(Graphics wanted) { wanted_ = wanted; }
+  // What was chosen (after `SetMode13h`).
+  Graphics graphics() const { return graphics_; }
+
   platform::TypeAheadBuffer& keys() { return keys_; }
   const FrameStats& stats() const { return stats_; }
 
@@ -69,6 +80,7 @@ class TerminalDisplay : public platform::Display {
   void Present();
   void Flush();
   void Relayout();
+  void PresentPixels();
 
   TerminalSession& session_;
   platform::Clock& clock_;
@@ -78,6 +90,15 @@ class TerminalDisplay : public platform::Display {
   KeyDecoder decoder_;
   platform::TypeAheadBuffer keys_;
   FrameStats stats_;
+
+  Graphics wanted_ = Graphics::kSymbols;
+  Graphics graphics_ = Graphics::kSymbols;
+  std::unique_ptr<PixelEncoder> pixels_;
+  GraphicsReplies replies_;
+  PixelPlace place_;
+  platform::FrameBuffer pixel_frame_{};  // what the last pixel picture showed
+  platform::Palette pixel_palette_{};
+  bool pixel_shown_ = false;
 
   TerminalSize size_;
   PictureRect rect_;

@@ -50,6 +50,11 @@ int RunTerminal(const CommandLine& cmd) {
   }
   TerminalDisplay display(session, clock, std::make_unique<SymbolRenderer>(caps.symbols),
                           caps.depth);
+  const std::string& g = cmd.terminal_graphics;
+  display.UseGraphics(g == "kitty"     ? Graphics::kKitty
+                      : g == "sixel"   ? Graphics::kSixel
+                      : g == "symbols" ? Graphics::kSymbols
+                                       : Graphics::kAuto);
   TerminalKeyboard keyboard(display);
   // The closing screen is typed on this terminal once the show has left its
   // alternate screen.

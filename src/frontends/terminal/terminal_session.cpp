@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "common/signal_cleanup.h"
 
@@ -179,6 +180,8 @@ TerminalSize TerminalSession::QuerySize() const {
     size.cols = ws.ws_col;
     size.rows = ws.ws_row;
     if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+      size.width_px = ws.ws_xpixel;
+      size.height_px = ws.ws_ypixel;
       const double aspect = (static_cast<double>(ws.ws_ypixel) / ws.ws_row) /
                             (static_cast<double>(ws.ws_xpixel) / ws.ws_col);
       if (aspect >= 1.0 && aspect <= 3.0) size.cell_aspect = aspect;
@@ -305,6 +308,28 @@ bool TerminalSession::WriteAll(std::string_view bytes, int timeout_ms) {
     waited += 10;
   }
   return bytes.empty();
+}
+
+std::string TerminalSession::Ask(std::string_view ask, bool (*done)(std::string_view),
+                                 int timeout_ms) {
+  std::string answer;
+  if (!WriteAll(ask, timeout_ms)) return answer;
+  timespec start{};
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  char buf[256];
+  for (;;) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const long waited =
+        (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1'000'000;
+    if (waited >= timeout_ms || gone_) break;
+    pollfd p{in_fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(timeout_ms - waited)) <= 0) continue;
+    const std::size_t n = ReadWaiting(buf, sizeof buf);
+    answer.append(buf, n);
+    if (done(answer)) break;
+  }
+  return answer;
 }
 
 std::size_t TerminalSession::ReadWaiting(char* buf, std::size_t size) {

@@ -15,6 +15,9 @@ struct TerminalSize {
   // A cell's height over its width: from the terminal's pixel size when it
   // reports one, otherwise 2, the shape of nearly every terminal font.
   double cell_aspect = 2.0;
+  // The text area in pixels, when the terminal tells (0 otherwise).
+  int width_px = 0;
+  int height_px = 0;
 };
 
 // The controlling terminal (standard input and output, or the two file
@@ -85,6 +88,10 @@ class TerminalSession {
   bool WriteAll(std::string_view bytes, int timeout_ms);
   // Reads what is waiting on the input, without waiting; 0 when nothing.
   std::size_t ReadWaiting(char* buf, std::size_t size);
+  // Sends `ask` and collects what the terminal answers until `done` says
+  // the answer is complete or `timeout_ms` have passed. Only in graphics
+  // (raw input). Keys typed meanwhile are in the answer too.
+  std::string Ask(std::string_view ask, bool (*done)(std::string_view), int timeout_ms);
   // The terminal has gone away.
   bool gone() const { return gone_; }
 
