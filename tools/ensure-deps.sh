@@ -10,12 +10,13 @@ set -euo pipefail
 build_packages=(
   cmake ninja-build g++ pkg-config
   libpng-dev libcli11-dev nlohmann-json3-dev
-  libsdl2-dev libchafa-dev
+  libsdl2-dev libchafa-dev libncurses-dev
   libgtest-dev libbenchmark-dev
 )
 # What the tests drive besides the build: a virtual X server and a way to type
-# into it and capture it, and a terminal multiplexer.
-test_packages=(xvfb xdotool x11-utils imagemagick tmux)
+# into it and capture it, a terminal multiplexer, and two terminals with pixel
+# graphics (xterm for sixel, kitty for its own protocol on software OpenGL).
+test_packages=(xvfb xdotool x11-utils imagemagick tmux xterm kitty libgl1-mesa-dri)
 # The web page: Emscripten builds it (Node.js comes with it); its test drives
 # Debian's Chromium with the npm package playwright-core.
 web_packages=(emscripten)

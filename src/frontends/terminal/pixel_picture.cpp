@@ -3,6 +3,7 @@
 #include <chafa.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -131,14 +132,22 @@ class SixelEncoder final : public PixelEncoder {
       colour[i][1] = platform::Expand6To8(palette[i].g);
       colour[i][2] = platform::Expand6To8(palette[i].b);
     }
-    rgb_.resize(platform::kVisibleBytes * 3);
-    for (std::size_t i = 0; i < platform::kVisibleBytes; ++i) {
-      rgb_[3 * i] = colour[frame[i]][0];
-      rgb_[3 * i + 1] = colour[frame[i]][1];
-      rgb_[3 * i + 2] = colour[frame[i]][2];
+    // Scaled here, each target pixel the screen pixel under its middle, so
+    // libchafa gets the picture at its final size and blends no edges.
+    const int w = cols_ * cell_w_, h = rows_ * cell_h_;
+    rgb_.resize(static_cast<std::size_t>(w) * h * 3);
+    std::uint8_t* o = rgb_.data();
+    for (int y = 0; y < h; ++y) {
+      const std::uint8_t* row =
+          frame.data() + (2 * y + 1) * platform::kScreenHeight / (2 * h) * platform::kScreenWidth;
+      for (int x = 0; x < w; ++x) {
+        const std::uint8_t* c = colour[row[(2 * x + 1) * platform::kScreenWidth / (2 * w)]];
+        *o++ = c[0];
+        *o++ = c[1];
+        *o++ = c[2];
+      }
     }
-    chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGB8, rgb_.data(), platform::kScreenWidth,
-                                 platform::kScreenHeight, platform::kScreenWidth * 3);
+    chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGB8, rgb_.data(), w, h, w * 3);
     GString* s = chafa_canvas_print(canvas_, term_);
     AppendMove(out, place);
     out.append(s->str, s->len);
@@ -150,8 +159,9 @@ class SixelEncoder final : public PixelEncoder {
     if (canvas_) chafa_canvas_unref(canvas_);
     ChafaCanvasConfig* config = chafa_canvas_config_new();
     chafa_canvas_config_set_geometry(config, place.cols, place.rows);
-    chafa_canvas_config_set_cell_geometry(config, place.width_px / place.cols,
-                                          place.height_px / place.rows);
+    cell_w_ = std::max(1, place.width_px / place.cols);
+    cell_h_ = std::max(1, place.height_px / place.rows);
+    chafa_canvas_config_set_cell_geometry(config, cell_w_, cell_h_);
     chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS);
     chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
     // The screen's own pixels, not a smoothed copy of them.
@@ -166,7 +176,7 @@ class SixelEncoder final : public PixelEncoder {
 
   ChafaTermInfo* term_ = nullptr;
   ChafaCanvas* canvas_ = nullptr;
-  int cols_ = 0, rows_ = 0, width_ = 0, height_ = 0;
+  int cols_ = 0, rows_ = 0, width_ = 0, height_ = 0, cell_w_ = 1, cell_h_ = 1;
   std::vector<std::uint8_t> rgb_;
 };
 
