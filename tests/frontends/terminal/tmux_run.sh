@@ -25,6 +25,9 @@
 #   colours16          TERM=screen (8 colours in terminfo): the sixteen only
 #   ascii              LANG=C: no character outside ASCII on the pane
 #   dumb, noterm       TERM=dumb, TERM unset: one line naming TERM, exit code 69
+#   stopped            the tmux server stopped (the terminal reads nothing):
+#                      SIGTERM still ends the show at once (143)
+#   vanished           the tmux server killed outright: the show ends by itself
 #
 # Every case checks that the terminal is left as it was found: `stty -a` in the
 # pane reads the same before and after, and the pane is back on its main
@@ -204,6 +207,23 @@ case $case_name in
     kill -TERM "$(cat "$work/pid")"
     expect_rc=143
     ;;
+  stopped)
+    sleep 0.5
+    server=$(tmux_ display -p '#{pid}')
+    kill -STOP "$server"
+    kill -TERM "$(cat "$work/pid")"
+    wait_for "[ -f '$work/rc' ]" 10 || { kill -CONT "$server"; fail "SIGTERM hung on a stopped terminal"; }
+    kill -CONT "$server"
+    expect_rc=143
+    ;;
+  vanished)
+    sleep 0.5
+    show_pid=$(cat "$work/pid")
+    kill -KILL "$(tmux_ display -p '#{pid}')"
+    wait_for "! kill -0 $show_pid 2>/dev/null" 10 || fail "the show kept running without its terminal"
+    echo "ok ($case_name)"
+    exit 0
+    ;;
   quit)
     tmux_ send-keys -t show Enter
     wait_for "pane_has handle?" 10 || fail "the first question doesn't read"
@@ -245,7 +265,8 @@ ends_clean() {
     *) return 1 ;;
   esac
 }
-wait_for ends_clean 5 || fail "the run did not end with the default cursor shape and colours: $tail_bytes"
+# A terminal that wasn't reading may rightly have lost them.
+[ "$case_name" = stopped ] || wait_for ends_clean 5 || fail "the run did not end with the default cursor shape and colours: $tail_bytes"
 
 if [ "$case_name" = courier ] || [ "$case_name" = quit-saved ]; then
   app=$work/cwd/Night_Ow.APP
