@@ -1,5 +1,5 @@
 // The terminal's picture: bytes written and CPU time per presented picture in
-// the menu, for each renderer, at 160 x 50 and 320 x 100 cells. The frames are
+// the menu, for each renderer, at 80 x 24, 160 x 50 and 320 x 100 cells. The frames are
 // the show's own: a run with seed 7, every second frame of its menu loop, as
 // the terminal display presents them. Each picture is rendered and its changed
 // cells encoded into memory.
@@ -15,6 +15,7 @@
 #include "terminal/cell_grid.h"
 #include "terminal/chafa_picture.h"
 #include "terminal/picture.h"
+#include "terminal/pixel_picture.h"
 
 namespace {
 
@@ -140,6 +141,34 @@ void BM_Chafa(benchmark::State& state) {
   Present(state, MakeChafaRenderer());
 }
 
+// The pixel protocols: every picture sent whole, at 8 x 16 pixels a cell.
+void PresentPixels(benchmark::State& state, std::unique_ptr<PixelEncoder> encoder) {
+  const Recording& rec = MenuFrames();
+  const PictureRect rect =
+      FitPicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)) - 1, 2.0);
+  const PixelPlace place{rect.x, rect.y, rect.cols, rect.rows, rect.cols * 8, rect.rows * 16};
+  std::string out;
+  std::size_t i = 0;
+  std::uint64_t bytes = 0, pictures = 0;
+  for (auto _ : state) {
+    out.clear();
+    encoder->Encode(rec.frames[i], rec.palette, place, out);
+    benchmark::DoNotOptimize(out.data());
+    bytes += out.size();
+    ++pictures;
+    i = (i + 1) % rec.frames.size();
+  }
+  state.counters["bytes_per_picture"] = static_cast<double>(bytes) / pictures;
+  state.counters["width_px"] = place.width_px;
+}
+
+void BM_Kitty(benchmark::State& state) {
+  PresentPixels(state, MakeKittyEncoder());
+}
+void BM_Sixel(benchmark::State& state) {
+  PresentPixels(state, MakeSixelEncoder());
+}
+
 // Columns, rows, colour depth (0 truecolour, 1 256 colours, 2 16 colours).
 void Sizes(benchmark::internal::Benchmark* b) {
   for (auto [c, r] : {std::pair{80, 24}, {160, 50}, {320, 100}}) b->Args({c, r, 0});
@@ -150,6 +179,18 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Quadrants)->Apply(Sizes)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HalfBlocks)->Apply(Sizes)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Ascii)->Apply(Sizes)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Kitty)
+    ->Args({80, 24})
+    ->Args({160, 50})
+    ->Args({320, 100})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Sixel)
+    ->Args({80, 24})
+    ->Args({160, 50})
+    ->Args({320, 100})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Chafa)
     ->Args({80, 24, 0})
     ->Args({160, 50, 0})

@@ -22,7 +22,10 @@ void TerminalDisplay::WaitFrame() {
   Flush();
   ++frames_since_present_;
   const std::int64_t now = clock_.Now();
-  if (frames_since_present_ >= 2 || now - last_present_ >= kPresentIntervalNs) {
+  const bool due = pixels_
+                       ? now - last_present_ >= pixel_interval_ns_
+                       : frames_since_present_ >= 2 || now - last_present_ >= kPresentIntervalNs;
+  if (due) {
     if (out_done_ < out_.size()) {
       stats_.CountLate();
       frames_since_present_ = 0;
@@ -185,6 +188,10 @@ void TerminalDisplay::PresentPixels() {
   out_.append("\x1b[?2026h");
   pixels_->Encode(frame(), palette(), place_, out_);
   out_.append("\x1b[?2026l");
+  // A sixel picture costs 15 to 25 ms to make: the next one waits three times
+  // as long, so pictures take at most a quarter of the time and the clock
+  // keeps its pace.
+  pixel_interval_ns_ = std::max(kPresentIntervalNs, 3 * (clock_.Now() - out_started_));
   pixel_frame_ = frame();
   pixel_palette_ = palette();
   pixel_shown_ = true;

@@ -22,7 +22,9 @@ namespace moonform::frontends {
 // protocol or sixel where the terminal has them (`UseGraphics`), fitted at
 // 4:3 into the terminal and following its resizes, in the colours the
 // terminal has. A pixel picture leaves the bottom row free, so a terminal
-// that scrolls after a sixel image doesn't.
+// that scrolls after a sixel image doesn't; it is sent whole, only when the
+// screen changed, and no sooner after the one before than three times what
+// making that one took.
 //
 // The show keeps its 70.086 Hz whatever the terminal does: every frame
 // boundary sleeps to the next deadline of the frame clock, and output never
@@ -99,6 +101,7 @@ class TerminalDisplay : public platform::Display {
   platform::FrameBuffer pixel_frame_{};  // what the last pixel picture showed
   platform::Palette pixel_palette_{};
   bool pixel_shown_ = false;
+  std::int64_t pixel_interval_ns_ = kPresentIntervalNs;
 
   TerminalSize size_;
   PictureRect rect_;
