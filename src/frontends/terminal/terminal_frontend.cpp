@@ -51,10 +51,13 @@ int RunTerminal(const CommandLine& cmd) {
   TerminalDisplay display(session, clock, std::make_unique<SymbolRenderer>(caps.symbols),
                           caps.depth);
   const std::string& g = cmd.terminal_graphics;
+  // The Linux console has no pixel graphics and would print the questions.
+  const bool can_ask = caps.symbols != Symbols::kHalfBlocks;
   display.UseGraphics(g == "kitty"     ? Graphics::kKitty
                       : g == "sixel"   ? Graphics::kSixel
                       : g == "symbols" ? Graphics::kSymbols
-                                       : Graphics::kAuto);
+                      : can_ask        ? Graphics::kAuto
+                                       : Graphics::kSymbols);
   TerminalKeyboard keyboard(display);
   // The closing screen is typed on this terminal once the show has left its
   // alternate screen.
