@@ -22,8 +22,9 @@ namespace {
 // paste on.
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J\x1b[?2004h";
 // Back to the main screen. CAN first: it ends an escape sequence that a
-// picture cut short may have left open.
-constexpr char kLeave[] = "\x18\x1b[?2004l\x1b[0m\x1b[?25h\x1b[?1049l";
+// picture cut short may have left open; then the end of a synchronised update
+// such a picture began, or the terminal would hold back what follows.
+constexpr char kLeave[] = "\x18\x1b[?2026l\x1b[?2004l\x1b[0m\x1b[?25h\x1b[?1049l";
 // The end of the run: colours reset, cursor shown in the terminal's default
 // shape.
 constexpr char kFinish[] = "\x1b[0m\x1b[0 q\x1b[?25h";

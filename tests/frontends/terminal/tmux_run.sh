@@ -254,7 +254,8 @@ rc=$(cat "$work/rc")
 [ "$rc" = "$expect_rc" ] || fail "exit status $rc, expected $expect_rc; stderr: $(cat "$work/stderr")"
 cmp -s "$work/stty.before" "$work/stty.after" ||
   fail "the terminal's modes changed: $(diff "$work/stty.before" "$work/stty.after")"
-alternate_on && fail "the pane is still on the alternate screen"
+# tmux reads the pane at its own pace: give it a moment to take the last bytes.
+wait_for "! alternate_on" 5 || fail "the pane is still on the alternate screen"
 [ -s "$work/typed.after" ] && fail "typed keys reached the shell: $(cat "$work/typed.after")"
 # The stream ends with the terminal's own cursor shape and colours (tmux
 # copies it to the file as it comes).
