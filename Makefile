@@ -1,51 +1,70 @@
 # A thin layer over the CMake presets. `make run` builds and starts the show,
 # `make test` builds and runs every test; both install what they need first.
-# `make web` builds the show as a web page in build/web/site; `make web-test`
-# plays it in a real browser. `make asan` runs every test again under
+# `make web` builds the show as a web page in build/web/site and as one
+# self-contained file, build/web/moonform.html; `make web-test` plays it in a
+# real browser. `make asan` runs every test again under
 # AddressSanitizer and UndefinedBehaviorSanitizer; `make fuzz` builds the
 # libFuzzer programs with clang and runs them for FUZZ_SECONDS (60 by default).
+# `make format-check` fails on sources that clang-format would change.
+#
+# WERROR=ON turns compiler warnings into errors (CI sets it); ARGS are passed
+# to the program by `make run`.
 
 BIN := build/release/src/frontends/moonform
 
-.PHONY: run demo test build bench asan web web-test fuzz format clean
+.PHONY: run demo test build bench asan web web-test fuzz format format-check clean
 
 FUZZ_SECONDS ?= 60
+WERROR ?= OFF
+ARGS ?=
 
+# The show's exit code is its answer, not a failure of make: it is named in one
+# line instead of make's "Error N".
 run: build
-	$(BIN)
+	@$(BIN) $(ARGS); code=$$?; \
+	  if [ $$code -ne 0 ]; then echo "moonform ended with exit code $$code (see moonform --help)"; fi
 
 # The headless demonstration: a walk through the menu, pictures in out/demo/.
 demo: build
 	$(BIN) --headless --keys assets/demo.keys --shots out/demo
 
+# The program alone: no tests, no benchmarks, none of their packages.
 build:
 	@tools/ensure-deps.sh build
-	cmake --preset release >/dev/null
-	cmake --build --preset release
+	cmake --preset release -DMOONFORM_WERROR=$(WERROR) >/dev/null
+	cmake --build --preset release --target moonform
 
 # Every test: the native suite (engine, front-ends, a real window under Xvfb,
 # a real terminal under tmux), then the web page in a real browser.
 test:
 	@tools/ensure-deps.sh test
-	cmake --preset debug >/dev/null
+	cmake --preset debug -DMOONFORM_WERROR=$(WERROR) >/dev/null
 	cmake --build --preset debug
 	ctest --preset debug
 	@$(MAKE) --no-print-directory web-test
 
-bench: build
-	build/release/bench/moonform_bench
+bench:
+	@tools/ensure-deps.sh bench
+	cmake --preset bench -DMOONFORM_WERROR=$(WERROR) >/dev/null
+	cmake --build --preset bench
+	build/bench/bench/moonform_bench
 
 asan:
 	@tools/ensure-deps.sh test
-	cmake --preset asan >/dev/null
+	cmake --preset asan -DMOONFORM_WERROR=$(WERROR) >/dev/null
 	cmake --build --preset asan
 	ctest --preset asan
 
+# The native program makes the page's preview picture.
 web:
+	@tools/ensure-deps.sh build
 	@tools/ensure-deps.sh web
-	cmake --preset web >/dev/null
+	cmake --preset release >/dev/null
+	cmake --build --preset release --target moonform
+	cmake --preset web -DMOONFORM_PREVIEW_PROGRAM=$(abspath $(BIN)) >/dev/null
 	cmake --build --preset web
 	@echo "moonform: the page is in build/web/site; serve it, e.g. python3 -m http.server -d build/web/site"
+	@echo "moonform: the single page build/web/moonform.html also opens from disk"
 
 # Plays the page in Chromium. Skips (and succeeds) where no browser can be
 # installed; fails on a failed check.
@@ -60,6 +79,10 @@ fuzz:
 
 format:
 	clang-format -i $$(git ls-files '*.h' '*.cpp')
+
+format-check:
+	@tools/ensure-deps.sh format
+	clang-format --dry-run --Werror $$(git ls-files '*.h' '*.cpp')
 
 clean:
 	rm -rf build out

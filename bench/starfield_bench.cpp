@@ -31,7 +31,7 @@ struct Field {
   }
   BenchDisplay display;
   BenchConsole console;
-  Vga vga{display, console};
+  Vga vga{display};
   platform::Random random{1};
   Starfield stars{vga, random};
 };

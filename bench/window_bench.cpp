@@ -18,6 +18,7 @@
 
 #include "platform/clock.h"
 #include "support/on_path.h"
+#include "support/process.h"
 #include "window/window_display.h"
 
 namespace {
@@ -117,26 +118,12 @@ void BM_MenuCpuUnderXvfb(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    int fds[2];
-    if (::pipe(fds) != 0) {
-      state.SkipWithError("no pipe");
-      return;
-    }
-    const pid_t xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                              "1280x1024x24", "-nolisten", "tcp"},
-                             "", fds[1]);
-    ::close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char ch = 0;
-    while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
-    ::close(fds[0]);
-    if (number.empty()) {
-      Stop(xvfb);
+    moonform::testing::Xvfb xvfb("1280x1024x24", "/dev/null");
+    if (xvfb.display().empty()) {
       state.SkipWithError("Xvfb did not start");
       return;
     }
-    const pid_t show = Spawn({MOONFORM_BINARY, "--window", "--seed", "1"}, ":" + number, -1);
+    const pid_t show = Spawn({MOONFORM_BINARY, "--window", "--seed", "1"}, xvfb.display(), -1);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const long before = CpuTicks(show);
     const auto start = std::chrono::steady_clock::now();
@@ -145,7 +132,6 @@ void BM_MenuCpuUnderXvfb(benchmark::State& state) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     Stop(show);
-    Stop(xvfb);
     state.counters["cpu_percent"] = 100.0 * static_cast<double>(after - before) /
                                     static_cast<double>(::sysconf(_SC_CLK_TCK)) / seconds;
   }

@@ -11,13 +11,13 @@
 #include <utility>
 #include <variant>
 
-#include "common/cp437.h"
-#include "common/posix_file_system.h"
 #include "flow/show.h"
 #include "headless/headless_frontend.h"
+#include "pc/cp437.h"
 #include "platform/clock.h"
 #include "platform/halt.h"
 #include "platform/text_screen.h"
+#include "posix/posix_file_system.h"
 
 namespace moonform::fuzzing {
 namespace {
@@ -88,26 +88,26 @@ std::string CheckOutcome(const Show& show, const std::string& dir) {
   }
   if (ec) return "cannot list the run's directory: " + ec.message();
 
-  if (show.MenuChoice < kCoder || show.MenuChoice > kLeave) {
-    return "the menu ended on line " + std::to_string(show.MenuChoice);
+  if (show.menu_choice() < kCoder || show.menu_choice() > kLeave) {
+    return "the menu ended on line " + std::to_string(show.menu_choice());
   }
-  if (show.MenuChoice == kLeave) {
-    if (show.AppWritten) return "Leave, yet AppWritten is true";
-    if (!show.AppName.empty()) return "Leave, yet AppName is set";
+  if (show.menu_choice() == kLeave) {
+    if (show.app_written()) return "Leave, yet AppWritten is true";
+    if (!show.app_name().empty()) return "Leave, yet AppName is set";
     if (!entries.empty()) return "Leave, yet the directory holds " + *entries.begin();
     return "";
   }
 
-  if (!show.AppWritten) return "a role ran, yet AppWritten is false";
-  if (show.AppName.size() != 8) {
-    return "AppName has " + std::to_string(show.AppName.size()) + " characters";
+  if (!show.app_written()) return "a role ran, yet AppWritten is false";
+  if (show.app_name().size() != 8) {
+    return "AppName has " + std::to_string(show.app_name().size()) + " characters";
   }
-  for (char c : show.AppName) {
+  for (char c : show.app_name()) {
     if (!PlainNameChar(static_cast<std::uint8_t>(c))) {
       return "AppName holds the character " + std::to_string(static_cast<std::uint8_t>(c));
     }
   }
-  const std::string name = frontends::Cp437ToUtf8(show.AppName) + ".APP";
+  const std::string name = pc::Cp437ToUtf8(show.app_name()) + ".APP";
   if (entries.size() != 1 || *entries.begin() != name) {
     std::string listed;
     for (const auto& e : entries) listed += " '" + e + "'";
@@ -118,10 +118,10 @@ std::string CheckOutcome(const Show& show, const std::string& dir) {
   if (!fs::is_regular_file(fs::symlink_status(file, ec))) return name + " is not a regular file";
   const std::uintmax_t size = fs::file_size(file, ec);
   if (ec) return "cannot read the size of " + name + ": " + ec.message();
-  if (size != kRoleSizes[show.MenuChoice]) {
+  if (size != kRoleSizes[show.menu_choice()]) {
     return name + " has " + std::to_string(size) + " bytes; menu line " +
-           std::to_string(show.MenuChoice) + " writes " +
-           std::to_string(kRoleSizes[show.MenuChoice]);
+           std::to_string(show.menu_choice()) + " writes " +
+           std::to_string(kRoleSizes[show.menu_choice()]);
   }
   return "";
 }

@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages this build needs are installed.
 #
-#   tools/ensure-deps.sh build|test|web|web-test|fuzz
+#   tools/ensure-deps.sh build|test|bench|web|web-test|fuzz|format
 #
 # As root, missing packages are installed with apt-get. Otherwise the script
 # stops with one line naming the exact command to run.
 set -euo pipefail
 
+# The program itself.
 build_packages=(
   cmake ninja-build g++ pkg-config
   libpng-dev libcli11-dev nlohmann-json3-dev
   libsdl2-dev libchafa-dev libncurses-dev
-  libgtest-dev libbenchmark-dev
 )
+# The test and benchmark frameworks; the benchmarks also compare libchafa.
+test_framework_packages=(libgtest-dev libbenchmark-dev)
+bench_packages=(libbenchmark-dev libchafa-dev)
 # What the tests drive besides the build: a virtual X server and a way to type
 # into it and capture it, a terminal multiplexer, and two terminals with pixel
 # graphics (xterm for sixel, kitty for its own protocol on software OpenGL).
@@ -26,7 +29,12 @@ fuzz_packages=(clang libclang-rt-14-dev)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
-  test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
+  test)
+    wanted=("${build_packages[@]}" "${test_framework_packages[@]}" "${bench_packages[@]}"
+      "${test_packages[@]}")
+    ;;
+  bench) wanted=("${build_packages[@]}" "${bench_packages[@]}") ;;
+  format) wanted=(clang-format) ;;
   web) wanted=("${web_packages[@]}") ;;
   web-test)
     wanted=("${web_test_packages[@]}")
@@ -34,7 +42,7 @@ case "${1:-build}" in
     command -v npm >/dev/null || wanted+=(npm)
     ;;
   fuzz) wanted=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
-  *) echo "usage: $0 build|test|web|web-test|fuzz" >&2; exit 2 ;;
+  *) echo "usage: $0 build|test|bench|web|web-test|fuzz|format" >&2; exit 2 ;;
 esac
 
 missing=()

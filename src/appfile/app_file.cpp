@@ -156,7 +156,8 @@ std::string RuntimeErrorReport(int error, CheckLocation where) {
 
 void AppFile::Check(int error, CheckLocation where) {
   if (error != platform::dos_error::kNone)
-    throw platform::ShowHalted(error, RuntimeErrorReport(error, where));
+    throw platform::ShowHalted(platform::ShowHalted::Kind::kRuntimeError, error,
+                               RuntimeErrorReport(error, where));
 }
 
 void AppFile::WriteLine(std::string_view bytes) {

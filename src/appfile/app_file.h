@@ -6,12 +6,9 @@
 #include <string_view>
 
 #include "platform/file_system.h"
-#include "questionnaire/answer_entry.h"
+#include "questionnaire/answers.h"
 
 namespace moonform {
-
-// The four roles that write an application, numbered as their menu lines.
-enum class Role : std::uint8_t { kCoder = 1, kCourier = 2, kWriter = 3, kDistro = 4 };
 
 // The file's text is code page 437. The tables below are written as UTF-8
 // source text for reading's sake; `ToFileText` turns them into the file's

@@ -29,6 +29,7 @@ class Starfield {
 
   // Star n, 1..5000.
   Star& star(int n) { return Stars[n - 1]; }
+  const Star& star(int n) const { return Stars[n - 1]; }
 
   // Gives star n a fresh random position anywhere in the box.
   void SpawnStar(int n);

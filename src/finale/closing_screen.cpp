@@ -102,7 +102,7 @@ void ShowCursor(platform::TextConsole& console) {
 
 void ClosingScreen(Vga& vga, platform::TextConsole& console, bool app_written,
                    std::string_view app_name) {
-  vga.RestoreTextMode();
+  vga.RestoreTextMode(console);
   HideCursor(console);
   console.SetColour(kLightGray);
   console.EndLine();  // the top row stays empty

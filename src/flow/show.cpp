@@ -1,83 +1,86 @@
 #include "flow/show.h"
 
 #include "finale/closing_screen.h"
+#include "pc/keys.h"
 
 namespace moonform {
 
 Show::Show(const Platform& p, ShowOptions options)
-    : keyboard(p.keyboard),
-      console(p.console),
-      clock(p.clock),
-      files(p.files),
-      vga(p.display, p.console),
-      starfield(vga, random),
-      logo(vga, starfield),
-      font(vga),
-      menu(vga, font),
-      prompter(vga, font, pen),
-      entry(vga, font, starfield, keyboard, pen, LastKey, answers),
-      app_file(files, answers),
-      questionnaires(prompter, entry, app_file),
+    : keyboard_(p.keyboard),
+      console_(p.console),
+      clock_(p.clock),
+      vga_(p.display),
+      starfield_(vga_, random_),
+      logo_(vga_, starfield_),
+      font_(vga_),
+      menu_(vga_, font_),
+      prompter_(vga_, font_, pen_),
+      entry_(vga_, font_, starfield_, keyboard_, pen_, answers_),
+      app_file_(p.files, answers_),
+      questionnaires_(prompter_, entry_, app_file_),
       options_(options) {}
 
 int Show::Run() {
   StartUp();
   MenuLoop();
   ExitSequence();
-  ClosingScreen(vga, console, AppWritten, AppName);
+  ClosingScreen(vga_, console_, AppWritten, AppName);
   return 0;
 }
 
 void Show::StartUp() {
   // The console services are the front-end's and already running; Ctrl-C and
   // Ctrl-Break reach the show as the character 3 in every front-end.
-  random.Seed(options_.seed ? *options_.seed : clock.TimeOfDay());
-  for (int n = 1; n <= Starfield::kStarCount; ++n) starfield.SpawnStar(n);
+  random_.Seed(options_.seed ? *options_.seed : clock_.TimeOfDay());
+  for (int n = 1; n <= Starfield::kStarCount; ++n) starfield_.SpawnStar(n);
 
-  starfield.motion.RotateX = false;
-  starfield.motion.RotateY = false;
-  starfield.motion.RotateZ = false;
-  starfield.motion.ZoomStep = 100;
-  starfield.motion.SinY = 0;
-  starfield.script.ScriptCommand = ' ';
-  starfield.script.ScriptTick = 1;
+  starfield_.motion.RotateX = false;
+  starfield_.motion.RotateY = false;
+  starfield_.motion.RotateZ = false;
+  starfield_.motion.ZoomStep = 100;
+  starfield_.motion.SinY = 0;
+  starfield_.script.ScriptCommand = ' ';
+  starfield_.script.ScriptTick = 1;
 
-  vga.SetMode13h();
+  vga_.SetMode13h();
   for (int i = 32; i <= 255; ++i) {
     const auto level = static_cast<std::uint8_t>(i / 4);
-    vga.SetRGB(static_cast<std::uint8_t>(i), level, level, level);
+    vga_.SetRGB(static_cast<std::uint8_t>(i), level, level, level);
   }
 
   // The logo at rest; it stays there, in front of the stars, until the exit.
-  logo.LogoX = 95;
-  logo.LogoY = 10;
-  logo.DrawLogo();
+  logo_.LogoX = 95;
+  logo_.LogoY = 10;
+  logo_.DrawLogo();
 
   MenuChoice = kCoder;
-  menu.DrawMenu(MenuChoice);
+  menu_.DrawMenu(MenuChoice);
 }
 
 void Show::MenuLoop() {
   MenuDone = false;
-  LastKey = kNoKey;
+  keyboard_.Expect(platform::KeyUse::kMenu);
   do {
     MenuPass();
   } while (!MenuDone);
 }
 
 void Show::MenuPass() {
-  if (keyboard.KeyPressed()) LastKey = keyboard.ReadKey();
-  if (LastKey == 72 && MenuChoice >= 2) --MenuChoice;
-  if (LastKey == 80 && MenuChoice <= 4) ++MenuChoice;
+  // The key of this pass. The arrows are extended keys, read as 0 and then
+  // their scan code, so the scan codes move the selection; a typed H or P,
+  // which share those codes, moves it too.
+  std::uint8_t LastKey = kNoKey;
+  if (keyboard_.KeyPressed()) LastKey = keyboard_.ReadKey();
+  if (LastKey == pc::scan::kUp && MenuChoice >= 2) --MenuChoice;
+  if (LastKey == pc::scan::kDown && MenuChoice <= 4) ++MenuChoice;
   // Every key but a blank redraws, the moves above already shown.
-  if (LastKey != kNoKey) menu.DrawMenu(MenuChoice);
-  if (LastKey == 13) {
+  if (LastKey != kNoKey) menu_.DrawMenu(MenuChoice);
+  if (LastKey == pc::ch::kEnter) {
     CarryOut(MenuChoice);
     MenuDone = true;
   }
-  LastKey = kNoKey;
-  starfield.StarFrame();
-  vga.WaitRetrace();
+  starfield_.StarFrame();
+  vga_.WaitRetrace();
 }
 
 static_assert(static_cast<int>(Role::kCoder) == kCoder &&
@@ -89,8 +92,8 @@ void Show::CarryOut(std::uint8_t line) {
   // Lines 1..4 are the roles, numbered as `Role`; Leave runs no
   // questionnaire and writes nothing.
   if (line >= kCoder && line <= kDistro) {
-    questionnaires.Ask(static_cast<Role>(line));
-    AppName = app_file.AppName;
+    questionnaires_.Ask(static_cast<Role>(line));
+    AppName = app_file_.AppName;
     AppWritten = true;
   } else {
     AppWritten = false;
@@ -98,11 +101,12 @@ void Show::CarryOut(std::uint8_t line) {
 }
 
 void Show::ExitSequence() {
-  vga.Bar(0, 80, 320, 150, 0);
-  logo.LogoExit();
+  keyboard_.Expect(platform::KeyUse::kNone);
+  vga_.Bar(0, 80, 320, 150, 0);
+  logo_.LogoExit();
   for (int step = 0; step < 64; ++step) {
-    vga.FadeStep(0, 255);
-    vga.WaitRetrace();
+    vga_.FadeStep(0, 255);
+    vga_.WaitRetrace();
   }
 }
 

@@ -52,7 +52,7 @@ class Show {
   // front-end that ends the run early throws `platform::ShowHalted`.
   int Run();
 
-  // The stages of `Run`, in order; public so tests can drive them one by one.
+  // The stages of `Run`, in order; tests drive them one by one.
   void StartUp();
   void MenuLoop();
   // One pass of the menu loop.
@@ -62,37 +62,44 @@ class Show {
   // No key: the menu loop's blank.
   static constexpr std::uint8_t kNoKey = ' ';
 
-  platform::Keyboard& keyboard;
-  platform::TextConsole& console;
-  platform::Clock& clock;
-  platform::FileSystem& files;
+  // What the run has come to, for its front-end and for tests.
+  std::uint8_t menu_choice() const { return MenuChoice; }
+  bool menu_done() const { return MenuDone; }
+  bool app_written() const { return AppWritten; }
+  // The application file's base name (code page 437) once it is written.
+  const std::string& app_name() const { return AppName; }
+  const Starfield& starfield() const { return starfield_; }
+  const Logo& logo() const { return logo_; }
+  const Answers& answers() const { return answers_; }
 
-  platform::Random random;
-  Vga vga;
-  Starfield starfield;
-  Logo logo;
-  Font font;
-  RoleMenu menu;
+ private:
+  void CarryOut(std::uint8_t line);
+
+  platform::Keyboard& keyboard_;
+  platform::TextConsole& console_;
+  platform::Clock& clock_;
+
+  platform::Random random_;
+  Vga vga_;
+  Starfield starfield_;
+  Logo logo_;
+  Font font_;
+  RoleMenu menu_;
 
   std::uint8_t MenuChoice = 1;
-  std::uint8_t LastKey = kNoKey;
   bool MenuDone = false;
   bool AppWritten = false;
   // The application file's base name, code page 437, set when the file is
   // written; the closing screen names it. Empty until then.
   std::string AppName;
 
-  // The questionnaire and the application file. The answer field keeps its
-  // key in `LastKey` too, with 255 as its own no-key value.
-  Pen pen;
-  Prompter prompter;
-  Answers answers;
-  AnswerField entry;
-  AppFile app_file;
-  Questionnaires questionnaires;
-
- private:
-  void CarryOut(std::uint8_t line);
+  // The questionnaire and the application file.
+  Pen pen_;
+  Prompter prompter_;
+  Answers answers_;
+  AnswerField entry_;
+  AppFile app_file_;
+  Questionnaires questionnaires_;
 
   ShowOptions options_;
 };

@@ -30,8 +30,8 @@ constexpr Stroke L(int a, int b, int c, int d) {
 struct Glyph {
   static constexpr int kMaxStrokes = 13;
 
-  constexpr Glyph(char ch, std::initializer_list<Stroke> list)
-      : ch(static_cast<std::uint8_t>(ch)), count(static_cast<std::uint8_t>(list.size())) {
+  constexpr Glyph(char character, std::initializer_list<Stroke> list)
+      : ch(static_cast<std::uint8_t>(character)), count(static_cast<std::uint8_t>(list.size())) {
     // A glyph with more strokes than fit does not compile as a constant.
     if (list.size() > kMaxStrokes) throw "too many strokes for one glyph";
     int i = 0;

@@ -14,8 +14,7 @@ namespace moonform {
 // the hidden tail of the window and then wrap to the top.
 class Vga {
  public:
-  Vga(platform::Display& display, platform::TextConsole& console)
-      : display_(display), console_(console) {}
+  explicit Vga(platform::Display& display) : display_(display) {}
 
   // The frame-buffer offset of pixel (x, y).
   static constexpr std::uint16_t Offset(std::int16_t x, std::int16_t y) {
@@ -55,16 +54,15 @@ class Vga {
   // Graphics on: the window is cleared and the default palette loaded.
   void SetMode13h() { display_.SetMode13h(); }
   // Graphics off and the text console back as it was found.
-  void RestoreTextMode() {
+  void RestoreTextMode(platform::TextConsole& console) {
     display_.LeaveGraphics();
-    console_.RestoreTextMode();
+    console.RestoreTextMode();
   }
 
   platform::Display& display() { return display_; }
 
  private:
   platform::Display& display_;
-  platform::TextConsole& console_;
 };
 
 }  // namespace moonform

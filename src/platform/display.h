@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pc/dac.h"
+
 namespace moonform::platform {
 
 // One palette entry as the VGA's DAC holds it: each component has 6 bits, 0..63.
@@ -31,10 +33,13 @@ using Palette = std::array<Rgb6, 256>;
 // blacks.
 const Palette& DefaultVgaPalette();
 
-// The 8-bit value a 6-bit DAC component shows as: the top bits are repeated
-// into the bottom, so 0 stays 0 and 63 becomes 255.
-constexpr std::uint8_t Expand6To8(std::uint8_t c) {
-  return static_cast<std::uint8_t>((c << 2) | (c >> 4));
+// The colours the palette shows on today's screens, entry by entry.
+inline std::array<pc::Rgb8, 256> PaletteColours(const Palette& palette) {
+  std::array<pc::Rgb8, 256> colours;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    colours[i] = pc::DacColour(palette[i].r, palette[i].g, palette[i].b);
+  }
+  return colours;
 }
 
 // The VGA adapter as the engine sees it: a 65,536-byte frame buffer and a

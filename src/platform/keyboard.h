@@ -4,7 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pc/keys.h"
+
 namespace moonform::platform {
+
+// What the show is reading keys for: the role menu (Up, Down, Enter) or an
+// answer (typed characters, Backspace, Enter); `kNone` once it reads no more.
+enum class KeyUse : std::uint8_t { kNone, kMenu, kAnswer };
 
 // The keyboard as the engine's key loops use it: a test for a waiting key and a
 // read of one 8-bit character per call. An extended key (arrows, function
@@ -20,15 +26,15 @@ class Keyboard {
 
   // Returns the next character. Called only after `KeyPressed` said true.
   virtual std::uint8_t ReadKey() = 0;
+
+  // The show tells what its key loop reads from here on: at the start of the
+  // menu loop, of every answer field and of the exit sequence. A front-end
+  // may show the person which keys to use; the keys read are the same.
+  virtual void Expect(KeyUse use) { static_cast<void>(use); }
 };
 
-// One key as the BIOS stores it: the character and the key's scan code. An
-// extended key has character 0.
-struct KeyStroke {
-  std::uint8_t ch = 0;
-  std::uint8_t scan = 0;
-  friend bool operator==(const KeyStroke&, const KeyStroke&) = default;
-};
+// One key as the BIOS stores it: the character and the key's scan code.
+using KeyStroke = pc::KeyStroke;
 
 // The BIOS type-ahead buffer: up to 15 keys wait to be read; a key typed into a
 // full buffer is dropped. Front-ends push keys; the engine reads characters.

@@ -72,4 +72,64 @@ void TextScreen::Delay(int ms) {
   if (ms > 0) clock_.SleepFor(static_cast<std::int64_t>(ms) * 1'000'000);
 }
 
+TextScreenChanges::TextScreenChanges(TextScreen& screen, std::function<void()> on_delay)
+    : screen_(screen),
+      on_delay_(std::move(on_delay)),
+      rows_(static_cast<std::size_t>(screen.rows()), true) {
+  screen_.SetObserver(this);
+}
+
+TextScreenChanges::~TextScreenChanges() {
+  screen_.SetObserver(nullptr);
+}
+
+bool TextScreenChanges::TakeRow(int y) {
+  const bool changed = rows_[static_cast<std::size_t>(y)];
+  rows_[static_cast<std::size_t>(y)] = false;
+  return changed;
+}
+
+bool TextScreenChanges::TakeCursor() {
+  const bool changed = cursor_;
+  cursor_ = false;
+  return changed;
+}
+
+void TextScreenChanges::MarkAll() {
+  rows_.assign(rows_.size(), true);
+  cursor_ = true;
+}
+
+void TextScreenChanges::OnRestore(const TextScreen&) {
+  MarkAll();
+  if (on_delay_) on_delay_();
+}
+
+void TextScreenChanges::OnWrite(const TextScreen&, int, int y) {
+  rows_[static_cast<std::size_t>(y)] = true;
+  cursor_ = true;
+}
+
+void TextScreenChanges::OnNewLine(const TextScreen& screen, int y) {
+  // On the bottom row the whole screen scrolls up once this call returns.
+  if (y == screen.rows() - 1) {
+    MarkAll();
+  } else {
+    rows_[static_cast<std::size_t>(y)] = true;
+  }
+  cursor_ = true;
+}
+
+void TextScreenChanges::OnCursorMoved(const TextScreen&, int, int) {
+  cursor_ = true;
+}
+
+void TextScreenChanges::OnCursorShape(const TextScreen&) {
+  cursor_ = true;
+}
+
+void TextScreenChanges::OnDelay(const TextScreen&, int) {
+  if (on_delay_) on_delay_();
+}
+
 }  // namespace moonform::platform

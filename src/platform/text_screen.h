@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/clock.h"
@@ -102,6 +103,40 @@ class TextScreen final : public TextConsole {
   std::uint8_t cursor_start_ = kModeCursorStart;
   std::uint8_t cursor_end_ = kModeCursorEnd;
   TextScreenObserver* observer_ = nullptr;
+};
+
+// What has changed on a `TextScreen` since it was last redrawn: which rows and
+// whether the cursor. A front-end that draws the screen from its cells (the
+// page, a window) attaches one and redraws what changed when the screen
+// waits: `on_delay` is called at every delay, which is where each spinner frame
+// must show. It attaches itself to the screen and detaches when destroyed; the
+// screen must outlive it.
+class TextScreenChanges final : public TextScreenObserver {
+ public:
+  TextScreenChanges(TextScreen& screen, std::function<void()> on_delay);
+  ~TextScreenChanges() override;
+  TextScreenChanges(const TextScreenChanges&) = delete;
+  TextScreenChanges& operator=(const TextScreenChanges&) = delete;
+
+  // True once for a row that changed since the last call for it.
+  bool TakeRow(int y);
+  // True once when the cursor moved or changed shape since the last call.
+  bool TakeCursor();
+
+  void OnRestore(const TextScreen& screen) override;
+  void OnWrite(const TextScreen& screen, int x, int y) override;
+  void OnNewLine(const TextScreen& screen, int y) override;
+  void OnCursorMoved(const TextScreen& screen, int from_x, int from_y) override;
+  void OnCursorShape(const TextScreen& screen) override;
+  void OnDelay(const TextScreen& screen, int ms) override;
+
+ private:
+  void MarkAll();
+
+  TextScreen& screen_;
+  std::function<void()> on_delay_;
+  std::vector<bool> rows_;
+  bool cursor_ = true;
 };
 
 }  // namespace moonform::platform

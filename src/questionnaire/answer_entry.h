@@ -2,31 +2,16 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 
 #include "effects/starfield.h"
 #include "gfx/font.h"
 #include "gfx/vga.h"
+#include "pc/keys.h"
 #include "platform/keyboard.h"
+#include "questionnaire/answers.h"
 #include "questionnaire/pen.h"
 
 namespace moonform {
-
-// The answer table: nine slots, numbered 1 to 9. Slot 1 is the `Handle`, slot
-// 2 the `Affiliations`, slots 3 to 9 the role's further answers. Each slot
-// holds code-page-437 bytes; every slot the answer field stores holds exactly
-// 40 of them, and a slot the chosen role never asks for stays empty.
-class Answers {
- public:
-  static constexpr int kSlots = 9;
-
-  // Slot `n`, 1..9.
-  std::string& operator[](int n) { return slots_[static_cast<std::size_t>(n - 1)]; }
-  const std::string& operator[](int n) const { return slots_[static_cast<std::size_t>(n - 1)]; }
-
- private:
-  std::array<std::string, kSlots> slots_{};
-};
 
 // The answer field: the line below the prompt where the applicant types one
 // answer. Every accepted character is echoed as a capital-set glyph in colour
@@ -35,23 +20,21 @@ class Answers {
 // been typed. The stars keep moving meanwhile: each pass runs one starfield
 // frame and then waits for the frame boundary, one pass per displayed frame.
 //
-// The field shares the glyph cursor with the prompt writer and the key
-// variable with the menu loop; the show owns both, and the answer table, and
-// they outlive the field.
+// The field shares the glyph cursor with the prompt writer; the show owns it
+// and the answer table, and they outlive the field.
 class AnswerField {
  public:
   static constexpr int kLength = 40;
   // The key variable's value for a pass in which no key was waiting. A key
   // that reads as 255 can't be told from it and is ignored.
   static constexpr std::uint8_t kNoKey = 255;
-  static constexpr std::uint8_t kBackspace = 8;
-  static constexpr std::uint8_t kEnter = 13;
+  static constexpr std::uint8_t kBackspace = pc::ch::kBackspace;
+  static constexpr std::uint8_t kEnter = pc::ch::kEnter;
   static constexpr std::uint8_t kEchoColour = 255;
 
   AnswerField(Vga& vga, const Font& font, Starfield& starfield, platform::Keyboard& keyboard,
-              Pen& pen, std::uint8_t& last_key, Answers& answers)
-      : LastKey(last_key),
-        vga_(vga),
+              Pen& pen, Answers& answers)
+      : vga_(vga),
         font_(font),
         starfield_(starfield),
         keyboard_(keyboard),
@@ -84,7 +67,7 @@ class AnswerField {
   // 0 while the field runs, 1 once Enter has been accepted.
   std::uint8_t EntryDone = 0;
   // The key read in the current pass, or `kNoKey`.
-  std::uint8_t& LastKey;
+  std::uint8_t LastKey = kNoKey;
 
  private:
   Vga& vga_;

@@ -27,11 +27,6 @@ class Questionnaires {
   Questionnaires(Prompter& prompter, AnswerField& field, AppFile& app_file)
       : prompter_(prompter), field_(field), app_file_(app_file) {}
 
-  void AskCoder() { Ask(Role::kCoder); }
-  void AskCourier() { Ask(Role::kCourier); }
-  void AskWriter() { Ask(Role::kWriter); }
-  void AskDistro() { Ask(Role::kDistro); }
-
   // The questionnaire of `role`: its steps, then the file.
   void Ask(Role role);
 

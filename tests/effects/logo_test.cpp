@@ -127,7 +127,7 @@ class LogoExitTest : public ::testing::Test {
 
   testing::TestDisplay display;
   testing::NullConsole console;
-  Vga vga{display, console};
+  Vga vga{display};
   platform::Random random{20261220};
   Starfield starfield{vga, random};
   Logo logo{vga, starfield};

@@ -25,7 +25,7 @@ class StarfieldTest : public ::testing::Test {
 
   testing::TestDisplay display;
   testing::NullConsole console;
-  Vga vga{display, console};
+  Vga vga{display};
   platform::Random random{1};
   Starfield field{vga, random};
 };

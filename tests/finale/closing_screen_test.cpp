@@ -266,7 +266,7 @@ TEST(ClosingScreenTest, EndsGraphicsThenTypesTheMessages) {
     testing::TestDisplay display;
     platform::VirtualClock clock;
     platform::TextScreen screen(clock);
-    Vga vga(display, screen);
+    Vga vga(display);
     display.SetMode13h();
     screen.GotoXY(5, 5);
     ClosingScreen(vga, screen, c.app_written, "K-Lumen_");
@@ -302,7 +302,7 @@ TEST(ClosingScreenTest, HidesTheCursorWhileTyping) {
   platform::VirtualClock clock;
   platform::TextScreen screen(clock);
   screen.SetObserver(&log);
-  Vga vga(display, screen);
+  Vga vga(display);
   ClosingScreen(vga, screen, true, "K-Lumen_");
   EXPECT_GT(log.writes, 0);
   EXPECT_EQ(log.visible_writes, 0);

@@ -40,7 +40,7 @@ class RoleMenuTest : public ::testing::Test {
 
   testing::TestDisplay display;
   testing::NullConsole console;
-  Vga vga{display, console};
+  Vga vga{display};
   Font font{vga};
   RoleMenu menu{vga, font};
 };
@@ -118,7 +118,7 @@ TEST_F(RoleMenuTest, WordsAreCentredBetweenTheArrows) {
 // left, and redrawing without a move changes nothing visible.
 TEST_F(RoleMenuTest, RedrawAfterAMoveLeavesOnlyTheNewArrows) {
   testing::TestDisplay fresh;
-  Vga fresh_vga{fresh, console};
+  Vga fresh_vga{fresh};
   Font fresh_font{fresh_vga};
   RoleMenu fresh_menu{fresh_vga, fresh_font};
   for (int from = 1; from <= 5; ++from) {
@@ -147,7 +147,7 @@ class ShowMenuTest : public ::testing::Test, protected testing::ShowRig {
   }
   std::string Expected(int choice) {
     testing::TestDisplay d;
-    Vga v{d, console};
+    Vga v{d};
     Font f{v};
     RoleMenu m{v, f};
     m.DrawMenu(static_cast<std::uint8_t>(choice));
@@ -162,19 +162,19 @@ TEST_F(ShowMenuTest, StartUpDrawsLineOneAndKeysMoveAndRedraw) {
   // Down arrives as 0 and then 80: the 0 only redraws, the 80 moves.
   keyboard.keys = {0, 80, 'P', 72, 'h'};
   show.MenuPass();
-  EXPECT_EQ(show.MenuChoice, 1);
+  EXPECT_EQ(show.menu_choice(), 1);
   EXPECT_EQ(Menu(display.frame()), Expected(1));
   show.MenuPass();
-  EXPECT_EQ(show.MenuChoice, 2);
+  EXPECT_EQ(show.menu_choice(), 2);
   EXPECT_EQ(Menu(display.frame()), Expected(2));
   show.MenuPass();
-  EXPECT_EQ(show.MenuChoice, 3);
+  EXPECT_EQ(show.menu_choice(), 3);
   EXPECT_EQ(Menu(display.frame()), Expected(3));
   show.MenuPass();
-  EXPECT_EQ(show.MenuChoice, 2);
+  EXPECT_EQ(show.menu_choice(), 2);
   EXPECT_EQ(Menu(display.frame()), Expected(2));
   show.MenuPass();  // lower-case h: a redraw only
-  EXPECT_EQ(show.MenuChoice, 2);
+  EXPECT_EQ(show.menu_choice(), 2);
   EXPECT_EQ(Menu(display.frame()), Expected(2));
 }
 
@@ -188,13 +188,15 @@ TEST_F(ShowMenuTest, EveryCharacterButABlankRedraws) {
   const Case cases[] = {{' ', false}, {0, true}, {27, true}, {3, true}, {'h', true}, {'p', true}};
   for (const Case& c : cases) {
     show.StartUp();
-    show.MenuChoice = 3;
-    keyboard.keys = {c.key};
+    keyboard.keys = {'P', 'P', c.key};  // down to line 3, then the key
     keyboard.next = 0;
-    show.vga.PutPixel(110, SelY(2) + 2, 255);  // Arrow row 2, column 10
     show.MenuPass();
-    EXPECT_EQ(show.vga.GetPixel(110, SelY(2) + 2) == 0, c.redraws) << int(c.key);
-    EXPECT_FALSE(show.MenuDone);
+    show.MenuPass();
+    ASSERT_EQ(show.menu_choice(), 3);
+    display.frame()[Vga::Offset(110, SelY(2) + 2)] = 255;  // Arrow row 2, column 10
+    show.MenuPass();
+    EXPECT_EQ(display.frame()[Vga::Offset(110, SelY(2) + 2)] == 0, c.redraws) << int(c.key);
+    EXPECT_FALSE(show.menu_done());
   }
 }
 
@@ -202,13 +204,13 @@ TEST_F(ShowMenuTest, EnterRedrawsBeforeCarryingOut) {
   show.StartUp();
   keyboard.keys = {'P', 'P', 'P', 'P'};
   for (int i = 0; i < 4; ++i) show.MenuPass();
-  ASSERT_EQ(show.MenuChoice, 5);
+  ASSERT_EQ(show.menu_choice(), 5);
   keyboard.keys.push_back(13);
-  show.vga.PutPixel(110, SelY(4) + 2, 255);
+  display.frame()[Vga::Offset(110, SelY(4) + 2)] = 255;
   show.MenuPass();
-  EXPECT_EQ(show.vga.GetPixel(110, SelY(4) + 2), 0);
-  EXPECT_TRUE(show.MenuDone);
-  EXPECT_FALSE(show.AppWritten);
+  EXPECT_EQ(display.frame()[Vga::Offset(110, SelY(4) + 2)], 0);
+  EXPECT_TRUE(show.menu_done());
+  EXPECT_FALSE(show.app_written());
 }
 
 }  // namespace

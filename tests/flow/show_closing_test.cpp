@@ -19,7 +19,7 @@ TEST(ShowClosingTest, RunEndsWithTheClosingScreen) {
   Show show(Platform{display, keyboard, screen, clock, files}, ShowOptions{7});
 
   EXPECT_EQ(show.Run(), 0);
-  EXPECT_FALSE(show.AppWritten);
+  EXPECT_FALSE(show.app_written());
   std::string credit;
   for (int x = 0; x < 69; ++x) credit += static_cast<char>(screen.Cell(x, 1).ch);
   EXPECT_EQ(credit, "This Application Generator is code in only 7\xAB houerz by K-Lumen while");

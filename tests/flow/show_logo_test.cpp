@@ -29,8 +29,8 @@ class ShowLogoTest : public ::testing::Test, protected testing::ShowRig {
 
 TEST_F(ShowLogoTest, StartUpDrawsTheLogoAtRest) {
   show.StartUp();
-  EXPECT_EQ(show.logo.LogoX, 95);
-  EXPECT_EQ(show.logo.LogoY, 10);
+  EXPECT_EQ(show.logo().LogoX, 95);
+  EXPECT_EQ(show.logo().LogoY, 10);
   EXPECT_TRUE(LogoShownAt(10));
   EXPECT_EQ(display.frames, 0);  // nothing moves before the menu loop
 }
@@ -54,7 +54,7 @@ TEST_F(ShowLogoTest, ExitSequenceDropsTheLogoBeforeTheFade) {
   EXPECT_TRUE(rested_before_fade);
   EXPECT_TRUE(fading_after);
   EXPECT_EQ(display.frames, 88 + 64);
-  EXPECT_EQ(show.logo.LogoY, 156);
+  EXPECT_EQ(show.logo().LogoY, 156);
   EXPECT_TRUE(LogoShownAt(153));
 }
 

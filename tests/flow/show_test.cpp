@@ -23,10 +23,10 @@ TEST(ShowTest, StartUpLoadsTheGrayRampAndKeepsTheDefaultColoursBelow32) {
   }
   EXPECT_EQ(p[32], (platform::Rgb6{8, 8, 8}));
   for (int i = 0; i < 32; ++i) EXPECT_EQ(p[i], platform::DefaultVgaPalette()[i]) << i;
-  EXPECT_EQ(rig.show.MenuChoice, 1);
+  EXPECT_EQ(rig.show.menu_choice(), 1);
   EXPECT_EQ(rig.display.frames, 0) << "nothing moves before the menu loop";
-  EXPECT_EQ(rig.show.starfield.star(1).ScreenX, 160);
-  EXPECT_EQ(rig.show.starfield.script.ScriptTick, 1);
+  EXPECT_EQ(rig.show.starfield().star(1).ScreenX, 160);
+  EXPECT_EQ(rig.show.starfield().script.ScriptTick, 1);
 }
 
 // One menu pass per character, as the keyboard delivers them.
@@ -50,10 +50,10 @@ TEST(ShowTest, MenuLoopKeyTable) {
     ShowRig rig(c.keys);
     rig.show.StartUp();
     for (std::size_t i = 0; i < c.keys.size(); ++i) rig.show.MenuPass();
-    EXPECT_EQ(rig.show.MenuChoice, c.choice) << c.what;
-    EXPECT_FALSE(rig.show.MenuDone) << c.what;
+    EXPECT_EQ(rig.show.menu_choice(), c.choice) << c.what;
+    EXPECT_FALSE(rig.show.menu_done()) << c.what;
     EXPECT_EQ(rig.display.frames, static_cast<int>(c.keys.size())) << "one frame per pass";
-    EXPECT_EQ(rig.show.starfield.script.ScriptTick, 1 + static_cast<int>(c.keys.size()));
+    EXPECT_EQ(rig.show.starfield().script.ScriptTick, 1 + static_cast<int>(c.keys.size()));
   }
 }
 
@@ -61,9 +61,9 @@ TEST(ShowTest, OneCharacterIsReadPerPass) {
   ShowRig rig({0, 80, 0, 80});
   rig.show.StartUp();
   rig.show.MenuPass();
-  EXPECT_EQ(rig.show.MenuChoice, 1) << "the 0 of the arrow key";
+  EXPECT_EQ(rig.show.menu_choice(), 1) << "the 0 of the arrow key";
   rig.show.MenuPass();
-  EXPECT_EQ(rig.show.MenuChoice, 2);
+  EXPECT_EQ(rig.show.menu_choice(), 2);
   EXPECT_EQ(rig.keyboard.next, 2u);
 }
 
@@ -71,9 +71,9 @@ TEST(ShowTest, EnterOnLeaveEndsTheMenuWithoutAFile) {
   ShowRig rig({0, 80, 0, 80, 0, 80, 0, 80, 13});
   rig.show.StartUp();
   rig.show.MenuLoop();
-  EXPECT_TRUE(rig.show.MenuDone);
-  EXPECT_EQ(rig.show.MenuChoice, kLeave);
-  EXPECT_FALSE(rig.show.AppWritten);
+  EXPECT_TRUE(rig.show.menu_done());
+  EXPECT_EQ(rig.show.menu_choice(), kLeave);
+  EXPECT_FALSE(rig.show.app_written());
   EXPECT_EQ(rig.display.frames, 9) << "the Enter pass still ends with its frame";
   EXPECT_FALSE(rig.files.created);
 }
@@ -84,7 +84,7 @@ TEST(ShowTest, ALeaveRunFadesToBlackInSixtyFourFramesAndWritesNothing) {
   std::vector<std::int16_t> ticks;
   rig.display.on_frame = [&](testing::TestDisplay& d) {
     palettes.push_back(d.palette());
-    ticks.push_back(rig.show.starfield.script.ScriptTick);
+    ticks.push_back(rig.show.starfield().script.ScriptTick);
   };
   EXPECT_EQ(rig.show.Run(), 0);
   EXPECT_FALSE(rig.files.created);

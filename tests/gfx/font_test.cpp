@@ -43,7 +43,7 @@ class FontTest : public ::testing::Test {
 
   testing::TestDisplay display;
   testing::NullConsole console;
-  Vga vga{display, console};
+  Vga vga{display};
   Font font{vga};
 };
 

@@ -26,7 +26,7 @@ class VgaTest : public ::testing::Test {
 
   testing::TestDisplay display;
   testing::NullConsole console;
-  Vga vga{display, console};
+  Vga vga{display};
 };
 
 struct LineCase {

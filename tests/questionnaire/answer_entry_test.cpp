@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "support/answers.h"
 #include "support/fakes.h"
 
 namespace moonform {
 namespace {
+
+using testing::Padded;
 
 using Keys = std::vector<std::uint8_t>;
 
@@ -50,21 +53,15 @@ class AnswerFieldTest : public ::testing::Test {
 
   testing::TestDisplay display;
   testing::NullConsole console;
-  Vga vga{display, console};
+  Vga vga{display};
   Font font{vga};
   platform::Random random{12345};
   Starfield starfield{vga, random};
   testing::ScriptedKeyboard keyboard;
   Pen pen;
-  std::uint8_t last_key = ' ';
   Answers answers;
-  AnswerField field{vga, font, starfield, keyboard, pen, last_key, answers};
+  AnswerField field{vga, font, starfield, keyboard, pen, answers};
 };
-
-std::string Padded(std::string s) {
-  s.resize(40, ' ');
-  return s;
-}
 
 TEST_F(AnswerFieldTest, KeyRules) {
   struct Case {
@@ -117,7 +114,7 @@ TEST_F(AnswerFieldTest, EchoDrawsEachCapitalAtItsCell) {
   Type(keys);
 
   testing::TestDisplay reference;
-  Vga reference_vga(reference, console);
+  Vga reference_vga(reference);
   const Font reference_font(reference_vga);
   for (std::size_t k = 1; k <= keys.size(); ++k)
     reference_font.DrawCapital(keys[k - 1], static_cast<std::int16_t>(10 + 7 * k), 130, 255);
@@ -174,7 +171,7 @@ TEST_F(AnswerFieldTest, EveryPassRunsOneStarFrameAndWaitsForTheFrameBoundary) {
     std::size_t next = 0;
     Keys keys = Text("ok\r");
   } slow;
-  AnswerField slow_field{vga, font, starfield, slow, pen, last_key, answers};
+  AnswerField slow_field{vga, font, starfield, slow, pen, answers};
 
   std::vector<std::int16_t> ticks;
   display.on_frame = [&](testing::TestDisplay&) { ticks.push_back(starfield.script.ScriptTick); };
@@ -187,7 +184,7 @@ TEST_F(AnswerFieldTest, EveryPassRunsOneStarFrameAndWaitsForTheFrameBoundary) {
   ASSERT_EQ(ticks.size(), 9u);
   for (std::size_t i = 0; i < ticks.size(); ++i)
     EXPECT_EQ(ticks[i], start_tick + static_cast<int>(i) + 1);
-  EXPECT_EQ(last_key, 13);  // the key variable shared with the menu loop
+  EXPECT_EQ(slow_field.LastKey, 13);
 }
 
 TEST_F(AnswerFieldTest, StoreAnswerFillsOneSlotWithFortyCharacters) {

@@ -32,7 +32,7 @@ class PrompterTest : public ::testing::Test {
   // The columns of the glyph `ch`'s ink relative to its origin.
   std::pair<int, int> GlyphColumns(char ch) {
     testing::TestDisplay d;
-    Vga v{d, console};
+    Vga v{d};
     Font{v}.DrawSmall(static_cast<std::uint8_t>(ch), 20, 20, 255);
     int left = 99, right = -99;
     for (int y = 20; y < 28; ++y)
@@ -46,7 +46,7 @@ class PrompterTest : public ::testing::Test {
 
   testing::TestDisplay display;
   testing::NullConsole console;
-  Vga vga{display, console};
+  Vga vga{display};
   Font font{vga};
   Pen pen;
   Prompter prompter{vga, font, pen};

@@ -8,11 +8,14 @@
 #include "flow/show.h"
 #include "platform/halt.h"
 #include "questionnaire/questionnaires.h"
+#include "support/answers.h"
 #include "support/fakes.h"
 #include "support/show_rig.h"
 
 namespace moonform {
 namespace {
+
+using testing::Padded;
 
 using Keys = std::vector<std::uint8_t>;
 using Bytes = std::vector<std::uint8_t>;
@@ -38,11 +41,6 @@ Keys Answer(const std::vector<std::string>& answers) {
     keys.push_back(13);
   }
   return keys;
-}
-
-std::string Padded(std::string s) {
-  s.resize(40, ' ');
-  return s;
 }
 
 std::vector<std::string> Lines(const Bytes& bytes) {
@@ -88,15 +86,15 @@ TEST(QuestionnaireTest, EachRoleReadsAllItsAnswersBeforeWritingItsFile) {
     rig.files.on_create = [&] {
       keys_read_at_create = rig.keyboard.next;
       for (int n = 1; n <= Answers::kSlots; ++n)
-        answers_at_create += rig.show.answers[n].size() == 40 ? 1 : 0;
+        answers_at_create += rig.show.answers()[n].size() == 40 ? 1 : 0;
     };
     EXPECT_EQ(rig.show.Run(), 0);
 
     EXPECT_EQ(keys_read_at_create, rig.keyboard.keys.size());
     EXPECT_EQ(answers_at_create, static_cast<int>(run.answers.size()));
-    EXPECT_TRUE(rig.show.AppWritten);
+    EXPECT_TRUE(rig.show.app_written());
 
-    const std::string name = rig.show.AppName + ".APP";
+    const std::string name = rig.show.app_name() + ".APP";
     ASSERT_EQ(rig.files.files.count(name), 1u) << name;
     const Bytes& bytes = rig.files.files[name];
     EXPECT_EQ(bytes.size(), run.bytes);
@@ -118,7 +116,7 @@ TEST(QuestionnaireTest, CourierRunWritesTheNightOwlFile) {
   rig.keyboard.keys.insert(rig.keyboard.keys.end(), typed.begin(), typed.end());
   rig.show.Run();
 
-  EXPECT_EQ(rig.show.AppName, "Night_Ow");
+  EXPECT_EQ(rig.show.app_name(), "Night_Ow");
   std::ifstream in(std::string(MOONFORM_FIXTURES) + "/appfile/Night_Ow.APP", std::ios::binary);
   const Bytes golden(std::istreambuf_iterator<char>(in), {});
   ASSERT_EQ(golden.size(), 1246u);
@@ -134,12 +132,12 @@ TEST(QuestionnaireTest, NothingIsWrittenBeforeTheLastAnswer) {
   int idle_frames = 0;
   rig.display.on_frame = [&](testing::TestDisplay&) {
     if (rig.keyboard.next == rig.keyboard.keys.size() && ++idle_frames > 100)
-      throw platform::ShowHalted(65, "");
+      throw platform::ShowHalted(platform::ShowHalted::Kind::kFrontEnd, 65, "");
   };
   EXPECT_THROW(rig.show.Run(), platform::ShowHalted);
   EXPECT_FALSE(rig.files.created);
-  EXPECT_EQ(rig.show.answers[7], Padded("fun"));
-  EXPECT_TRUE(rig.show.answers[8].empty());
+  EXPECT_EQ(rig.show.answers()[7], Padded("fun"));
+  EXPECT_TRUE(rig.show.answers()[8].empty());
 }
 
 TEST(QuestionnaireTest, LeaveRunsNoQuestionnaire) {
@@ -147,8 +145,8 @@ TEST(QuestionnaireTest, LeaveRunsNoQuestionnaire) {
   rig.keyboard.keys = ChooseLine(5);
   EXPECT_EQ(rig.show.Run(), 0);
   EXPECT_FALSE(rig.files.created);
-  EXPECT_FALSE(rig.show.AppWritten);
-  EXPECT_TRUE(rig.show.AppName.empty());
+  EXPECT_FALSE(rig.show.app_written());
+  EXPECT_TRUE(rig.show.app_name().empty());
 }
 
 TEST(QuestionnaireTest, AFailedWriteEndsTheRunBeforeTheExitSequence) {
@@ -165,7 +163,7 @@ TEST(QuestionnaireTest, AFailedWriteEndsTheRunBeforeTheExitSequence) {
     EXPECT_EQ(halted.message(), RuntimeErrorReport(101, LineCheck(Role::kDistro, 19)));
   }
   EXPECT_FALSE(rig.console.restored) << "no return to text mode, no closing screen";
-  EXPECT_FALSE(rig.show.AppWritten);
+  EXPECT_FALSE(rig.show.app_written());
   EXPECT_TRUE(rig.files.files.empty());
 }
 

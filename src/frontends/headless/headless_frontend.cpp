@@ -5,23 +5,26 @@
 #include <fstream>
 #include <iostream>
 
-#include "common/exit_codes.h"
-#include "common/png_writer.h"
-#include "common/posix_file_system.h"
-#include "common/screen_json.h"
-#include "common/signal_cleanup.h"
-#include "common/terminal_mirror.h"
-#include "flow/show.h"
+#include "headless/screen_json.h"
 #include "platform/halt.h"
 #include "platform/text_screen.h"
+#include "png/png_writer.h"
+#include "posix/console_hooks.h"
+#include "posix/posix_file_system.h"
+#include "posix/signal_cleanup.h"
+#include "runner/exit_codes.h"
+#include "runner/run_sequence.h"
 
 namespace moonform::frontends {
 namespace {
 
-// A front-end's own message for a halt: one line, already ended, so that it
-// is printed as it stands (the show's runtime-error line gets CR LF instead).
+// A line of the front-end's own on standard error, before the show runs.
 std::string ErrorLine(const std::string& what) {
   return "moonform: " + what + "\n";
+}
+
+platform::ShowHalted OutputFailed(const std::string& why) {
+  return platform::ShowHalted(platform::ShowHalted::Kind::kFrontEnd, kExitOutputFailed, why);
 }
 
 bool PrepareDirectory(const std::string& dir, const char* option, std::string* error) {
@@ -38,14 +41,6 @@ bool PrepareDirectory(const std::string& dir, const char* option, std::string* e
 
 }  // namespace
 
-void PrintHaltMessage(const platform::ShowHalted& halt) {
-  const std::string& m = halt.message();
-  if (m.empty()) return;
-  std::cerr << m;
-  if (m.back() != '\n') std::cerr << "\r\n";
-  std::cerr << std::flush;
-}
-
 void HeadlessDisplay::WaitFrame() {
   ++frames_;
   if (!frames_dir_.empty()) {
@@ -53,7 +48,7 @@ void HeadlessDisplay::WaitFrame() {
     std::snprintf(name, sizeof name, "/%06ld.png", frames_);
     std::string error;
     if (!WriteScreenPng(frames_dir_ + name, frame(), palette(), &error)) {
-      throw platform::ShowHalted(kExitOutputFailed, ErrorLine(error));
+      throw OutputFailed(error);
     }
   }
   pacer_.WaitNextFrame();
@@ -65,8 +60,8 @@ bool HeadlessKeyboard::KeyPressed() {
     if (display_.frames() < wait_until_) return false;
     if (next_ == script_.steps.size()) {
       throw platform::ShowHalted(
-          kExitScriptUsedUp,
-          ErrorLine("the key script is used up (frame " + std::to_string(display_.frames()) + ")"));
+          platform::ShowHalted::Kind::kFrontEnd, kExitScriptUsedUp,
+          "the key script is used up (frame " + std::to_string(display_.frames()) + ")");
     }
     const ScriptStep& step = script_.steps[next_++];
     if (const auto* key = std::get_if<ScriptKey>(&step)) {
@@ -132,26 +127,16 @@ int RunHeadless(const CommandLine& cmd) {
     std::string why;
     if (!WriteScreenPng(cmd.shots_dir + "/" + name + ".png", display.frame(), display.palette(),
                         &why)) {
-      throw platform::ShowHalted(kExitOutputFailed, ErrorLine(why));
+      throw OutputFailed(why);
     }
   });
   platform::TextScreen screen(clock);
-  TerminalMirror mirror(screen, stdout);
   PosixFileSystem files;
   SignalCleanup signals(&files);
-
-  int exit_code = 0;
-  try {
-    Show show(Platform{display, keyboard, screen, clock, files}, ShowOptions{cmd.seed});
-    exit_code = show.Run();
-    mirror.Finish();
-  } catch (const platform::ShowHalted& halt) {
-    mirror.Finish();
-    std::fflush(stdout);
-    PrintHaltMessage(halt);
-    exit_code = halt.exit_code();
-  }
-  std::fflush(stdout);
+  ConsoleHooks hooks(screen, nullptr);
+  int exit_code =
+      RunShow(Platform{display, keyboard, screen, clock, files}, ShowOptions{cmd.seed}, hooks)
+          .exit_code;
   if (!cmd.screen_out.empty() && !WriteScreenJson(screen, cmd.screen_out, &error)) {
     std::cerr << ErrorLine(error);
     if (exit_code == 0) exit_code = kExitOutputFailed;

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "common/command_line.h"
+#include "cli/command_line.h"
 #include "headless/key_script.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -18,9 +18,7 @@ namespace moonform::frontends {
 class HeadlessDisplay : public platform::Display {
  public:
   HeadlessDisplay(platform::Clock& clock, std::string frames_dir)
-      : clock_(clock),
-        pacer_(clock, platform::kFramePeriodNs),
-        frames_dir_(std::move(frames_dir)) {}
+      : pacer_(clock, platform::kFramePeriodNs), frames_dir_(std::move(frames_dir)) {}
 
   // Saves the frame (if asked to), then lets one frame period pass.
   void WaitFrame() override;
@@ -29,7 +27,6 @@ class HeadlessDisplay : public platform::Display {
   long frames() const { return frames_; }
 
  private:
-  platform::Clock& clock_;
   platform::FramePacer pacer_;
   std::string frames_dir_;
   long frames_ = 0;
@@ -59,11 +56,6 @@ class HeadlessKeyboard : public platform::Keyboard {
   std::size_t next_ = 0;
   long wait_until_ = 0;
 };
-
-// Prints a halt's message on standard error: the show's runtime-error line
-// ends with CR LF, as the original's run-time printed it; a front-end's own
-// message is printed as it stands.
-void PrintHaltMessage(const platform::ShowHalted& halt);
 
 // The largest key script a run reads: far more than any show can use.
 inline constexpr std::size_t kMaxKeyScriptBytes = 1024 * 1024;

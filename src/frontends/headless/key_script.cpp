@@ -5,45 +5,11 @@
 #include <charconv>
 #include <cstdio>
 
-#include "common/cp437.h"
-#include "common/pc_keys.h"
+#include "pc/cp437.h"
+#include "pc/keys.h"
 
 namespace moonform::frontends {
 namespace {
-
-struct NamedKey {
-  std::string_view name;
-  platform::KeyStroke key;
-};
-
-// The keys that have names, as the PC BIOS delivers them.
-constexpr NamedKey kNamedKeys[] = {
-    {"Enter", {13, 0}},
-    {"Backspace", {8, 0}},
-    {"Tab", {9, 0}},
-    {"Esc", {27, 0}},
-    {"Space", {32, 0}},
-    {"Up", {0, pc_keys::kUp}},
-    {"Down", {0, pc_keys::kDown}},
-    {"Left", {0, pc_keys::kLeft}},
-    {"Right", {0, pc_keys::kRight}},
-    {"Home", {0, pc_keys::kHome}},
-    {"End", {0, pc_keys::kEnd}},
-    {"PgUp", {0, pc_keys::kPgUp}},
-    {"PgDn", {0, pc_keys::kPgDn}},
-    {"Ins", {0, pc_keys::kIns}},
-    {"Del", {0, pc_keys::kDel}},
-    {"F1", {0, pc_keys::kF1}},
-    {"F2", {0, pc_keys::kF1 + 1}},
-    {"F3", {0, pc_keys::kF1 + 2}},
-    {"F4", {0, pc_keys::kF1 + 3}},
-    {"F5", {0, pc_keys::kF1 + 4}},
-    {"F6", {0, pc_keys::kF1 + 5}},
-    {"F7", {0, pc_keys::kF1 + 6}},
-    {"F8", {0, pc_keys::kF1 + 7}},
-    {"F9", {0, pc_keys::kF1 + 8}},
-    {"F10", {0, pc_keys::kF1 + 9}},
-};
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -88,7 +54,7 @@ std::string Shown(std::string_view text) {
   std::size_t pos = 0;
   for (int count = 0; pos < text.size(); ++count) {
     const std::size_t start = pos;
-    const char32_t c = DecodeUtf8(text, pos);
+    const char32_t c = pc::DecodeUtf8(text, pos);
     const std::string_view raw = text.substr(start, pos - start);
     const bool malformed = c == U'\uFFFD' && raw != "\xEF\xBF\xBD";
     std::string piece;
@@ -115,15 +81,11 @@ std::string_view TrimmedEnd(std::string_view s) {
 }  // namespace
 
 std::optional<platform::KeyStroke> KeyByName(std::string_view name) {
-  for (const NamedKey& k : kNamedKeys) {
+  for (const pc::NamedKey& k : pc::kNamedKeys) {
     if (EqualsIgnoringCase(name, k.name)) return k.key;
   }
-  if (auto letter = ModifiedLetter(name, "Ctrl-")) {
-    return platform::KeyStroke{static_cast<std::uint8_t>(*letter + 1), 0};
-  }
-  if (auto letter = ModifiedLetter(name, "Alt-")) {
-    return platform::KeyStroke{0, pc_keys::kLetterScan[*letter]};
-  }
+  if (auto letter = ModifiedLetter(name, "Ctrl-")) return pc::CtrlLetter(*letter);
+  if (auto letter = ModifiedLetter(name, "Alt-")) return pc::AltLetter(*letter);
   long n = 0;
   if (ParseNumber(name, n) && n >= 0 && n <= 255) {
     return platform::KeyStroke{static_cast<std::uint8_t>(n), 0};
@@ -165,12 +127,12 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string* erro
       if (space == std::string_view::npos) return fail("'type' needs the text to type after it");
       std::size_t pos = 0;
       while (pos < rest.size()) {
-        const char32_t c = DecodeUtf8(rest, pos);
+        const char32_t c = pc::DecodeUtf8(rest, pos);
         if (c == U'\uFFFD') return fail("the text is not valid UTF-8");
-        const auto byte = UnicodeToCp437(c);
+        const auto byte = pc::UnicodeToCp437(c);
         if (!byte) {
           std::string typed;
-          AppendUtf8(typed, c);
+          pc::AppendUtf8(typed, c);
           return fail("'" + Shown(typed) +
                       "' has no code page 437 character; use 'key N' for raw bytes");
         }

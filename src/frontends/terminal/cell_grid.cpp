@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "common/cp437.h"
+#include "pc/cp437.h"
 
 namespace moonform::frontends {
 namespace {
@@ -170,7 +170,7 @@ int EncodeChanges(const CellGrid& before, const CellGrid& after, std::string& ou
       pen.fg = cell.fg;
       pen.fg_known = true;
     }
-    AppendUtf8(to, cell.ch);
+    pc::AppendUtf8(to, cell.ch);
   };
   Pen pen;
   int cx = -1, cy = -1;  // where the cursor stands; -1 when unknown

@@ -5,8 +5,6 @@
 
 #include "gfx/font.h"
 #include "gfx/vga.h"
-#include "platform/clock.h"
-#include "platform/text_screen.h"
 
 namespace moonform::frontends {
 namespace {
@@ -36,9 +34,7 @@ constexpr int kEmboss = 4;     // the darker copies of a prompt lie up to 4 pixe
 
 GlyphReader::GlyphReader() {
   ScratchDisplay display;
-  platform::VirtualClock clock;
-  platform::TextScreen console(clock);
-  Vga vga(display, console);
+  Vga vga(display);
   Font font(vga);
   constexpr int kOrigin = 20;
   const auto add = [&](char ch, bool capital) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "common/cp437.h"
-#include "common/pc_keys.h"
+#include "pc/cp437.h"
+#include "pc/keys.h"
 
 namespace moonform::frontends {
 namespace {
@@ -20,19 +20,19 @@ constexpr KeyStroke Extended(std::uint8_t scan) {
 // PC scan codes of the extended keys: the shared ones, and a few more that
 // only a terminal's sequences name.
 namespace scan {
-using namespace pc_keys;
+using namespace pc::scan;
 constexpr std::uint8_t kShiftTab = 15;
 constexpr std::uint8_t kAltBackspace = 14;
 constexpr std::uint8_t kAltEnter = 28;
 constexpr std::uint8_t kAlt1 = 120;  // Alt+1..Alt+9, Alt+0 are 120..129
 }  // namespace scan
 
-using pc_keys::kLetterScan;
+using pc::scan::kLetter;
 
 // The key a terminal means by ESC followed by `c` (its Meta prefix), if any.
 std::optional<KeyStroke> AltKey(std::uint8_t c) {
-  if (c >= 'a' && c <= 'z') return Extended(kLetterScan[c - 'a']);
-  if (c >= 'A' && c <= 'Z') return Extended(kLetterScan[c - 'A']);
+  if (c >= 'a' && c <= 'z') return Extended(kLetter[c - 'a']);
+  if (c >= 'A' && c <= 'Z') return Extended(kLetter[c - 'A']);
   if (c >= '1' && c <= '9') return Extended(static_cast<std::uint8_t>(scan::kAlt1 + (c - '1')));
   if (c == '0') return Extended(scan::kAlt1 + 9);
   if (c == 127 || c == 8) return Extended(scan::kAltBackspace);
@@ -114,7 +114,7 @@ std::optional<KeyStroke> Ss3Key(char c) {
     case 'S':
       return CsiKey(0, c);
     case 'M':  // Enter on the keypad
-      return KeyStroke{13, 0};
+      return pc::kEnter;
     default:
       return std::nullopt;
   }
@@ -182,7 +182,7 @@ KeyDecoder::Step KeyDecoder::DecodeOne(bool timed_out) {
   if (c == kEsc) {
     if (n == 1) {
       if (!timed_out) return Step::kNeedMore;
-      Emit({kEsc, 0});
+      Emit(pc::kEsc);
       consume(1);
       return Step::kDone;
     }
@@ -229,7 +229,7 @@ KeyDecoder::Step KeyDecoder::DecodeOne(bool timed_out) {
         if (!timed_out && !broken && n < kMaxSequence) return Step::kNeedMore;
       }
       // Not a complete sequence: the Esc key, then the rest as typed.
-      Emit({kEsc, 0});
+      Emit(pc::kEsc);
       consume(1);
       return Step::kDone;
     }
@@ -250,18 +250,18 @@ KeyDecoder::Step KeyDecoder::DecodeOne(bool timed_out) {
       return Step::kDone;
     }
     // ESC before anything else is the Esc key; the next byte stands alone.
-    Emit({kEsc, 0});
+    Emit(pc::kEsc);
     consume(1);
     return Step::kDone;
   }
 
   if (c == '\r' || c == '\n') {
-    Emit({13, 0});
+    Emit(pc::kEnter);
     consume(1);
     return Step::kDone;
   }
   if (c == 127) {
-    Emit({8, 0});
+    Emit(pc::kBackspace);
     consume(1);
     return Step::kDone;
   }
@@ -288,8 +288,8 @@ KeyDecoder::Step KeyDecoder::DecodeOne(bool timed_out) {
     return Step::kDone;
   }
   std::size_t pos = 0;
-  const char32_t u = DecodeUtf8(std::string_view(pending_).substr(head_, len), pos);
-  if (auto byte = UnicodeToCp437(u)) Emit({*byte, 0});
+  const char32_t u = pc::DecodeUtf8(std::string_view(pending_).substr(head_, len), pos);
+  if (auto byte = pc::UnicodeToCp437(u)) Emit({*byte, 0});
   consume(len);
   return Step::kDone;
 }

@@ -13,8 +13,7 @@ using platform::kScreenHeight;
 using platform::kScreenWidth;
 
 Rgb24 PaletteColour(const platform::Rgb6& c) {
-  return (Rgb24{platform::Expand6To8(c.r)} << 16) | (Rgb24{platform::Expand6To8(c.g)} << 8) |
-         platform::Expand6To8(c.b);
+  return pc::DacColour(c.r, c.g, c.b).Argb() & 0xFFFFFFu;
 }
 
 void BrightestScaler::Configure(int width, int height) {

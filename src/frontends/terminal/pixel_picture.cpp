@@ -3,6 +3,8 @@
 #include <chafa.h>
 #include <png.h>
 
+#include "pc/dac.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -63,8 +65,9 @@ std::vector<std::uint8_t> ScreenPng(const platform::FrameBuffer& frame,
                PNG_FILTER_TYPE_DEFAULT);
   png_color plte[256];
   for (int i = 0; i < 256; ++i) {
-    plte[i] = {platform::Expand6To8(palette[i].r), platform::Expand6To8(palette[i].g),
-               platform::Expand6To8(palette[i].b)};
+    plte[i].red = pc::Expand6To8(palette[i].r);
+    plte[i].green = pc::Expand6To8(palette[i].g);
+    plte[i].blue = pc::Expand6To8(palette[i].b);
   }
   png_set_PLTE(png, info, plte, 256);
   // Fast compression: a picture must be ready within a frame.
@@ -128,9 +131,9 @@ class SixelEncoder final : public PixelEncoder {
     }
     std::uint8_t colour[256][3];
     for (int i = 0; i < 256; ++i) {
-      colour[i][0] = platform::Expand6To8(palette[i].r);
-      colour[i][1] = platform::Expand6To8(palette[i].g);
-      colour[i][2] = platform::Expand6To8(palette[i].b);
+      colour[i][0] = pc::Expand6To8(palette[i].r);
+      colour[i][1] = pc::Expand6To8(palette[i].g);
+      colour[i][2] = pc::Expand6To8(palette[i].b);
     }
     // Scaled here, each target pixel the screen pixel under its middle, so
     // libchafa gets the picture at its final size and blends no edges.

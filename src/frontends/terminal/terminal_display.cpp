@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <csignal>
 
-#include "common/exit_codes.h"
 #include "platform/halt.h"
+#include "runner/exit_codes.h"
 
 namespace moonform::frontends {
 
@@ -37,21 +37,10 @@ void TerminalDisplay::WaitFrame() {
   pacer_.WaitNextFrame();
 }
 
-void TerminalDisplay::Poll() {
-  PumpInput();
-  Flush();
-  // Only a loop that passes no frame boundary needs pictures from here; where
-  // boundaries come, they present.
-  if (frames_since_present_ == 0 && clock_.Now() - last_present_ >= kPresentIntervalNs &&
-      out_done_ >= out_.size()) {
-    Present();
-  }
-}
-
 void TerminalDisplay::OnEnterGraphics() {
   std::string error;
   if (!session_.EnterGraphics(&error)) {
-    throw platform::ShowHalted(kExitUnavailable, "moonform: " + error + "\n");
+    throw platform::ShowHalted(platform::ShowHalted::Kind::kFrontEnd, kExitUnavailable, error);
   }
   graphics_ = Graphics::kSymbols;
   if (wanted_ != Graphics::kSymbols) {
@@ -93,12 +82,16 @@ void TerminalDisplay::PumpInput() {
   }
   if (total == 0) decoder_.Tick(now);
   if (session_.gone()) {
-    throw platform::ShowHalted(kExitSignalBase + SIGHUP, "moonform: the terminal has gone away\n");
+    throw platform::ShowHalted(platform::ShowHalted::Kind::kFrontEnd, kExitSignalBase + SIGHUP,
+                               "the terminal has gone away");
   }
-  if (decoder_.TakeQuit()) throw platform::ShowHalted(kExitClosed, "");
-  while (decoder_.HasKey() && keys_.size() < platform::TypeAheadBuffer::kCapacity) {
-    keys_.Push(decoder_.TakeKey());
+  if (decoder_.TakeQuit()) {
+    throw platform::ShowHalted(platform::ShowHalted::Kind::kClosed, kExitClosed, "");
   }
+  while (decoder_.HasKey() && keyboard_.size() < PcKeyboard::kCapacity) {
+    keyboard_.Offer(decoder_.TakeKey());
+  }
+  keyboard_.Tick(now);
 }
 
 void TerminalDisplay::Relayout() {

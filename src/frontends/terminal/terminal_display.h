@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "common/frame_stats.h"
+#include "keyboard/pc_keyboard.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/keyboard.h"
+#include "runner/frame_stats.h"
 #include "terminal/cell_grid.h"
 #include "terminal/key_decoder.h"
 #include "terminal/picture.h"
@@ -37,9 +37,8 @@ namespace moonform::frontends {
 // had no time for.
 //
 // The display also owns the keyboard side of the terminal: its frame boundary
-// and every test for a key (through `Poll`) read what the terminal sent,
-// decode it and hand the keys to the type-ahead buffer; up to
-// `KeyDecoder::kMaxWaitingKeys` more wait in the decoder. Ctrl-\ ends the run
+// reads what the terminal sent, decodes it and hands the keys to the PC
+// keyboard; up to `KeyDecoder::kMaxWaitingKeys` more wait in the decoder. Ctrl-\ ends the run
 // (`ShowHalted` with `kExitClosed`, like closing the window), and a terminal
 // that has gone away ends it like a hang-up (128 + SIGHUP).
 class TerminalDisplay : public platform::Display {
@@ -57,18 +56,14 @@ class TerminalDisplay : public platform::Display {
   // due, then sleeps to the next frame deadline.
   void WaitFrame() override;
 
-  // Reads input and, when the show runs a loop that passes no frame boundary
-  // (the answer field) and 1/35 s has gone by since the last picture, makes
-  // one. Called at every test for a key.
-  void Poll();
-
   // How pictures are drawn; asked of the terminal when graphics start
   // (`ChooseGraphics`). Before `SetMode13h`. Symbols unless called.
   void UseGraphics(Graphics wanted) { wanted_ = wanted; }
   // What was chosen (after `SetMode13h`).
   Graphics graphics() const { return graphics_; }
 
-  platform::TypeAheadBuffer& keys() { return keys_; }
+  // The keys typed in the terminal, for the show to read.
+  PcKeyboard& keyboard() { return keyboard_; }
   const FrameStats& stats() const { return stats_; }
 
  protected:
@@ -90,7 +85,7 @@ class TerminalDisplay : public platform::Display {
   std::unique_ptr<PictureRenderer> renderer_;
   ColourDepth depth_;
   KeyDecoder decoder_;
-  platform::TypeAheadBuffer keys_;
+  PcKeyboard keyboard_;
   FrameStats stats_;
 
   Graphics wanted_ = Graphics::kSymbols;
@@ -112,21 +107,6 @@ class TerminalDisplay : public platform::Display {
   std::int64_t out_started_ = 0;
   std::int64_t last_present_ = 0;
   int frames_since_present_ = 0;
-};
-
-// The keyboard of a terminal run: the display's type-ahead buffer, topped up
-// from the terminal at every test for a key.
-class TerminalKeyboard : public platform::Keyboard {
- public:
-  explicit TerminalKeyboard(TerminalDisplay& display) : display_(display) {}
-  bool KeyPressed() override {
-    display_.Poll();
-    return display_.keys().KeyPressed();
-  }
-  std::uint8_t ReadKey() override { return display_.keys().ReadKey(); }
-
- private:
-  TerminalDisplay& display_;
 };
 
 }  // namespace moonform::frontends

@@ -1,17 +1,15 @@
 #include "terminal/terminal_frontend.h"
 
-#include <cstdio>
 #include <iostream>
+#include <memory>
 
-#include "common/exit_codes.h"
-#include "common/posix_file_system.h"
-#include "common/signal_cleanup.h"
-#include "common/system_clock.h"
-#include "common/terminal_mirror.h"
-#include "flow/show.h"
-#include "headless/headless_frontend.h"
-#include "platform/halt.h"
 #include "platform/text_screen.h"
+#include "posix/console_hooks.h"
+#include "posix/posix_file_system.h"
+#include "posix/signal_cleanup.h"
+#include "posix/system_clock.h"
+#include "runner/exit_codes.h"
+#include "runner/run_sequence.h"
 #include "terminal/picture.h"
 #include "terminal/terminal_caps.h"
 #include "terminal/terminal_display.h"
@@ -44,8 +42,8 @@ int RunTerminal(const CommandLine& cmd) {
   const TerminalSize size = session.QuerySize();
   if (!PictureIsReadable(FitPicture(size.cols, size.rows, size.cell_aspect))) {
     std::cerr << "moonform: the terminal has " << size.cols << " x " << size.rows
-              << " cells; the show needs at least " << kMinTerminalCols << " x " << kMinTerminalRows
-              << "\n";
+              << " cells; the show needs at least " << kMinTerminalCols << " x "
+              << kMinTerminalRows << "\n";
     return kExitUnavailable;
   }
   TerminalDisplay display(session, clock, std::make_unique<SymbolRenderer>(caps.symbols),
@@ -58,33 +56,19 @@ int RunTerminal(const CommandLine& cmd) {
                       : g == "symbols" ? Graphics::kSymbols
                       : can_ask        ? Graphics::kAuto
                                        : Graphics::kSymbols);
-  TerminalKeyboard keyboard(display);
   // The closing screen is typed on this terminal once the show has left its
   // alternate screen.
   platform::TextScreen console(clock);
-  TerminalMirror mirror(console, stdout);
-  mirror.SetAscii(!caps.utf8);
-  const auto finish = [&] {
-    session.LeaveGraphics();
-    mirror.Finish();
-    std::fflush(stdout);
-    session.Finish();
-    if (cmd.stats) std::cerr << display.stats().Line() << std::flush;
-  };
-
-  try {
-    Show show(Platform{display, keyboard, console, clock, files}, ShowOptions{cmd.seed});
-    const int code = show.Run();
-    finish();
-    return code;
-  } catch (const platform::ShowHalted& halt) {
-    finish();
-    PrintHaltMessage(halt);
-    return halt.exit_code();
-  } catch (...) {
-    session.Finish();  // the terminal first, whatever went wrong
-    throw;
-  }
+  ConsoleHooks hooks(console, [&session] { session.LeaveGraphics(); });
+  hooks.mirror().SetAscii(!caps.utf8);
+  const int code = RunShow(Platform{display, display.keyboard(), console, clock, files},
+                           ShowOptions{cmd.seed}, hooks)
+                       .exit_code;
+  // Input typed ahead goes, the terminal's modes, cursor shape and colours
+  // come back.
+  session.Finish();
+  if (cmd.stats) std::cerr << display.stats().Line() << std::flush;
+  return code;
 }
 
 }  // namespace moonform::frontends

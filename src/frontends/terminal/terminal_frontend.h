@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/command_line.h"
+#include "cli/command_line.h"
 
 namespace moonform::frontends {
 

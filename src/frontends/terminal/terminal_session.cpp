@@ -13,7 +13,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "common/signal_cleanup.h"
+#include "posix/signal_cleanup.h"
 
 namespace moonform::frontends {
 namespace {

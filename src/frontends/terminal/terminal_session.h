@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/signal_cleanup.h"
+#include "posix/signal_cleanup.h"
 
 namespace moonform::frontends {
 

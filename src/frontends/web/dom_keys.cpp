@@ -3,13 +3,13 @@
 #include <functional>
 #include <optional>
 
-#include "common/cp437.h"
-#include "common/pc_keys.h"
+#include "pc/cp437.h"
+#include "pc/keys.h"
 
 namespace moonform::frontends {
 namespace {
 
-using pc_keys::kLetterScan;
+using pc::scan::kLetter;
 
 // Keys that deliver one character and their scan code: the page's key value,
 // the character, the scan code.
@@ -33,26 +33,26 @@ struct ExtendedKey {
   std::uint8_t scan;
 };
 constexpr ExtendedKey kExtendedKeys[] = {
-    {"ArrowUp", pc_keys::kUp},        // Up
-    {"ArrowDown", pc_keys::kDown},    // Down
-    {"ArrowLeft", pc_keys::kLeft},    // Left
-    {"ArrowRight", pc_keys::kRight},  // Right
-    {"Home", pc_keys::kHome},         // Home
-    {"End", pc_keys::kEnd},           // End
-    {"PageUp", pc_keys::kPgUp},       // PgUp
-    {"PageDown", pc_keys::kPgDn},     // PgDn
-    {"Insert", pc_keys::kIns},        // Ins
-    {"Delete", pc_keys::kDel},        // Del
-    {"F1", pc_keys::kF1},             // F1
-    {"F2", pc_keys::kF1 + 1},         // F2
-    {"F3", pc_keys::kF1 + 2},         // F3
-    {"F4", pc_keys::kF1 + 3},         // F4
-    {"F5", pc_keys::kF1 + 4},         // F5
-    {"F6", pc_keys::kF1 + 5},         // F6
-    {"F7", pc_keys::kF1 + 6},         // F7
-    {"F8", pc_keys::kF1 + 7},         // F8
-    {"F9", pc_keys::kF1 + 8},         // F9
-    {"F10", pc_keys::kF1 + 9},        // F10
+    {"ArrowUp", pc::scan::kUp},        // Up
+    {"ArrowDown", pc::scan::kDown},    // Down
+    {"ArrowLeft", pc::scan::kLeft},    // Left
+    {"ArrowRight", pc::scan::kRight},  // Right
+    {"Home", pc::scan::kHome},         // Home
+    {"End", pc::scan::kEnd},           // End
+    {"PageUp", pc::scan::kPgUp},       // PgUp
+    {"PageDown", pc::scan::kPgDn},     // PgDn
+    {"Insert", pc::scan::kIns},        // Ins
+    {"Delete", pc::scan::kDel},        // Del
+    {"F1", pc::scan::kF1},             // F1
+    {"F2", pc::scan::kF1 + 1},         // F2
+    {"F3", pc::scan::kF1 + 2},         // F3
+    {"F4", pc::scan::kF1 + 3},         // F4
+    {"F5", pc::scan::kF1 + 4},         // F5
+    {"F6", pc::scan::kF1 + 5},         // F6
+    {"F7", pc::scan::kF1 + 6},         // F7
+    {"F8", pc::scan::kF1 + 7},         // F8
+    {"F9", pc::scan::kF1 + 8},         // F9
+    {"F10", pc::scan::kF1 + 9},        // F10
 };
 
 // The letter a..z the key stands for, or 0: the key value when it is a Latin
@@ -74,7 +74,7 @@ char KeyLetter(std::string_view key, std::string_view code) {
 std::optional<char32_t> SingleCharacter(std::string_view key) {
   if (key.empty()) return std::nullopt;
   std::size_t pos = 0;
-  const char32_t c = DecodeUtf8(key, pos);
+  const char32_t c = pc::DecodeUtf8(key, pos);
   if (pos != key.size() || c == U'\uFFFD') return std::nullopt;
   return c;
 }
@@ -98,13 +98,13 @@ std::vector<platform::KeyStroke> TranslateDomKeyDown(const DomKeyDown& event) {
   if (alt || ctrl) {
     const char letter = KeyLetter(event.key, event.code);
     if (letter == 0) return {};
-    const std::uint8_t scan = kLetterScan[letter - 'a'];
+    const std::uint8_t scan = kLetter[letter - 'a'];
     if (alt) return {{0, scan}};
     return {{static_cast<std::uint8_t>(letter - 'a' + 1), scan}};
   }
   const auto c = SingleCharacter(event.key);
   if (!c) return {};
-  const auto byte = UnicodeToCp437(*c);
+  const auto byte = pc::UnicodeToCp437(*c);
   if (!byte) return {};
   return {{*byte, 0}};
 }

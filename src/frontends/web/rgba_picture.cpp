@@ -8,17 +8,13 @@ void FrameToRgba(const platform::FrameBuffer& frame, const platform::Palette& pa
                  std::uint8_t* rgba) {
   // The palette changes from frame to frame (the fade), so the lookup is made
   // afresh each time; 256 entries cost nothing beside 64,000 pixels.
-  std::array<std::array<std::uint8_t, 4>, 256> lookup;
-  for (std::size_t i = 0; i < lookup.size(); ++i) {
-    lookup[i] = {platform::Expand6To8(palette[i].r), platform::Expand6To8(palette[i].g),
-                 platform::Expand6To8(palette[i].b), 255};
-  }
+  const std::array<pc::Rgb8, 256> lookup = platform::PaletteColours(palette);
   for (std::size_t p = 0; p < platform::kVisibleBytes; ++p) {
-    const auto& c = lookup[frame[p]];
-    rgba[4 * p + 0] = c[0];
-    rgba[4 * p + 1] = c[1];
-    rgba[4 * p + 2] = c[2];
-    rgba[4 * p + 3] = c[3];
+    const pc::Rgb8& c = lookup[frame[p]];
+    rgba[4 * p + 0] = c.r;
+    rgba[4 * p + 1] = c.g;
+    rgba[4 * p + 2] = c.b;
+    rgba[4 * p + 3] = 255;
   }
 }
 

@@ -6,18 +6,27 @@
 
 namespace moonform::frontends {
 
-void WebKeyboard::Pump() {
+void PumpDomKeys(PcKeyboard& keyboard, TypedKeys& typed, std::int64_t now) {
   char key[page::kKeyTextSize];
   char code[page::kKeyTextSize];
   int flags;
   while ((flags = page::NextKey(key, code)) >= 0) {
     if (flags & page::kKeysLost) {
-      repeat_.ReleaseAll();
+      keyboard.ReleaseAll();
+      continue;
+    }
+    if (flags & page::kKeyTyped) {
+      // Typed with no key held: no repeat, and the key held before stops
+      // repeating, as when another key goes down.
+      keyboard.ReleaseAll();
+      DomKeyDown typed_key;
+      typed_key.key = key;
+      typed.Add(TranslateDomKeyDown(typed_key));
       continue;
     }
     const int id = DomKeyId(code, key);
     if (!(flags & page::kKeyDown)) {
-      repeat_.Release(id);
+      keyboard.Release(id);
       continue;
     }
     DomKeyDown down;
@@ -27,23 +36,28 @@ void WebKeyboard::Pump() {
     down.alt = (flags & page::kKeyAlt) != 0;
     down.alt_graph = (flags & page::kKeyAltGraph) != 0;
     down.meta = (flags & page::kKeyMeta) != 0;
+    if (!typed.empty()) {
+      keyboard.ReleaseAll();
+      typed.Add(TranslateDomKeyDown(down));
+      continue;
+    }
     // Every key-down takes the repeat over, as on a PC, even one that types
     // nothing (Shift).
-    repeat_.Press(id, TranslateDomKeyDown(down), clock_.Now());
+    keyboard.Press(id, TranslateDomKeyDown(down), now);
   }
-  repeat_.Tick(clock_.Now());
+  typed.TopUp(keyboard);
+  keyboard.Tick(now);
 }
 
-bool WebKeyboard::KeyPressed() {
-  Pump();
-  return buffer_.KeyPressed();
+void PageKeyboard::Expect(platform::KeyUse use) {
+  page::SetKeyUse(static_cast<int>(use));
 }
 
 void WebDisplay::WaitFrame() {
   FrameToRgba(frame(), palette(), rgba_.data());
   page::PutPicture(rgba_.data());
   pacer_.WaitNextFrame();
-  keyboard_.Pump();
+  PumpDomKeys(keyboard_, typed_, clock_.Now());
 }
 
 void WebDisplay::OnEnterGraphics() {

@@ -3,43 +3,51 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/key_repeat.h"
+#include "keyboard/pc_keyboard.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "web/rgba_picture.h"
+#include "web/typed_keys.h"
 
 namespace moonform::frontends {
 
-// The keyboard of the page: the page queues its key-down and key-up events
-// (dropping the browser's own repeats); `Pump` takes them off the queue,
-// translates them into BIOS keystrokes and makes the PC's key repeat from
-// them. It is pumped at every test for a key and at every frame boundary.
-class WebKeyboard final : public platform::Keyboard {
+// Takes the page's queued key-down and key-up events (the browser's own
+// repeats already dropped), translates them into BIOS keystrokes and hands
+// them to the PC keyboard, which makes the PC's key repeat from them. The
+// keys the page typed itself (pasted text, the phone keyboard's text field,
+// its key buttons) join `typed`, and so does a key pressed while typed keys
+// still wait, so that the order holds (it doesn't repeat); `typed` then tops
+// the type-ahead buffer up. Called at every frame boundary.
+void PumpDomKeys(PcKeyboard& keyboard, TypedKeys& typed, std::int64_t now);
+
+// The keyboard the show reads on the page: the PC keyboard's characters, and
+// what the show reads keys for passed on to the page, which shows its hint and
+// its on-screen keys by it.
+class PageKeyboard final : public platform::Keyboard {
  public:
-  explicit WebKeyboard(platform::Clock& clock) : clock_(clock), repeat_(buffer_) {}
-
-  // Takes every queued key event and pushes the keys due by now.
-  void Pump();
-
-  bool KeyPressed() override;
-  std::uint8_t ReadKey() override { return buffer_.ReadKey(); }
+  explicit PageKeyboard(PcKeyboard& keys) : keys_(keys) {}
+  bool KeyPressed() override { return keys_.KeyPressed(); }
+  std::uint8_t ReadKey() override { return keys_.ReadKey(); }
+  void Expect(platform::KeyUse use) override;
 
  private:
-  platform::Clock& clock_;
-  platform::TypeAheadBuffer buffer_;
-  KeyRepeat repeat_;
+  PcKeyboard& keys_;
 };
 
 // The show's screen on the page's 320 x 200 canvas. Every frame boundary
 // converts the visible frame through the palette (`FrameToRgba`), puts it on
 // the canvas, and sleeps to the next deadline of the 70.086 Hz frame clock, which
-// is when the browser paints it and runs its events. The canvas shows the
+// is when the browser paints it and runs its events; then it takes in the keys
+// typed meanwhile. The canvas shows the
 // newest picture at the browser's own refresh rate; the show keeps its clock.
 class WebDisplay final : public platform::Display {
  public:
-  WebDisplay(platform::Clock& clock, WebKeyboard& keyboard)
-      : pacer_(clock, platform::kFramePeriodNs), keyboard_(keyboard), rgba_(kRgbaPictureBytes) {}
+  explicit WebDisplay(platform::Clock& clock)
+      : clock_(clock), pacer_(clock, platform::kFramePeriodNs), rgba_(kRgbaPictureBytes) {}
+
+  // The keys typed on the page, for the show to read.
+  platform::Keyboard& keyboard() { return page_keyboard_; }
 
   void WaitFrame() override;
 
@@ -48,8 +56,11 @@ class WebDisplay final : public platform::Display {
   void OnLeaveGraphics() override;
 
  private:
+  platform::Clock& clock_;
   platform::FramePacer pacer_;
-  WebKeyboard& keyboard_;
+  PcKeyboard keyboard_;
+  TypedKeys typed_;
+  PageKeyboard page_keyboard_{keyboard_};
   std::vector<std::uint8_t> rgba_;
 };
 

@@ -1,12 +1,12 @@
 #include "web/web_file_system.h"
 
-#include "common/cp437.h"
+#include "pc/cp437.h"
 #include "web/web_page.h"
 
 namespace moonform::frontends {
 
 int WebFileSystem::Create(std::string_view name) {
-  name_ = Cp437ToUtf8(name);
+  name_ = pc::Cp437ToUtf8(name);
   bytes_.clear();
   open_ = true;
   return platform::dos_error::kNone;

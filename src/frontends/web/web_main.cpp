@@ -1,13 +1,13 @@
 // The moonform show in a web page: the page loads this program and starts
-// `main`, which runs one show on the page's canvas, keyboard and text screen.
+// `main`, which runs a show on the page's canvas, keyboard and text screen,
+// and another, with all its state new, each time "Play again" is pressed.
 // Every frame boundary and every delay of the closing screen sleeps (Asyncify),
 // so the browser runs in between and the engine keeps its straight-line flow.
 #include <optional>
 #include <string>
 
-#include "flow/show.h"
-#include "platform/halt.h"
 #include "platform/text_screen.h"
+#include "runner/run_sequence.h"
 #include "web/web_clock.h"
 #include "web/web_display.h"
 #include "web/web_file_system.h"
@@ -19,27 +19,29 @@ namespace {
 using namespace moonform;
 using namespace moonform::frontends;
 
-int RunShow(std::optional<std::uint32_t> seed) {
-  WebClock clock;
-  WebKeyboard keyboard(clock);
-  WebDisplay display(clock, keyboard);
-  platform::TextScreen screen(clock);
-  WebTextMirror mirror(screen);
-  WebFileSystem files;
-  try {
-    Show show(Platform{display, keyboard, screen, clock, files}, ShowOptions{seed});
-    const int exit_code = show.Run();
-    mirror.Flush();
-    return exit_code;
-  } catch (const platform::ShowHalted& halt) {
-    mirror.Flush();
-    std::string message = halt.message();
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
-      message.pop_back();
-    }
-    page::SetStatus(message.c_str());
-    return halt.exit_code();
+// The page's side of the run sequence: the closing screen is on the page
+// already, row by row; a halt's line goes to the page's status line.
+class PageHooks final : public RunHooks {
+ public:
+  explicit PageHooks(platform::TextScreen& screen) : mirror_(screen) {}
+  void FinishText(RunOutcome&) override { mirror_.Flush(); }
+  void ReportHalt(const RunOutcome& outcome) override {
+    page::SetStatus(HaltLine(outcome).c_str());
   }
+
+ private:
+  WebTextMirror mirror_;
+};
+
+int PlayShow(std::optional<std::uint32_t> seed) {
+  WebClock clock;
+  WebDisplay display(clock);
+  platform::TextScreen screen(clock);
+  WebFileSystem files;
+  PageHooks hooks(screen);
+  return RunShow(Platform{display, display.keyboard(), screen, clock, files}, ShowOptions{seed},
+                 hooks)
+      .exit_code;
 }
 
 }  // namespace
@@ -53,7 +55,11 @@ int main() {
   }
   std::optional<std::uint32_t> fixed;
   if (seed >= 0) fixed = static_cast<std::uint32_t>(seed);
-  const int exit_code = RunShow(fixed);
-  page::Ended();
-  return exit_code;
+  for (;;) {
+    const int exit_code = PlayShow(fixed);
+    page::Ended();
+    // A show that stopped on an error leaves its message on the page.
+    if (exit_code != 0) return exit_code;
+    page::AwaitPlayAgain();
+  }
 }

@@ -1,33 +1,24 @@
 #include "web/web_text_mirror.h"
 
 #include <string>
+#include <vector>
 
-#include "common/cp437.h"
+#include "pc/cp437.h"
 #include "platform/display.h"
 #include "web/web_page.h"
 
 namespace moonform::frontends {
 
 WebTextMirror::WebTextMirror(platform::TextScreen& screen)
-    : screen_(screen), dirty_(static_cast<std::size_t>(screen.rows()), true) {
+    : screen_(screen), changes_(screen, [this] { Flush(); }) {
   std::uint8_t rgb[48];
-  const platform::Palette& palette = platform::DefaultVgaPalette();
+  const std::array<pc::Rgb8, 256> colours = platform::PaletteColours(platform::DefaultVgaPalette());
   for (int i = 0; i < 16; ++i) {
-    rgb[3 * i + 0] = platform::Expand6To8(palette[i].r);
-    rgb[3 * i + 1] = platform::Expand6To8(palette[i].g);
-    rgb[3 * i + 2] = platform::Expand6To8(palette[i].b);
+    rgb[3 * i + 0] = colours[i].r;
+    rgb[3 * i + 1] = colours[i].g;
+    rgb[3 * i + 2] = colours[i].b;
   }
   page::SetTextColours(rgb);
-  screen_.SetObserver(this);
-}
-
-WebTextMirror::~WebTextMirror() {
-  screen_.SetObserver(nullptr);
-}
-
-void WebTextMirror::MarkAll() {
-  dirty_.assign(dirty_.size(), true);
-  cursor_dirty_ = true;
 }
 
 void WebTextMirror::Flush() {
@@ -35,53 +26,19 @@ void WebTextMirror::Flush() {
   std::string text;
   std::vector<std::uint8_t> colours(static_cast<std::size_t>(columns));
   for (int y = 0; y < screen_.rows(); ++y) {
-    if (!dirty_[y]) continue;
-    dirty_[y] = false;
+    if (!changes_.TakeRow(y)) continue;
     text.clear();
     for (int x = 0; x < columns; ++x) {
       const platform::TextCell& cell = screen_.Cell(x, y);
-      AppendUtf8(text, Cp437ToUnicode(cell.ch));
+      pc::AppendUtf8(text, pc::Cp437ToUnicode(cell.ch));
       colours[x] = cell.fg;
     }
     page::SetTextRow(y, text.c_str(), colours.data(), columns);
   }
-  if (cursor_dirty_) {
-    cursor_dirty_ = false;
+  if (changes_.TakeCursor()) {
     const int shape = !screen_.CursorVisible() ? 0 : screen_.CursorLow() ? 1 : 2;
     page::SetTextCursor(screen_.CursorX(), screen_.CursorY(), shape);
   }
-}
-
-void WebTextMirror::OnRestore(const platform::TextScreen&) {
-  MarkAll();
-  Flush();
-}
-
-void WebTextMirror::OnWrite(const platform::TextScreen&, int, int y) {
-  dirty_[y] = true;
-  cursor_dirty_ = true;
-}
-
-void WebTextMirror::OnNewLine(const platform::TextScreen& screen, int y) {
-  // On the bottom row the whole screen scrolls up once this call returns.
-  if (y == screen.rows() - 1) {
-    MarkAll();
-  } else {
-    dirty_[y] = true;
-  }
-  cursor_dirty_ = true;
-}
-
-void WebTextMirror::OnCursorMoved(const platform::TextScreen&, int, int) {
-  cursor_dirty_ = true;
-}
-
-void WebTextMirror::OnCursorShape(const platform::TextScreen&) {
-  cursor_dirty_ = true;
-}
-
-void WebTextMirror::OnDelay(const platform::TextScreen&, int) {
-  Flush();
 }
 
 }  // namespace moonform::frontends

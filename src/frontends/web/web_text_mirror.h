@@ -1,7 +1,5 @@
 #pragma once
 
-#include <vector>
-
 #include "platform/text_screen.h"
 
 namespace moonform::frontends {
@@ -14,29 +12,18 @@ namespace moonform::frontends {
 //
 // The mirror attaches itself to the screen and detaches when destroyed; the
 // screen must outlive it.
-class WebTextMirror final : public platform::TextScreenObserver {
+class WebTextMirror final {
  public:
   explicit WebTextMirror(platform::TextScreen& screen);
-  ~WebTextMirror() override;
   WebTextMirror(const WebTextMirror&) = delete;
   WebTextMirror& operator=(const WebTextMirror&) = delete;
 
   // Sends every changed row and the cursor.
   void Flush();
 
-  void OnRestore(const platform::TextScreen& screen) override;
-  void OnWrite(const platform::TextScreen& screen, int x, int y) override;
-  void OnNewLine(const platform::TextScreen& screen, int y) override;
-  void OnCursorMoved(const platform::TextScreen& screen, int from_x, int from_y) override;
-  void OnCursorShape(const platform::TextScreen& screen) override;
-  void OnDelay(const platform::TextScreen& screen, int ms) override;
-
  private:
-  void MarkAll();
-
   platform::TextScreen& screen_;
-  std::vector<bool> dirty_;
-  bool cursor_dirty_ = true;
+  platform::TextScreenChanges changes_;
 };
 
 }  // namespace moonform::frontends

@@ -1,7 +1,7 @@
 #include "window/key_translation.h"
 
-#include "common/cp437.h"
-#include "common/pc_keys.h"
+#include "pc/cp437.h"
+#include "pc/keys.h"
 
 namespace moonform::frontends {
 namespace {
@@ -13,7 +13,7 @@ WindowKey Extended(std::uint8_t scan) {
   return Stroke(0, scan);
 }
 
-using pc_keys::kLetterScan;
+using pc::scan::kLetter;
 
 // The extended keys: SDL key, then the PC scan code that follows the 0.
 struct ExtendedKey {
@@ -21,22 +21,22 @@ struct ExtendedKey {
   std::uint8_t scan;
 };
 constexpr ExtendedKey kExtendedKeys[] = {
-    {SDLK_UP, pc_keys::kUp},       {SDLK_DOWN, pc_keys::kDown},     {SDLK_LEFT, pc_keys::kLeft},
-    {SDLK_RIGHT, pc_keys::kRight}, {SDLK_HOME, pc_keys::kHome},     {SDLK_END, pc_keys::kEnd},
-    {SDLK_PAGEUP, pc_keys::kPgUp}, {SDLK_PAGEDOWN, pc_keys::kPgDn}, {SDLK_INSERT, pc_keys::kIns},
-    {SDLK_DELETE, pc_keys::kDel},  {SDLK_F1, pc_keys::kF1},         {SDLK_F2, pc_keys::kF1 + 1},
-    {SDLK_F3, pc_keys::kF1 + 2},   {SDLK_F4, pc_keys::kF1 + 3},     {SDLK_F5, pc_keys::kF1 + 4},
-    {SDLK_F6, pc_keys::kF1 + 5},   {SDLK_F7, pc_keys::kF1 + 6},     {SDLK_F8, pc_keys::kF1 + 7},
-    {SDLK_F9, pc_keys::kF1 + 8},   {SDLK_F10, pc_keys::kF1 + 9},
+    {SDLK_UP, pc::scan::kUp},       {SDLK_DOWN, pc::scan::kDown},     {SDLK_LEFT, pc::scan::kLeft},
+    {SDLK_RIGHT, pc::scan::kRight}, {SDLK_HOME, pc::scan::kHome},     {SDLK_END, pc::scan::kEnd},
+    {SDLK_PAGEUP, pc::scan::kPgUp}, {SDLK_PAGEDOWN, pc::scan::kPgDn}, {SDLK_INSERT, pc::scan::kIns},
+    {SDLK_DELETE, pc::scan::kDel},  {SDLK_F1, pc::scan::kF1},         {SDLK_F2, pc::scan::kF1 + 1},
+    {SDLK_F3, pc::scan::kF1 + 2},   {SDLK_F4, pc::scan::kF1 + 3},     {SDLK_F5, pc::scan::kF1 + 4},
+    {SDLK_F6, pc::scan::kF1 + 5},   {SDLK_F7, pc::scan::kF1 + 6},     {SDLK_F8, pc::scan::kF1 + 7},
+    {SDLK_F9, pc::scan::kF1 + 8},   {SDLK_F10, pc::scan::kF1 + 9},
 };
 
 // The keypad's keys while Num Lock is off: the navigation keys they are
 // labelled with.
 constexpr ExtendedKey kKeypadNavigation[] = {
-    {SDLK_KP_8, pc_keys::kUp},       {SDLK_KP_2, pc_keys::kDown}, {SDLK_KP_4, pc_keys::kLeft},
-    {SDLK_KP_6, pc_keys::kRight},    {SDLK_KP_7, pc_keys::kHome}, {SDLK_KP_1, pc_keys::kEnd},
-    {SDLK_KP_9, pc_keys::kPgUp},     {SDLK_KP_3, pc_keys::kPgDn}, {SDLK_KP_0, pc_keys::kIns},
-    {SDLK_KP_PERIOD, pc_keys::kDel},
+    {SDLK_KP_8, pc::scan::kUp},       {SDLK_KP_2, pc::scan::kDown}, {SDLK_KP_4, pc::scan::kLeft},
+    {SDLK_KP_6, pc::scan::kRight},    {SDLK_KP_7, pc::scan::kHome}, {SDLK_KP_1, pc::scan::kEnd},
+    {SDLK_KP_9, pc::scan::kPgUp},     {SDLK_KP_3, pc::scan::kPgDn}, {SDLK_KP_0, pc::scan::kIns},
+    {SDLK_KP_PERIOD, pc::scan::kDel},
 };
 
 // The letter a..z a key stands for, or 0.
@@ -55,7 +55,7 @@ char KeyLetter(SDL_Scancode scancode, SDL_Keycode key) {
 std::uint8_t LetterScanCode(char letter) {
   if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
   if (letter < 'a' || letter > 'z') return 0;
-  return kLetterScan[letter - 'a'];
+  return kLetter[letter - 'a'];
 }
 
 WindowKey TranslateKeyDown(SDL_Scancode scancode, SDL_Keycode key, std::uint16_t modifiers) {
@@ -94,7 +94,7 @@ std::vector<std::uint8_t> TextToCp437(std::string_view utf8) {
   std::vector<std::uint8_t> out;
   std::size_t pos = 0;
   while (pos < utf8.size()) {
-    if (const auto byte = UnicodeToCp437(DecodeUtf8(utf8, pos))) out.push_back(*byte);
+    if (const auto byte = pc::UnicodeToCp437(pc::DecodeUtf8(utf8, pos))) out.push_back(*byte);
   }
   return out;
 }

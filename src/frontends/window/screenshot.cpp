@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/png_writer.h"
+#include "png/png_writer.h"
 
 namespace moonform::frontends {
 namespace {
@@ -32,14 +32,15 @@ bool Claim(const std::string& path, std::string* error) {
 std::vector<std::uint8_t> RenderScreenshot4x3(const platform::FrameBuffer& frame,
                                               const platform::Palette& palette) {
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kScreenshotWidth) * kScreenshotHeight * 3);
+  const std::array<pc::Rgb8, 256> colours = platform::PaletteColours(palette);
   std::uint8_t* out = rgb.data();
   for (int y = 0; y < kScreenshotHeight; ++y) {
     const std::uint8_t* row = frame.data() + (y / kBlockHeight) * platform::kScreenWidth;
     for (int x = 0; x < kScreenshotWidth; ++x) {
-      const platform::Rgb6 c = palette[row[x / kBlockWidth]];
-      *out++ = platform::Expand6To8(c.r);
-      *out++ = platform::Expand6To8(c.g);
-      *out++ = platform::Expand6To8(c.b);
+      const pc::Rgb8& c = colours[row[x / kBlockWidth]];
+      *out++ = c.r;
+      *out++ = c.g;
+      *out++ = c.b;
     }
   }
   return rgb;

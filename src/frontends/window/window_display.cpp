@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "common/exit_codes.h"
 #include "platform/halt.h"
+#include "runner/exit_codes.h"
 #include "window/key_translation.h"
 #include "window/screenshot.h"
 
@@ -49,10 +49,7 @@ bool StartVideo(bool allow_console, std::string* error) {
 }
 
 WindowDisplay::WindowDisplay(const WindowOptions& options, platform::Clock& clock)
-    : options_(options),
-      clock_(clock),
-      pacer_(clock, platform::kFramePeriodNs),
-      repeat_(keyboard_) {}
+    : options_(options), clock_(clock), pacer_(clock, platform::kFramePeriodNs) {}
 
 WindowDisplay::~WindowDisplay() {
   Close();
@@ -123,7 +120,7 @@ void WindowDisplay::Close() {
   renderer_ = nullptr;
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
-  repeat_.ReleaseAll();
+  keyboard_.ReleaseAll();
 }
 
 void WindowDisplay::OnEnterGraphics() {
@@ -157,7 +154,7 @@ void WindowDisplay::WaitFrame() {
     last_present_ = now;
   }
   PumpEvents();
-  repeat_.Tick(clock_.Now());
+  keyboard_.Tick(clock_.Now());
 }
 
 bool WindowDisplay::EnsureTarget(const ScaleLayout& layout) {
@@ -181,11 +178,8 @@ void WindowDisplay::Present() {
 
   // The palette as the DAC shows it, then every visible byte through it.
   std::array<Uint32, 256> colours;
-  const platform::Palette& pal = palette();
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    colours[i] = 0xFF000000u | Uint32{platform::Expand6To8(pal[i].r)} << 16 |
-                 Uint32{platform::Expand6To8(pal[i].g)} << 8 | platform::Expand6To8(pal[i].b);
-  }
+  const std::array<pc::Rgb8, 256> rgb = platform::PaletteColours(palette());
+  for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = rgb[i].Argb();
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(screen_, nullptr, &pixels, &pitch) != 0) return;
@@ -224,14 +218,14 @@ void WindowDisplay::PumpEvents() {
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
       case SDL_QUIT:
-        throw platform::ShowHalted(kExitClosed, "");
+        throw platform::ShowHalted(platform::ShowHalted::Kind::kClosed, kExitClosed, "");
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-          throw platform::ShowHalted(kExitClosed, "");
+          throw platform::ShowHalted(platform::ShowHalted::Kind::kClosed, kExitClosed, "");
         }
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           // No key-up will come for the keys held now.
-          repeat_.ReleaseAll();
+          keyboard_.ReleaseAll();
           awaiting_text_ = false;
         }
         break;
@@ -239,7 +233,7 @@ void WindowDisplay::PumpEvents() {
         HandleKeyDown(event.key);
         break;
       case SDL_KEYUP:
-        repeat_.Release(event.key.keysym.scancode);
+        keyboard_.Release(event.key.keysym.scancode);
         if (event.key.keysym.scancode == text_key_) text_key_down_ = false;
         break;
       case SDL_TEXTINPUT:
@@ -281,12 +275,12 @@ void WindowDisplay::HandleKeyDown(const SDL_KeyboardEvent& event) {
       TakeScreenshot();
       return;
     case WindowKey::Action::kStroke:
-      repeat_.Press(key, {translated.stroke}, clock_.Now());
+      keyboard_.Press(key, {translated.stroke}, clock_.Now());
       return;
     case WindowKey::Action::kNone:
       // A key of its own, even one that types nothing (Shift), takes the
       // repeat over as on a PC; its characters, if any, follow as text.
-      repeat_.Press(key, {}, clock_.Now());
+      keyboard_.Press(key, {}, clock_.Now());
       awaiting_text_ = translated.types_text;
       text_key_ = key;
       text_key_down_ = true;
@@ -301,9 +295,9 @@ void WindowDisplay::HandleText(const char* text) {
   for (const std::uint8_t ch : TextToCp437(text)) strokes.push_back({ch, 0});
   if (strokes.empty()) return;
   if (text_key_down_) {
-    repeat_.Press(text_key_, strokes, clock_.Now());
+    keyboard_.Press(text_key_, strokes, clock_.Now());
   } else {
-    repeat_.Type(strokes);
+    keyboard_.Type(strokes);
   }
 }
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "common/command_line.h"
-#include "common/key_repeat.h"
+#include "cli/command_line.h"
+#include "keyboard/pc_keyboard.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -41,7 +41,7 @@ struct WindowOptions {
 // At each frame boundary (`WaitFrame`) the display sleeps to the next tick of
 // the 70.086 Hz frame clock, presents the frame buffer as it stands through the
 // current palette, and then takes in the window's events: keys go into the
-// type-ahead buffer that `keyboard()` returns, Alt+Enter and F12 are handled
+// PC keyboard that `keyboard()` returns, Alt+Enter and F12 are handled
 // here, and closing the window ends the run (`ShowHalted` with `kExitClosed`).
 // The renderer does not wait for the monitor's refresh, so the show keeps its
 // own rate whatever the monitor's is.
@@ -64,7 +64,7 @@ class WindowDisplay : public platform::Display {
   void WaitFrame() override;
 
   // The keys typed into the window, for the show to read.
-  platform::TypeAheadBuffer& keyboard() { return keyboard_; }
+  PcKeyboard& keyboard() { return keyboard_; }
 
   // Shows the frame buffer through the palette now: palette lookup, upload,
   // nearest-neighbour prescale and linear scale to the window. `WaitFrame`
@@ -100,8 +100,7 @@ class WindowDisplay : public platform::Display {
   platform::Clock& clock_;
   platform::FramePacer pacer_;
   std::int64_t last_present_ = 0;
-  platform::TypeAheadBuffer keyboard_;
-  KeyRepeat repeat_;
+  PcKeyboard keyboard_;
 
   bool video_started_ = false;
   SDL_Window* window_ = nullptr;

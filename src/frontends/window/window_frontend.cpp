@@ -2,18 +2,15 @@
 
 #include <SDL.h>
 
-#include <cstdio>
 #include <iostream>
 
-#include "common/exit_codes.h"
-#include "common/posix_file_system.h"
-#include "common/signal_cleanup.h"
-#include "common/system_clock.h"
-#include "common/terminal_mirror.h"
-#include "flow/show.h"
-#include "headless/headless_frontend.h"
-#include "platform/halt.h"
 #include "platform/text_screen.h"
+#include "posix/console_hooks.h"
+#include "posix/posix_file_system.h"
+#include "posix/signal_cleanup.h"
+#include "posix/system_clock.h"
+#include "runner/exit_codes.h"
+#include "runner/run_sequence.h"
 #include "window/window_display.h"
 
 namespace moonform::frontends {
@@ -39,25 +36,14 @@ int RunWindow(const CommandLine& cmd) {
   // The closing screen is typed on the terminal the program was started
   // from, once the window has closed.
   platform::TextScreen console(clock);
-  TerminalMirror mirror(console, stdout);
+  ConsoleHooks hooks(console, [&display] { display.reset(); });
   PosixFileSystem files;
   // After the window's SDL start, so these handlers are the ones in force: a
   // signal removes an unfinished application file and ends the run at once.
   SignalCleanup signals(&files);
-
-  try {
-    Show show(Platform{*display, display->keyboard(), console, clock, files},
-              ShowOptions{cmd.seed});
-    const int code = show.Run();
-    mirror.Finish();
-    return code;
-  } catch (const platform::ShowHalted& halt) {
-    display.reset();
-    mirror.Finish();
-    std::fflush(stdout);
-    PrintHaltMessage(halt);
-    return halt.exit_code();
-  }
+  return RunShow(Platform{*display, display->keyboard(), console, clock, files},
+                 ShowOptions{cmd.seed}, hooks)
+      .exit_code;
 }
 
 }  // namespace moonform::frontends

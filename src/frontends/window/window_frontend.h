@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/command_line.h"
+#include "cli/command_line.h"
 
 namespace moonform::frontends {
 

@@ -1,13 +1,15 @@
 // The headless command line is a contract that scripts are written against:
 // these tests run the built program.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "common/exit_codes.h"
+#include "runner/exit_codes.h"
 #include "support/run_program.h"
 
 namespace moonform {
@@ -27,19 +29,17 @@ const char* kLeaveScript =
     "key Down\nkey Down\nkey Down\nkey Down\n"
     "key Enter\n";
 
-TEST(HeadlessCliTest, HelpAndVersion) {
-  const auto help = RunMoonform({"--help"});
-  EXPECT_EQ(help.exit_code, 0);
-  for (const char* word :
-       {"--headless", "--keys", "--seed", "--shots", "--frames", "Exit codes", "65", "101"}) {
-    EXPECT_NE(help.out.find(word), std::string::npos) << word;
-  }
+// The program answers --version itself; the command line's other cases are
+// read in-process (command_line_test.cpp).
+TEST(HeadlessCliTest, VersionIsPrintedByTheProgram) {
   const auto version = RunMoonform({"--version"});
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.out.rfind("moonform ", 0), 0u);
+  EXPECT_EQ(version.out, "moonform " MOONFORM_VERSION "\n");
 }
 
-TEST(HeadlessCliTest, BadCommandLinesGetOneLineAndTheUsageCode) {
+// A key script that can't be read or isn't one, and a command line that
+// the headless front-end itself refuses.
+TEST(HeadlessCliTest, BadKeyScriptsGetOneLineAndTheUsageCode) {
   TempDir dir;
   const std::string good = dir.Write("good.keys", "key Enter\n");
   const std::string bad = dir.Write("bad.keys", "key Enter\nkey Jump\n");
@@ -54,33 +54,9 @@ TEST(HeadlessCliTest, BadCommandLinesGetOneLineAndTheUsageCode) {
     const char* message;
   } cases[] = {
       {{"--bogus"}, "--bogus"},
-      {{"--headless"}, "--keys FILE"},
       {{"--headless", "--keys", dir / "missing.keys"}, "cannot read the key script"},
       {{"--headless", "--keys", bad}, "line 2: unknown key name 'Jump'"},
       {{"--headless", "--keys", shots}, "--shots DIR"},
-      {{"--headless", "--keys", good, "--seed", "x"}, "--seed"},
-      {{"--headless", "--keys", good, "--seed", "4294967296"}, "--seed"},
-      {{"--keys", good}, "only with --headless"},
-      {{"--frames", dir / "f"}, "--frames works only with --headless"},
-      {{"--headless", "--terminal", "--keys", good}, "--headless excludes --terminal"},
-      {{"--headless", "--keys", good, "stray"}, "stray"},
-      // An option given twice, or with an empty value.
-      {{"--headless", "--keys", good, "--keys", good}, "--keys"},
-      {{"--headless", "--keys", good, "--seed", "1", "--seed", "2"}, "--seed"},
-      {{"--headless", "--keys", ""}, "--keys was given an empty name"},
-      {{"--headless", "--keys", good, "--shots", ""}, "--shots was given an empty name"},
-      {{"--headless", "--keys", good, "--frames", ""}, "--frames was given an empty name"},
-      {{"--headless", "--keys", good, "--screen-out", ""}, "--screen-out was given an empty name"},
-      {{"--headless", "--keys"}, "--keys"},
-      // The seed is decimal digits alone.
-      {{"--headless", "--keys", good, "--seed", ""}, "--seed ''"},
-      {{"--headless", "--keys", good, "--seed", " 7"}, "--seed ' 7'"},
-      {{"--headless", "--keys", good, "--seed", "7 "}, "--seed '7 '"},
-      {{"--headless", "--keys", good, "--seed", "1 2"}, "--seed '1 2'"},
-      {{"--headless", "--keys", good, "--seed", "-1"}, "--seed"},
-      {{"--headless", "--keys", good, "--seed", "0x10"}, "--seed '0x10'"},
-      {{"--headless", "--keys", good, "--seed", "99999999999"}, "--seed '99999999999'"},
-      // Key scripts that aren't scripts.
       {{"--headless", "--keys", dir.path().string()}, "is a directory, not a key script"},
       {{"--headless", "--keys", "/dev/zero"}, "larger than 1024 KiB"},
       {{"--headless", "--keys", huge}, "larger than 1024 KiB"},
@@ -149,6 +125,47 @@ TEST(HeadlessCliTest, ALeaveRunSavesEveryFrameAndEndsBlack) {
     apps += e.path().extension() == ".APP";
   }
   EXPECT_EQ(apps, 0) << "Leave writes no file";
+}
+
+// Closing text that can't be written is a failure, said in one line; output
+// that was never opened (as a desktop launcher may start the program) or that
+// goes nowhere is none.
+TEST(HeadlessCliTest, LostClosingTextIsAnOutputFailure) {
+  const struct {
+    const char* what;
+    void (*in_child)();
+    int exit_code;
+    const char* message;
+  } cases[] = {
+      {"a full disk",
+       [] {
+         const int fd = ::open("/dev/full", O_WRONLY);
+         ::dup2(fd, 1);
+       },
+       frontends::kExitOutputFailed, "moonform: cannot write the closing text: No space left"},
+      {"never opened", [] { ::close(1); }, 0, ""},
+      {"/dev/null",
+       [] {
+         const int fd = ::open("/dev/null", O_WRONLY);
+         ::dup2(fd, 1);
+       },
+       0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    testing::RunningMoonform run(
+        {"--headless", "--keys", dir.Write("leave.keys", kLeaveScript), "--shots", dir / "shots"},
+        "", c.in_child);
+    const auto r = run.Wait();
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    if (*c.message) {
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+      EXPECT_EQ(Lines(r.err), 1) << r.err;
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+  }
 }
 
 TEST(HeadlessCliTest, ScreenOutSavesTheClosingScreenAndStandardOutputGetsPlainLines) {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "common/exit_codes.h"
 #include "headless/headless_frontend.h"
 #include "platform/halt.h"
+#include "runner/exit_codes.h"
 
 namespace moonform::frontends {
 namespace {

@@ -33,13 +33,13 @@ TEST(KeyScriptTest, ReadsEveryKindOfEntry) {
   const auto script = ParseKeyScript(text, &error);
   ASSERT_TRUE(script) << error;
   const std::vector<ScriptStep> want = {
-      Key('H'),  Key('i'),       Key(' '),
+      Key('H'),    Key('i'),       Key(' '),
       Key(0x81),  // ü is 81h in code page 437
-      Key(13),   Key(0, 80),     Key(0, 68),
-      Key(3),    Key(0, 45),     Key(255),
-      Key(0),    ScriptWait{30}, ScriptShot{"menu-1"},
-      Key(13),   ScriptWait{2},  ScriptShot{"end"},
-      Key(' '),  Key('a'),       Key(' '),
+      Key(13, 28), Key(0, 80),     Key(0, 68),
+      Key(3, 46),  Key(0, 45),     Key(255),
+      Key(0),      ScriptWait{30}, ScriptShot{"menu-1"},
+      Key(13, 28), ScriptWait{2},  ScriptShot{"end"},
+      Key(' '),    Key('a'),       Key(' '),
   };
   EXPECT_EQ(script->steps, want);
   EXPECT_TRUE(script->has_shots);
@@ -50,11 +50,13 @@ TEST(KeyScriptTest, EveryNamedKeyAsTheBiosDeliversIt) {
     const char* name;
     std::uint8_t ch, scan;
   } cases[] = {
-      {"Enter", 13, 0}, {"Backspace", 8, 0}, {"Tab", 9, 0},    {"Esc", 27, 0},   {"Space", 32, 0},
-      {"Up", 0, 72},    {"Down", 0, 80},     {"Left", 0, 75},  {"Right", 0, 77}, {"Home", 0, 71},
-      {"End", 0, 79},   {"PgUp", 0, 73},     {"PgDn", 0, 81},  {"Ins", 0, 82},   {"Del", 0, 83},
-      {"F1", 0, 59},    {"F5", 0, 63},       {"F10", 0, 68},   {"Ctrl-A", 1, 0}, {"Ctrl-Z", 26, 0},
-      {"Alt-A", 0, 30}, {"Alt-M", 0, 50},    {"Alt-Q", 0, 16}, {"Alt-Z", 0, 44}, {"13", 13, 0},
+      {"Enter", 13, 28}, {"Backspace", 8, 14}, {"Tab", 9, 15},    {"Esc", 27, 1},
+      {"Space", 32, 57}, {"Up", 0, 72},        {"Down", 0, 80},   {"Left", 0, 75},
+      {"Right", 0, 77},  {"Home", 0, 71},      {"End", 0, 79},    {"PgUp", 0, 73},
+      {"PgDn", 0, 81},   {"Ins", 0, 82},       {"Del", 0, 83},    {"F1", 0, 59},
+      {"F5", 0, 63},     {"F10", 0, 68},       {"Ctrl-A", 1, 30}, {"Ctrl-Z", 26, 44},
+      {"Alt-A", 0, 30},  {"Alt-M", 0, 50},     {"Alt-Q", 0, 16},  {"Alt-Z", 0, 44},
+      {"13", 13, 0},
   };
   for (const auto& c : cases) {
     const auto key = KeyByName(c.name);

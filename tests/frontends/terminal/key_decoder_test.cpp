@@ -133,7 +133,7 @@ TEST_P(KeyDecoderTable, ReadsTheCharacters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyDecoderTable, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST(KeyDecoder, EscWaitsForItsTimeoutBeforeItCounts) {
   KeyDecoder d;

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "flow/menu.h"
+#include "gfx/font.h"
+#include "gfx/vga.h"
+#include "questionnaire/pen.h"
 #include "questionnaire/prompt.h"
 #include "support/show_rig.h"
 #include "terminal/cell_grid.h"
@@ -39,11 +42,16 @@ class Legibility : public ::testing::TestWithParam<Symbols> {};
 TEST_P(Legibility, EveryPromptAndATypedAnswerRead) {
   testing::ShowRig rig;
   rig.show.StartUp();
+  // The show's own prompt writer and font, drawing on the same screen.
+  Vga vga(rig.display);
+  Font font(vga);
+  Pen pen;
+  Prompter prompter(vga, font, pen);
   const std::string answer = "NIGHT OWL  42/7? WE (.,!)";
   for (std::uint8_t n = 1; n <= Phrases.size(); ++n) {
-    rig.show.prompter.ShowPrompt(n);
+    prompter.ShowPrompt(n);
     for (std::size_t k = 0; k < answer.size(); ++k) {
-      rig.show.font.DrawCapital(static_cast<std::uint8_t>(answer[k]),
+      font.DrawCapital(static_cast<std::uint8_t>(answer[k]),
                                 static_cast<std::int16_t>(17 + 7 * k), 130, 255);
     }
     for (auto [cols, rows] : kPictures) {

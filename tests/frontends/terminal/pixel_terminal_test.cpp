@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/exit_codes.h"
+#include "runner/exit_codes.h"
 #include "support/on_path.h"
 
 extern char** environ;
@@ -395,7 +395,7 @@ TEST_P(PixelTerminal, ShowsTheMenuAsPixelsAndTheWayOutEndsTheRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, PixelTerminal, ::testing::ValuesIn(kTerminals),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace moonform::frontends

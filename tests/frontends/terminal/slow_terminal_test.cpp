@@ -12,9 +12,9 @@
 #include <memory>
 #include <thread>
 
-#include "common/exit_codes.h"
-#include "common/signal_cleanup.h"
-#include "common/system_clock.h"
+#include "runner/exit_codes.h"
+#include "posix/signal_cleanup.h"
+#include "posix/system_clock.h"
 #include "flow/show.h"
 #include "platform/halt.h"
 #include "platform/text_screen.h"
@@ -80,10 +80,9 @@ struct TerminalShow {
   SignalCleanup signals{nullptr};
   TerminalSession session;
   TerminalDisplay display{session, clock, std::make_unique<SymbolRenderer>(Symbols::kQuadrants)};
-  TerminalKeyboard keyboard{display};
   platform::TextScreen console{clock};
   testing::MemoryFileSystem files;
-  Show show{Platform{display, keyboard, console, clock, files}, ShowOptions{7}};
+  Show show{Platform{display, display.keyboard(), console, clock, files}, ShowOptions{7}};
 };
 
 TEST(SlowTerminal, KeysArriveAtOnceAndTheExitKeepsTheClock) {
@@ -99,15 +98,15 @@ TEST(SlowTerminal, KeysArriveAtOnceAndTheExitKeepsTheClock) {
   for (std::uint8_t line = 2; line <= 5; ++line) {
     const std::int64_t typed = t.clock.Now();
     pty.Type("\x1b[B");
-    while (t.show.MenuChoice != line && t.clock.Now() - typed < 1000 * kMs) t.show.MenuPass();
-    EXPECT_EQ(t.show.MenuChoice, line);
+    while (t.show.menu_choice() != line && t.clock.Now() - typed < 1000 * kMs) t.show.MenuPass();
+    EXPECT_EQ(t.show.menu_choice(), line);
     EXPECT_LE(t.clock.Now() - typed, 100 * kMs) << "line " << int(line);
     for (int i = 0; i < 20; ++i) t.show.MenuPass();
   }
   const std::int64_t typed = t.clock.Now();
   pty.Type("\r");
-  while (!t.show.MenuDone && t.clock.Now() - typed < 1000 * kMs) t.show.MenuPass();
-  ASSERT_TRUE(t.show.MenuDone);
+  while (!t.show.menu_done() && t.clock.Now() - typed < 1000 * kMs) t.show.MenuPass();
+  ASSERT_TRUE(t.show.menu_done());
   EXPECT_LE(t.clock.Now() - typed, 100 * kMs);
 
   // From the Leave key to the fade's end: the logo's fall and 64 fade steps,

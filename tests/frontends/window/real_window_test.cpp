@@ -24,8 +24,9 @@
 #include <thread>
 #include <vector>
 
-#include "common/exit_codes.h"
+#include "runner/exit_codes.h"
 #include "support/on_path.h"
+#include "support/process.h"
 #include "window/scale_layout.h"
 
 extern char** environ;
@@ -42,103 +43,11 @@ using Clock = std::chrono::steady_clock;
 
 // The environment of this process without the variables that choose a
 // display, plus `extra` ("NAME=value").
-std::vector<std::string> Environment(const std::vector<std::string>& extra) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    bool drop = false;
-    for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XDG_RUNTIME_DIR=",
-                             "ASAN_OPTIONS="}) {
-      if (entry.rfind(name, 0) == 0) drop = true;
-    }
-    if (!drop) env.push_back(entry);
-  }
-  env.insert(env.end(), extra.begin(), extra.end());
-  return env;
-}
-
+using testing::Child;
+using testing::Environment;
 using testing::OnPath;
-
-// A child process; its standard output and error go to files (or are
-// discarded), its standard input is /dev/null.
-struct Child {
-  pid_t pid = -1;
-  std::optional<int> status;
-
-  static Child Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                     const std::string& cwd = "", const std::string& out = "",
-                     const std::string& err = "", int keep_fd = -1) {
-    Child child;
-    child.pid = ::fork();
-    if (child.pid == 0) {
-      if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(126);
-      const int in = ::open("/dev/null", O_RDONLY);
-      const int o =
-          ::open(out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int e =
-          ::open(err.empty() ? "/dev/null" : err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(in, 0);
-      ::dup2(o, 1);
-      ::dup2(e, 2);
-      if (keep_fd >= 0) ::fcntl(keep_fd, F_SETFD, 0);
-      std::vector<char*> args;
-      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      std::vector<char*> envp;
-      for (const auto& v : env) envp.push_back(const_cast<char*>(v.c_str()));
-      envp.push_back(nullptr);
-      ::execvpe(args[0], args.data(), envp.data());
-      _exit(127);
-    }
-    return child;
-  }
-
-  // The exit code once the child has ended within `timeout`; nothing if it
-  // is still running.
-  std::optional<int> Wait(std::chrono::milliseconds timeout) {
-    const auto end = Clock::now() + timeout;
-    while (!status) {
-      int s = 0;
-      const pid_t r = ::waitpid(pid, &s, WNOHANG);
-      if (r == pid) {
-        status = WIFEXITED(s) ? WEXITSTATUS(s) : kExitSignalBase + WTERMSIG(s);
-      } else if (Clock::now() >= end) {
-        break;
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    }
-    return status;
-  }
-
-  void Stop() {
-    if (pid > 0 && !status) {
-      ::kill(pid, SIGTERM);
-      if (!Wait(std::chrono::seconds(5))) {
-        ::kill(pid, SIGKILL);
-        Wait(std::chrono::seconds(5));
-      }
-    }
-  }
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Runs a command to its end; returns its exit code and standard output.
-int RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-               const fs::path& dir, std::string* out = nullptr) {
-  const fs::path out_file = dir / "command.out";
-  Child child = Child::Start(argv, env, "", out_file.string());
-  const std::optional<int> code = child.Wait(std::chrono::seconds(30));
-  if (!code) child.Stop();
-  if (out) *out = ReadFile(out_file);
-  return code.value_or(-1);
-}
+using testing::ReadFile;
+using testing::RunCommand;
 
 // An indexed picture as the headless front-end saves it.
 struct IndexedPicture {
@@ -236,27 +145,14 @@ class RealWindowTest : public ::testing::TestWithParam<Aspect> {
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "run");
 
-    // Xvfb picks a free display and names it on a pipe.
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
-    xvfb_ = Child::Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                          "1280x1024x24", "-nolisten", "tcp"},
-                         Environment({}), "", "", (dir_ / "xvfb.log").string(), fds[1]);
-    ::close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char ch = 0;
-    while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
-    ::close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start: " << ReadFile(dir_ / "xvfb.log");
-    display_ = ":" + number;
+    xvfb_ = std::make_unique<testing::Xvfb>("1280x1024x24", dir_ / "xvfb.log");
+    ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start: " << ReadFile(dir_ / "xvfb.log");
+    display_ = xvfb_->display();
   }
 
   void TearDown() override {
     window_.Stop();
-    xvfb_.Stop();
+    xvfb_.reset();
     if (!HasFailure() && !dir_.empty()) fs::remove_all(dir_);
   }
 
@@ -286,7 +182,7 @@ class RealWindowTest : public ::testing::TestWithParam<Aspect> {
 
   fs::path dir_;
   std::string display_;
-  Child xvfb_;
+  std::unique_ptr<testing::Xvfb> xvfb_;
   Child window_;
 };
 
@@ -385,8 +281,8 @@ TEST_P(RealWindowTest, ASignalDuringAQuestionLeavesNoFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Aspects, RealWindowTest, ::testing::Values(Aspect::kVga, Aspect::kSquare),
-                         [](const auto& info) {
-                           return std::string(info.param == Aspect::kVga ? "Vga" : "Square");
+                         [](const auto& c) {
+                           return std::string(c.param == Aspect::kVga ? "Vga" : "Square");
                          });
 
 // Where no window can be opened the program says so in one line that names

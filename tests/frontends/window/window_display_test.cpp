@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "common/exit_codes.h"
 #include "platform/clock.h"
 #include "platform/halt.h"
+#include "runner/exit_codes.h"
 
 namespace moonform::frontends {
 namespace {
@@ -45,8 +45,7 @@ class WindowDisplayTest : public ::testing::Test {
   }
 
   static std::uint32_t Rgb(const platform::Rgb6& c) {
-    return std::uint32_t{platform::Expand6To8(c.r)} << 16 |
-           std::uint32_t{platform::Expand6To8(c.g)} << 8 | platform::Expand6To8(c.b);
+    return pc::DacColour(c.r, c.g, c.b).Argb() & 0xFFFFFFu;
   }
 
   // A frame in which every pixel differs from its four neighbours.

@@ -1,0 +1,154 @@
+#include "cli/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+#include "runner/exit_codes.h"
+
+namespace moonform::frontends {
+namespace {
+
+constexpr const char* kExitCodesHelp = R"(Exit codes:
+  0     the show ran to its end
+  3     the application file's path was not found
+  4     too many open files
+  5     access to the application file was denied
+  101   disk full or an incomplete write
+  150   the disk is write-protected
+  2     a malformed command line or key script
+  65    the headless key script was used up before the show ended
+  66    the window was closed, or Ctrl-\ was pressed in the terminal, before
+        the show ended (an application file already saved stays)
+  69    the requested front-end can't start here
+  74    a picture, the screen file or the closing text couldn't be written
+  128+N the run was ended by signal N)";
+
+#ifndef MOONFORM_VERSION
+#define MOONFORM_VERSION "unknown"
+#endif
+
+// A file or directory name must not be empty.
+const CLI::Validator kNonEmpty(
+    [](std::string& value) { return value.empty() ? std::string("was given an empty name") : ""; },
+    "", "non-empty");
+
+ParsedCommandLine UsageError(const std::string& what) {
+  ParsedCommandLine parsed;
+  parsed.exit_code = kExitUsage;
+  parsed.error = "moonform: " + what + " (see moonform --help)\n";
+  return parsed;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> ParseSeed(const std::string& text) {
+  if (text.empty() ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  const std::size_t first = std::min(text.find_first_not_of('0'), text.size() - 1);
+  const std::string digits = text.substr(first);
+  if (digits.size() > 10) return std::nullopt;
+  const unsigned long long value = std::stoull(digits);
+  if (value > 4294967295ull) return std::nullopt;
+  return static_cast<std::uint32_t>(value);
+}
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
+  CommandLine cmd;
+  CLI::App app{"moonform: the application-form generator, as a VGA show.", "moonform"};
+  app.footer(kExitCodesHelp);
+  app.set_version_flag("--version", "moonform " MOONFORM_VERSION);
+
+  bool headless = false;
+  bool window = false;
+  bool terminal = false;
+  auto* headless_flag =
+      app.add_flag("--headless", headless, "Run without a display, driven by a key script");
+  auto* window_flag =
+      app.add_flag("--window", window,
+                   "Run in a desktop window (the default when a display can be opened)")
+          ->excludes(headless_flag);
+  auto* terminal_flag =
+      app.add_flag("--terminal", terminal,
+                   "Run in this terminal (at least 56 x 21 cells; Ctrl-\\ ends the run, exit "
+                   "code 66)")
+          ->excludes(headless_flag)
+          ->excludes(window_flag);
+  app.add_option("--terminal-graphics", cmd.terminal_graphics,
+                 "Pictures in the terminal: auto (ask the terminal; the default), kitty, sixel or "
+                 "symbols (character cells)")
+      ->type_name("auto|kitty|sixel|symbols")
+      ->check(CLI::IsMember({"auto", "kitty", "sixel", "symbols"}).description(""))
+      ->excludes(headless_flag)
+      ->excludes(window_flag);
+  app.add_flag("--stats", cmd.stats,
+               "At exit, print the counts of frames, pictures and bytes on standard error");
+  app.add_flag("--fullscreen", cmd.fullscreen,
+               "Start the window full screen (Alt+Enter switches; F12 saves a screenshot)")
+      ->excludes(headless_flag)
+      ->excludes(terminal_flag);
+  const std::map<std::string, Aspect> aspects{{"vga", Aspect::kVga}, {"square", Aspect::kSquare}};
+  app.add_option("--aspect", cmd.aspect,
+                 "Pixel shape in the window: vga (4:3 picture, as on a VGA monitor; the default) "
+                 "or square")
+      ->type_name("vga|square")
+      ->transform(CLI::CheckedTransformer(aspects, CLI::ignore_case).description(""))
+      ->excludes(headless_flag)
+      ->excludes(terminal_flag);
+  auto* keys =
+      app.add_option("--keys", cmd.keys, "Key script for --headless (UTF-8, one entry a line)")
+          ->type_name("FILE")
+          ->check(kNonEmpty)
+          ->needs(headless_flag);
+  headless_flag->needs(keys);
+  std::string seed;
+  auto* seed_option =
+      app.add_option("--seed", seed, "Fix the random seed of the stars (0 to 4294967295)")
+          ->type_name("N");
+  app.add_option("--shots", cmd.shots_dir, "Directory for the key script's 'shot NAME' pictures")
+      ->type_name("DIR")
+      ->check(kNonEmpty)
+      ->needs(headless_flag);
+  app.add_option("--frames", cmd.frames_dir, "Save every displayed frame as DIR/000001.png, ...")
+      ->type_name("DIR")
+      ->check(kNonEmpty)
+      ->needs(headless_flag);
+  app.add_option("--screen-out", cmd.screen_out,
+                 "After the run, write the final text screen to FILE as JSON")
+      ->type_name("FILE")
+      ->check(kNonEmpty)
+      ->needs(headless_flag);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    // --help or --version.
+    std::ostringstream out;
+    std::ostringstream err;
+    ParsedCommandLine parsed;
+    parsed.exit_code = app.exit(e, out, err);
+    parsed.output = out.str();
+    return parsed;
+  } catch (const CLI::ParseError& e) {
+    return UsageError(e.what());
+  }
+
+  if (*seed_option) {
+    cmd.seed = ParseSeed(seed);
+    if (!cmd.seed) {
+      return UsageError("--seed '" + seed +
+                        "': the seed is a whole number from 0 to 4294967295, in decimal digits");
+    }
+  }
+  if (headless) cmd.front_end = FrontEnd::kHeadless;
+  if (window) cmd.front_end = FrontEnd::kWindow;
+  if (terminal) cmd.front_end = FrontEnd::kTerminal;
+  ParsedCommandLine parsed;
+  parsed.options = cmd;
+  return parsed;
+}
+
+}  // namespace moonform::frontends

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace moonform::frontends {
+
+// Which front-end runs the show.
+enum class FrontEnd { kAuto, kHeadless, kWindow, kTerminal };
+
+enum class Aspect { kVga, kSquare };
+
+// Everything the command line can say, for every front-end.
+struct CommandLine {
+  FrontEnd front_end = FrontEnd::kAuto;
+  std::optional<std::uint32_t> seed;
+
+  // Headless.
+  std::string keys;        // the key script (required)
+  std::string shots_dir;   // where `shot NAME` entries go
+  std::string frames_dir;  // every displayed frame, numbered
+  std::string screen_out;  // the final text screen as JSON
+
+  // Terminal: how pictures are drawn: auto, kitty, sixel or symbols.
+  std::string terminal_graphics = "auto";
+
+  // Window and terminal: counts of frames, pictures and bytes at exit.
+  bool stats = false;
+
+  // Window.
+  bool fullscreen = false;
+  Aspect aspect = Aspect::kVga;
+};
+
+// What reading the command line came to: the options to run with, or an
+// answer that ends the program before any show (help, the version, a usage
+// error), with the text for standard output or the one line for standard
+// error and the exit code.
+struct ParsedCommandLine {
+  std::optional<CommandLine> options;
+  int exit_code = 0;
+  std::string output;  // --help and --version
+  std::string error;   // one line, ended, for a malformed command line
+};
+
+// Reads the program's arguments (argv[0] is the program's name).
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// The --seed value: decimal digits alone (no sign, no blanks, no base
+// prefix), leading zeros allowed, at most 4294967295.
+std::optional<std::uint32_t> ParseSeed(const std::string& text);
+
+}  // namespace moonform::frontends

@@ -1,0 +1,127 @@
+// The command line, read in-process: what each front-end gets, and one short
+// line with the usage code for everything malformed.
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runner/exit_codes.h"
+
+namespace moonform::frontends {
+namespace {
+
+ParsedCommandLine Parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "moonform");
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(CommandLineTest, ReadsWhatEachFrontEndIsGiven) {
+  const ParsedCommandLine headless = Parse({"--headless", "--keys", "k", "--seed", "007", "--shots",
+                                            "s", "--frames", "f", "--screen-out", "o"});
+  ASSERT_TRUE(headless.options) << headless.error;
+  EXPECT_EQ(headless.options->front_end, FrontEnd::kHeadless);
+  EXPECT_EQ(headless.options->keys, "k");
+  EXPECT_EQ(headless.options->seed, 7u);
+  EXPECT_EQ(headless.options->shots_dir, "s");
+  EXPECT_EQ(headless.options->frames_dir, "f");
+  EXPECT_EQ(headless.options->screen_out, "o");
+
+  const ParsedCommandLine window = Parse({"--window", "--fullscreen", "--aspect", "SQUARE"});
+  ASSERT_TRUE(window.options) << window.error;
+  EXPECT_EQ(window.options->front_end, FrontEnd::kWindow);
+  EXPECT_TRUE(window.options->fullscreen);
+  EXPECT_EQ(window.options->aspect, Aspect::kSquare);
+  EXPECT_FALSE(window.options->seed);
+
+  const ParsedCommandLine none = Parse({});
+  ASSERT_TRUE(none.options);
+  EXPECT_EQ(none.options->front_end, FrontEnd::kAuto);
+  EXPECT_EQ(none.options->aspect, Aspect::kVga);
+  EXPECT_EQ(Parse({"--terminal", "--seed", "4294967295"}).options->seed, 4294967295u);
+}
+
+TEST(CommandLineTest, HelpAndVersionAnswerOnStandardOutput) {
+  const ParsedCommandLine help = Parse({"--help"});
+  EXPECT_FALSE(help.options);
+  EXPECT_EQ(help.exit_code, 0);
+  for (const char* word : {"--headless", "--window", "--terminal", "--keys", "--seed", "--shots",
+                           "--frames", "--screen-out", "--aspect", "Exit codes", "65", "101"}) {
+    EXPECT_NE(help.output.find(word), std::string::npos) << word;
+  }
+  const ParsedCommandLine version = Parse({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.output.rfind("moonform ", 0), 0u) << version.output;
+}
+
+TEST(CommandLineTest, MalformedCommandLinesGetOneLineAndTheUsageCode) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"--bogus"}, "--bogus"},
+      {{"--headless"}, "--headless requires --keys"},
+      {{"--keys", "k"}, "--keys requires --headless"},
+      {{"--frames", "f"}, "--frames requires --headless"},
+      {{"--window", "--screen-out", "o"}, "--screen-out requires --headless"},
+      {{"--headless", "--terminal", "--keys", "k"}, "--headless excludes --terminal"},
+      {{"--window", "--terminal"}, "--window excludes --terminal"},
+      {{"--terminal", "--fullscreen"}, "--terminal excludes --fullscreen"},
+      {{"--headless", "--keys", "k", "--aspect", "vga"}, "--headless excludes --aspect"},
+      {{"--aspect", "wide"}, "--aspect"},
+      {{"--headless", "--keys", "k", "stray"}, "stray"},
+      // An option given twice, or with an empty value.
+      {{"--headless", "--keys", "k", "--keys", "k"}, "--keys"},
+      {{"--headless", "--keys", "k", "--seed", "1", "--seed", "2"}, "--seed"},
+      {{"--headless", "--keys", ""}, "--keys: was given an empty name"},
+      {{"--headless", "--keys", "k", "--shots", ""}, "--shots: was given an empty name"},
+      {{"--headless", "--keys", "k", "--frames", ""}, "--frames: was given an empty name"},
+      {{"--headless", "--keys", "k", "--screen-out", ""}, "--screen-out: was given an empty name"},
+      {{"--headless", "--keys"}, "--keys"},
+      // The seed is decimal digits alone, up to 4294967295.
+      {{"--seed", ""}, "--seed ''"},
+      {{"--seed", "x"}, "--seed 'x'"},
+      {{"--seed", " 7"}, "--seed ' 7'"},
+      {{"--seed", "7 "}, "--seed '7 '"},
+      {{"--seed", "1 2"}, "--seed '1 2'"},
+      {{"--seed", "-1"}, "--seed"},
+      {{"--seed", "+1"}, "--seed '+1'"},
+      {{"--seed", "0x10"}, "--seed '0x10'"},
+      {{"--seed", "4294967296"}, "--seed '4294967296'"},
+      {{"--seed", "99999999999"}, "--seed '99999999999'"},
+  };
+  for (const auto& c : cases) {
+    std::string args;
+    for (const auto& a : c.args) args += " '" + a + "'";
+    SCOPED_TRACE(args);
+    const ParsedCommandLine r = Parse(c.args);
+    EXPECT_FALSE(r.options);
+    EXPECT_EQ(r.exit_code, kExitUsage);
+    EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
+    EXPECT_EQ(r.error.find('\n'), r.error.size() - 1) << "one line: " << r.error;
+    EXPECT_LT(r.error.size(), 300u) << r.error;
+  }
+}
+
+TEST(CommandLineTest, SeedsAreDecimalWithLeadingZerosAllowed) {
+  const struct {
+    const char* text;
+    std::optional<std::uint32_t> seed;
+  } cases[] = {
+      {"0", 0u},
+      {"007", 7u},
+      {"4294967295", 4294967295u},
+      {"00000000004294967295", 4294967295u},
+      {"4294967296", std::nullopt},
+      {"", std::nullopt},
+      {"1e3", std::nullopt},
+      {"٣", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseSeed(c.text), c.seed) << c.text;
+}
+
+}  // namespace
+}  // namespace moonform::frontends

@@ -1,0 +1,199 @@
+#include "posix/signal_cleanup.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "appfile/app_file.h"
+#include "platform/halt.h"
+#include "posix/posix_file_system.h"
+#include "support/files.h"
+
+namespace moonform::frontends {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kEarlier = "an earlier application\r\n";
+constexpr std::uintmax_t kCourierSize = 1246;
+// The Courier file: the create, 31 lines, the close.
+constexpr int kCourierClose = 33;
+
+// Passes every call on to the real file system, and raises a signal in the
+// middle of the write: just before operation `at` (1 is the create, then
+// every line, then the close), or after the last one when `at` is past it.
+class InterruptedFiles final : public platform::FileSystem {
+ public:
+  InterruptedFiles(PosixFileSystem& files, int at, int sig) : files_(files), at_(at), sig_(sig) {}
+  int Create(std::string_view name) override {
+    Next();
+    return files_.Create(name);
+  }
+  int Write(std::span<const std::uint8_t> bytes) override {
+    Next();
+    return files_.Write(bytes);
+  }
+  int Close() override {
+    Next();
+    const int error = files_.Close();
+    Next();
+    return error;
+  }
+
+ private:
+  void Next() {
+    if (++operations_ == at_) std::raise(sig_);
+  }
+  PosixFileSystem& files_;
+  int at_;
+  int sig_;
+  int operations_ = 0;
+};
+
+// The child's report to the test: the restore hook runs first in the handler
+// chain and says whether the temporary file was still there when it ran.
+const PosixFileSystem* g_files = nullptr;
+int g_report_fd = -1;
+void ReportRestore() {
+  const char* temporary = g_files->TemporaryPath();
+  const char c = temporary != nullptr && ::access(temporary, F_OK) == 0 ? 'T' : '-';
+  if (::write(g_report_fd, &c, 1) < 0) ::_exit(92);
+}
+
+struct Ending {
+  bool signalled = false;
+  int sig = 0;
+  std::string report;  // what the restore hook saw
+};
+
+// Writes a Courier application into `dir` in a child process with the
+// cleanup installed, and raises `sig` before operation `at`.
+Ending WriteInterrupted(const std::string& dir, int at, int sig) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    PosixFileSystem files(dir);
+    SignalCleanup signals(&files);
+    g_files = &files;
+    g_report_fd = fds[1];
+    signals.SetRestore(ReportRestore);
+    InterruptedFiles interrupted(files, at, sig);
+    Answers answers;
+    for (int n = 1; n <= 8; ++n) answers[n] = n == 1 ? "Night Owl" : "fine";
+    for (int n = 1; n <= 8; ++n) answers[n].resize(40, ' ');
+    try {
+      AppFile file(interrupted, answers);
+      file.OpenAppFile();
+      file.WriteRoleSection(Role::kCourier);
+      file.CloseAppFile();
+    } catch (const platform::ShowHalted&) {
+      ::_exit(93);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  Ending ending;
+  char buffer[16];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) ending.report.append(buffer, n);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ending.signalled = WIFSIGNALED(status);
+  ending.sig = ending.signalled ? WTERMSIG(status) : -WEXITSTATUS(status);
+  return ending;
+}
+
+using testing::Entries;
+const auto& Slurp = testing::ReadFile;
+
+class SignalCleanupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/moonform-signals-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    dir = name;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+  std::string dir;
+};
+
+TEST_F(SignalCleanupTest, ASignalDuringTheWriteKeepsTheEarlierFileAndRemovesTheTemporary) {
+  const struct {
+    int at;
+    const char* when;
+  } points[] = {
+      {2, "after the create"},
+      {3, "after the first line"},
+      {19, "halfway through"},
+      {kCourierClose, "with every line written, before the close"},
+  };
+  for (int sig : SignalCleanup::kEndingSignals) {
+    for (const auto& p : points) {
+      for (bool earlier : {true, false}) {
+        SCOPED_TRACE(::testing::Message()
+                     << "signal " << sig << " " << p.when << (earlier ? ", earlier file" : ""));
+        const fs::path app = fs::path(dir) / "Night_Ow.APP";
+        fs::remove(app);
+        if (earlier) std::ofstream(app, std::ios::binary) << kEarlier;
+
+        const Ending e = WriteInterrupted(dir, p.at, sig);
+        EXPECT_TRUE(e.signalled) << "the child ended with " << -e.sig;
+        EXPECT_EQ(e.sig, sig);
+        EXPECT_EQ(e.report, "T") << "the restore hook runs first, while the temporary is there";
+        if (earlier) {
+          EXPECT_EQ(Entries(dir), std::set<std::string>{"Night_Ow.APP"});
+          EXPECT_EQ(Slurp(app), kEarlier);
+        } else {
+          EXPECT_EQ(Entries(dir), std::set<std::string>{});
+        }
+      }
+    }
+  }
+}
+
+TEST_F(SignalCleanupTest, ASignalOnceTheFileIsClosedLeavesTheNewFile) {
+  std::ofstream(fs::path(dir) / "Night_Ow.APP", std::ios::binary) << kEarlier;
+  const Ending e = WriteInterrupted(dir, kCourierClose + 1, SIGTERM);
+  EXPECT_TRUE(e.signalled);
+  EXPECT_EQ(e.sig, SIGTERM);
+  EXPECT_EQ(e.report, "-") << "no temporary once the file stands under its name";
+  EXPECT_EQ(Entries(dir), std::set<std::string>{"Night_Ow.APP"});
+  EXPECT_EQ(fs::file_size(fs::path(dir) / "Night_Ow.APP"), kCourierSize);
+}
+
+TEST_F(SignalCleanupTest, TheDispositionsFoundComeBackAfterwards) {
+  struct sigaction before {};
+  ::sigaction(SIGTERM, nullptr, &before);
+  struct sigaction xfsz_before {};
+  ::sigaction(SIGXFSZ, nullptr, &xfsz_before);
+  {
+    SignalCleanup signals(nullptr);
+    struct sigaction during {};
+    ::sigaction(SIGXFSZ, nullptr, &during);
+    EXPECT_EQ(during.sa_handler, SIG_IGN);
+  }
+  struct sigaction after {};
+  ::sigaction(SIGTERM, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
+  ::sigaction(SIGXFSZ, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, xfsz_before.sa_handler);
+}
+
+}  // namespace
+}  // namespace moonform::frontends

@@ -1,0 +1,118 @@
+#include "support/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/files.h"
+
+extern char** environ;
+
+namespace moonform::testing {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> Environment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    bool drop = false;
+    for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XDG_RUNTIME_DIR=",
+                             "ASAN_OPTIONS="}) {
+      if (entry.rfind(name, 0) == 0) drop = true;
+    }
+    if (!drop) env.push_back(entry);
+  }
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+Child Child::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                   const std::string& cwd, const std::string& out, const std::string& err,
+                   int keep_fd) {
+  Child child;
+  child.pid = ::fork();
+  if (child.pid == 0) {
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(126);
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int o =
+        ::open(out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e =
+        ::open(err.empty() ? "/dev/null" : err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(in, 0);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    if (keep_fd >= 0) ::fcntl(keep_fd, F_SETFD, 0);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const auto& v : env) envp.push_back(const_cast<char*>(v.c_str()));
+    envp.push_back(nullptr);
+    ::execvpe(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  return child;
+}
+
+std::optional<int> Child::Wait(std::chrono::milliseconds timeout) {
+  const auto end = Clock::now() + timeout;
+  while (!status) {
+    int s = 0;
+    const pid_t r = ::waitpid(pid, &s, WNOHANG);
+    if (r == pid) {
+      status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+    } else if (Clock::now() >= end) {
+      break;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  return status;
+}
+
+void Child::Stop() {
+  if (pid > 0 && !status) {
+    ::kill(pid, SIGTERM);
+    if (!Wait(std::chrono::seconds(5))) {
+      ::kill(pid, SIGKILL);
+      Wait(std::chrono::seconds(5));
+    }
+  }
+}
+
+int RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+               const std::filesystem::path& dir, std::string* out) {
+  const std::filesystem::path out_file = dir / "command.out";
+  Child child = Child::Start(argv, env, "", out_file.string());
+  const std::optional<int> code = child.Wait(std::chrono::seconds(30));
+  if (!code) child.Stop();
+  if (out) *out = ReadFile(out_file);
+  return code.value_or(-1);
+}
+
+Xvfb::Xvfb(const std::string& screen, const std::filesystem::path& log) {
+  // Xvfb picks a free display and names it on a pipe.
+  int fds[2];
+  if (::pipe(fds) != 0) return;
+  ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+  server_ = Child::Start(
+      {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
+      Environment({}), "", "", log.string(), fds[1]);
+  ::close(fds[1]);
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  char ch = 0;
+  while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
+  ::close(fds[0]);
+  if (!number.empty()) display_ = ":" + number;
+}
+
+}  // namespace moonform::testing

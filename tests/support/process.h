@@ -1,0 +1,65 @@
+#pragma once
+
+// Child processes for tests and benchmarks that drive other programs: the
+// built moonform, X clients, an X server of their own.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+
+namespace moonform::testing {
+
+// This process's environment without the variables that would point a child
+// at the user's display or sanitizer settings (DISPLAY, WAYLAND_DISPLAY,
+// SDL_VIDEODRIVER, XDG_RUNTIME_DIR, ASAN_OPTIONS), plus `extra`.
+std::vector<std::string> Environment(const std::vector<std::string>& extra);
+
+// A child process; its standard output and error go to files (or are
+// discarded), its standard input is /dev/null. `keep_fd` stays open in the
+// child.
+struct Child {
+  pid_t pid = -1;
+  std::optional<int> status;
+
+  static Child Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                     const std::string& cwd = "", const std::string& out = "",
+                     const std::string& err = "", int keep_fd = -1);
+
+  // The exit code (128 + n after signal n) once the child has ended within
+  // `timeout`; nothing if it is still running.
+  std::optional<int> Wait(std::chrono::milliseconds timeout);
+
+  // SIGTERM, then SIGKILL after 5 s; waits for the end.
+  void Stop();
+};
+
+// Runs a command to its end (at most 30 s); returns its exit code and, when
+// asked, its standard output (kept in `dir`).
+int RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+               const std::filesystem::path& dir, std::string* out = nullptr);
+
+// A virtual X server of the caller's own, on a display number it picks
+// itself, with one screen of `screen` ("1280x1024x24"); its log goes to
+// `log`. Stopped with the object.
+class Xvfb {
+ public:
+  Xvfb(const std::string& screen, const std::filesystem::path& log);
+  ~Xvfb() { server_.Stop(); }
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+
+  // ":N", or "" when the server did not start.
+  const std::string& display() const { return display_; }
+
+ private:
+  Child server_;
+  std::string display_;
+};
+
+}  // namespace moonform::testing

@@ -1,0 +1,180 @@
+#include "support/run_program.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "support/files.h"
+
+extern char** environ;
+
+namespace moonform::testing {
+namespace {
+
+const auto& Slurp = ReadFile;
+
+}  // namespace
+
+TempDir::TempDir() {
+  std::random_device rd;
+  const auto base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto p = base / ("moonform-test-" + std::to_string(rd()));
+    if (std::filesystem::create_directory(p)) {
+      path_ = p;
+      return;
+    }
+  }
+  std::abort();
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::Write(const std::string& name, const std::string& text) const {
+  const auto p = path_ / name;
+  std::ofstream(p, std::ios::binary) << text;
+  return p.string();
+}
+
+ProgramResult RunMoonform(const std::vector<std::string>& args, const std::string& cwd) {
+  TempDir io;
+  const std::string out_path = io / "stdout";
+  const std::string err_path = io / "stderr";
+
+  std::vector<std::string> argv_strings = {MOONFORM_BINARY};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_strings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+
+  ProgramResult result;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  result.out = Slurp(out_path);
+  result.err = Slurp(err_path);
+  return result;
+}
+
+RunningMoonform::RunningMoonform(const std::vector<std::string>& args, const std::string& cwd,
+                                 void (*in_child)()) {
+  char io[] = "/tmp/moonform-run-XXXXXX";
+  if (::mkdtemp(io) == nullptr) std::abort();
+  io_dir_ = io;
+  const std::string out_path = io_dir_ + "/stdout";
+  const std::string err_path = io_dir_ + "/stderr";
+  std::vector<std::string> argv_strings = {MOONFORM_BINARY};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_strings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0) ::_exit(127);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
+    if (in_child) in_child();
+    ::execve(argv[0], argv.data(), environ);
+    ::_exit(127);
+  }
+}
+
+RunningMoonform::~RunningMoonform() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(io_dir_, ec);
+}
+
+ProgramResult RunningMoonform::Wait() {
+  ProgramResult result;
+  int status = 0;
+  if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) {
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  pid_ = -1;
+  result.out = Slurp(io_dir_ + "/stdout");
+  result.err = Slurp(io_dir_ + "/stderr");
+  return result;
+}
+
+namespace {
+
+// Reads the PNG on `f` into `pic`; libpng's errors come back through setjmp.
+// The caller opens and closes the file.
+void ReadPng(std::FILE* f, IndexedPicture& pic) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    pic = IndexedPicture{};
+    return;
+  }
+  png_init_io(png, f);
+  png_read_info(png, info);
+  if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
+      png_get_bit_depth(png, info) == 8) {
+    pic.width = static_cast<int>(png_get_image_width(png, info));
+    pic.height = static_cast<int>(png_get_image_height(png, info));
+    png_colorp plte = nullptr;
+    int entries = 0;
+    png_get_PLTE(png, info, &plte, &entries);
+    for (int i = 0; i < entries; ++i) {
+      pic.palette.push_back(plte[i].red);
+      pic.palette.push_back(plte[i].green);
+      pic.palette.push_back(plte[i].blue);
+    }
+    pic.pixels.resize(static_cast<std::size_t>(pic.width) * pic.height);
+    std::vector<png_bytep> rows(static_cast<std::size_t>(pic.height));
+    for (int y = 0; y < pic.height; ++y) rows[y] = pic.pixels.data() + y * pic.width;
+    png_read_image(png, rows.data());
+    pic.ok = true;
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+}
+
+}  // namespace
+
+IndexedPicture ReadIndexedPng(const std::string& path) {
+  IndexedPicture pic;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return pic;
+  ReadPng(f, pic);
+  std::fclose(f);
+  return pic;
+}
+
+}  // namespace moonform::testing
