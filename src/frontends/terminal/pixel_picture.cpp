@@ -3,11 +3,11 @@
 #include <chafa.h>
 #include <png.h>
 
-#include "pc/dac.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <vector>
+
+#include "pc/dac.h"
 
 namespace moonform::frontends {
 namespace {

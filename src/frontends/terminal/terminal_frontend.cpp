@@ -42,8 +42,8 @@ int RunTerminal(const CommandLine& cmd) {
   const TerminalSize size = session.QuerySize();
   if (!PictureIsReadable(FitPicture(size.cols, size.rows, size.cell_aspect))) {
     std::cerr << "moonform: the terminal has " << size.cols << " x " << size.rows
-              << " cells; the show needs at least " << kMinTerminalCols << " x "
-              << kMinTerminalRows << "\n";
+              << " cells; the show needs at least " << kMinTerminalCols << " x " << kMinTerminalRows
+              << "\n";
     return kExitUnavailable;
   }
   TerminalDisplay display(session, clock, std::make_unique<SymbolRenderer>(caps.symbols),

@@ -51,8 +51,8 @@ TEST_P(Legibility, EveryPromptAndATypedAnswerRead) {
   for (std::uint8_t n = 1; n <= Phrases.size(); ++n) {
     prompter.ShowPrompt(n);
     for (std::size_t k = 0; k < answer.size(); ++k) {
-      font.DrawCapital(static_cast<std::uint8_t>(answer[k]),
-                                static_cast<std::int16_t>(17 + 7 * k), 130, 255);
+      font.DrawCapital(static_cast<std::uint8_t>(answer[k]), static_cast<std::int16_t>(17 + 7 * k),
+                       130, 255);
     }
     for (auto [cols, rows] : kPictures) {
       CellGrid g;

@@ -12,12 +12,12 @@
 #include <memory>
 #include <thread>
 
-#include "runner/exit_codes.h"
-#include "posix/signal_cleanup.h"
-#include "posix/system_clock.h"
 #include "flow/show.h"
 #include "platform/halt.h"
 #include "platform/text_screen.h"
+#include "posix/signal_cleanup.h"
+#include "posix/system_clock.h"
+#include "runner/exit_codes.h"
 #include "support/fakes.h"
 #include "terminal/terminal_display.h"
 #include "terminal/terminal_session.h"
