@@ -4,21 +4,14 @@
 // scaled back to 320 x 200, matches the headless shot's front layer (logo,
 // arrows, menu words); Ctrl-\ then ends the run with exit code 66. Skipped
 // where a tool is missing.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -26,30 +19,19 @@
 
 #include "runner/exit_codes.h"
 #include "support/on_path.h"
-
-extern char** environ;
+#include "support/process.h"
+#include "support/run_program.h"
 
 namespace moonform::frontends {
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using testing::Child;
+using testing::Environment;
+using testing::IndexedPicture;
 using testing::OnPath;
-
-std::vector<std::string> Environment(const std::vector<std::string>& extra) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    bool drop = false;
-    for (const char* name :
-         {"DISPLAY=", "WAYLAND_DISPLAY=", "TERM=", "COLORTERM=", "ASAN_OPTIONS=", "LANG=", "LC_"}) {
-      if (entry.rfind(name, 0) == 0) drop = true;
-    }
-    if (!drop) env.push_back(entry);
-  }
-  env.insert(env.end(), extra.begin(), extra.end());
-  return env;
-}
+using testing::RunCommand;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -58,109 +40,7 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
-// A child process with its output in files and /dev/null as its input.
-struct Child {
-  pid_t pid = -1;
-  std::optional<int> status;
-
-  static Child Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                     const std::string& out = "", const std::string& err = "", int keep_fd = -1) {
-    Child child;
-    child.pid = ::fork();
-    if (child.pid == 0) {
-      const int in = ::open("/dev/null", O_RDONLY);
-      const int o =
-          ::open(out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int e =
-          ::open(err.empty() ? "/dev/null" : err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(in, 0);
-      ::dup2(o, 1);
-      ::dup2(e, 2);
-      if (keep_fd >= 0) ::fcntl(keep_fd, F_SETFD, 0);
-      ::setpgid(0, 0);
-      std::vector<char*> args;
-      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      std::vector<char*> envp;
-      for (const auto& v : env) envp.push_back(const_cast<char*>(v.c_str()));
-      envp.push_back(nullptr);
-      ::execvpe(args[0], args.data(), envp.data());
-      _exit(127);
-    }
-    return child;
-  }
-
-  std::optional<int> Wait(std::chrono::milliseconds timeout) {
-    const auto end = Clock::now() + timeout;
-    while (!status) {
-      int s = 0;
-      const pid_t r = ::waitpid(pid, &s, WNOHANG);
-      if (r == pid) {
-        status = WIFEXITED(s) ? WEXITSTATUS(s) : kExitSignalBase + WTERMSIG(s);
-      } else if (Clock::now() >= end) {
-        break;
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    }
-    return status;
-  }
-
-  // Ends the child and everything it started.
-  void Stop() {
-    if (pid > 0 && !status) {
-      ::kill(-pid, SIGTERM);
-      if (!Wait(std::chrono::seconds(5))) {
-        ::kill(-pid, SIGKILL);
-        Wait(std::chrono::seconds(5));
-      }
-    }
-  }
-};
-
-int RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-               const fs::path& dir, std::string* out = nullptr) {
-  const fs::path out_file = dir / "command.out";
-  Child child = Child::Start(argv, env, out_file.string());
-  const std::optional<int> code = child.Wait(std::chrono::seconds(30));
-  if (!code) child.Stop();
-  if (out) *out = ReadFile(out_file);
-  return code.value_or(-1);
-}
-
-struct IndexedPicture {
-  std::vector<std::uint8_t> pixels;
-  std::array<std::array<std::uint8_t, 3>, 256> palette{};
-};
-
-bool ReadIndexedPng(const fs::path& path, IndexedPicture* picture) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  bool ok = false;
-  if (setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    png_colorp colours = nullptr;
-    int count = 0;
-    if (png_get_image_width(png, info) == 320 && png_get_image_height(png, info) == 200 &&
-        png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
-        png_get_PLTE(png, info, &colours, &count)) {
-      for (int i = 0; i < count && i < 256; ++i) {
-        picture->palette[i] = {colours[i].red, colours[i].green, colours[i].blue};
-      }
-      png_bytepp rows = png_get_rows(png, info);
-      for (int y = 0; y < 200; ++y)
-        picture->pixels.insert(picture->pixels.end(), rows[y], rows[y] + 320);
-      ok = true;
-    }
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return ok;
-}
-
+// A binary PPM (P6, maximum 255) as ImageMagick writes it.
 bool ReadPpm(const fs::path& path, int* width, int* height, std::vector<std::uint8_t>* rgb) {
   std::ifstream in(path, std::ios::binary);
   std::string magic;
@@ -201,15 +81,15 @@ Match Compare(const IndexedPicture& shot, int width, int height,
   m.height = y1 - y0 + 1;
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
-      const std::uint8_t index = shot.pixels[y * 320 + x];
+      const std::uint8_t index = shot.pixels[static_cast<std::size_t>(y) * 320 + x];
       if (index < 32) continue;
       ++m.foreground;
+      const unsigned char* want = &shot.palette[3 * std::size_t{index}];
       const int sx = x0 + (2 * x + 1) * m.width / 640;
       const int sy = y0 + (2 * y + 1) * m.height / 400;
       const std::uint8_t* shown = &rgb[(static_cast<std::size_t>(sy) * width + sx) * 3];
       bool near = true;
-      for (int k = 0; k < 3; ++k)
-        near = near && std::abs(shown[k] - shot.palette[index][k]) <= tolerance;
+      for (int k = 0; k < 3; ++k) near = near && std::abs(shown[k] - want[k]) <= tolerance;
       m.close += near;
     }
   }
@@ -277,25 +157,13 @@ class PixelTerminal : public ::testing::TestWithParam<TerminalCase> {
            ("moonform-pixels-" + std::to_string(::getpid()) + "-" + GetParam().name);
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "run");
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
-    xvfb_ = Child::Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                          "1280x1024x24", "-nolisten", "tcp"},
-                         Environment({}), "", (dir_ / "xvfb.log").string(), fds[1]);
-    ::close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char ch = 0;
-    while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
-    ::close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start: " << ReadFile(dir_ / "xvfb.log");
-    display_ = ":" + number;
+    xvfb_ = std::make_unique<testing::Xvfb>("1280x1024x24", dir_ / "xvfb.log");
+    ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start: " << ReadFile(dir_ / "xvfb.log");
+    display_ = xvfb_->display();
   }
   void TearDown() override {
     terminal_.Stop();
-    xvfb_.Stop();
+    xvfb_.reset();
     if (!HasFailure() && !dir_.empty()) fs::remove_all(dir_);
   }
   std::vector<std::string> XEnv() {
@@ -305,7 +173,7 @@ class PixelTerminal : public ::testing::TestWithParam<TerminalCase> {
 
   fs::path dir_;
   std::string display_;
-  Child xvfb_;
+  std::unique_ptr<testing::Xvfb> xvfb_;
   Child terminal_;
 };
 
@@ -319,8 +187,8 @@ TEST_P(PixelTerminal, ShowsTheMenuAsPixelsAndTheWayOutEndsTheRun) {
                         "--seed", "7", "--shots", (dir_ / "shots").string()},
                        Environment({}), dir_),
             0);
-  IndexedPicture shot;
-  ASSERT_TRUE(ReadIndexedPng(dir_ / "shots" / "menu.png", &shot));
+  const IndexedPicture shot = testing::ReadIndexedPng((dir_ / "shots" / "menu.png").string());
+  ASSERT_TRUE(shot.ok && shot.width == 320 && shot.height == 200);
 
   // The terminal runs the show; the script notes its exit code.
   const fs::path run = dir_ / "run.sh";
