@@ -18,7 +18,9 @@
 namespace moonform::frontends {
 
 bool TerminalAvailable() {
-  return TerminalSession::Available() && TermProblem().empty();
+  // A terminal whose TERM can't run the show still gets the show's own line
+  // saying so.
+  return TerminalSession::Available();
 }
 
 int RunTerminal(const CommandLine& cmd) {

@@ -4,8 +4,9 @@
 
 namespace moonform::frontends {
 
-// True when standard input and output are a terminal the show can run in.
-// Cheap: it looks at the file descriptors and TERM, and writes nothing.
+// True when standard input and output are a terminal. Cheap: it looks at the
+// file descriptors and writes nothing. (A TERM the show can't use is
+// `RunTerminal`'s to report.)
 bool TerminalAvailable();
 
 // Runs one show in the terminal on standard input and output and returns the

@@ -24,7 +24,8 @@
 #   colours256         TERM=tmux-256color without COLORTERM: 256-colour SGRs only
 #   colours16          TERM=screen (8 colours in terminfo): the sixteen only
 #   ascii              LANG=C: no character outside ASCII on the pane
-#   dumb, noterm       TERM=dumb, TERM unset: one line naming TERM, exit code 69
+#   dumb, noterm       TERM=dumb (--terminal), TERM unset (no front-end asked
+#                      for): one line naming TERM, exit code 69
 #   stopped            the tmux server stopped (the terminal reads nothing):
 #                      SIGTERM still ends the show at once (143)
 #   vanished           the tmux server killed outright: the show ends by itself
@@ -69,24 +70,27 @@ wait_for() {
 # The pane runs this: the terminal's modes before, the show (its pid noted so
 # the test can signal exactly it), the exit status, the modes after.
 mkdir "$work/cwd"
-term=tmux-256color colorterm=truecolor lang=C.UTF-8
+term=tmux-256color colorterm=truecolor lang=C.UTF-8 mode=--terminal
 case $case_name in
   colours256) colorterm= ;;
   colours16) term=screen colorterm= ;;
   ascii) lang=C ;;
   dumb) term=dumb ;;
-  noterm) term= ;;
+  # Without --terminal and without a display: the program picks the terminal
+  # by itself, and still names what is wrong with it.
+  noterm) term= mode= ;;
 esac
 if [ -n "$term" ]; then set_term="export TERM=$term"; else set_term="unset TERM"; fi
 if [ -n "$colorterm" ]; then set_ct="export COLORTERM=$colorterm"; else set_ct="unset COLORTERM"; fi
 cat >"$work/run.sh" <<EOF
 ulimit -c 0
+unset DISPLAY WAYLAND_DISPLAY
 $set_term
 $set_ct
 export LANG=$lang LC_ALL=$lang
 cd "$work/cwd"
 stty -a >"$work/stty.before"
-sh -c 'echo \$\$ >"$work/pid"; exec "\$0" --terminal --seed 7' "$moonform" 2>"$work/stderr"
+sh -c 'echo \$\$ >"$work/pid"; exec "\$0" $mode --seed 7' "$moonform" 2>"$work/stderr"
 echo \$? >"$work/rc.tmp"
 stty -a >"$work/stty.after"
 # Whatever was typed and not discarded would reach the shell now.
