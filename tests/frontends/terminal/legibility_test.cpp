@@ -80,6 +80,28 @@ TEST_P(Legibility, TheMenuWordsReadOneALine) {
   }
 }
 
+// The logo is drawn in grays up to 249 and holds every small shape; falling
+// through the cleared band and fading it never reads as text.
+TEST_P(Legibility, TheLogoNeverReadsAsText) {
+  testing::ShowRig rig;
+  rig.show.StartUp();
+  int frames = 0, lettered = 0;
+  rig.display.on_frame = [&](testing::TestDisplay& d) {
+    ++frames;
+    CellGrid g;
+    g.Resize(64, 24);
+    SymbolRenderer(GetParam()).Render(d.frame(), d.palette(), g);
+    std::vector<std::string> rows = TextRows(g);
+    if (!rows.empty()) {
+      ++lettered;
+      ADD_FAILURE() << "frame " << frames << " reads \"" << rows.front() << "\"";
+    }
+  };
+  rig.show.ExitSequence();
+  EXPECT_EQ(frames, 152);
+  EXPECT_EQ(lettered, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Symbols, Legibility,
                          ::testing::Values(Symbols::kQuadrants, Symbols::kHalfBlocks,
                                            Symbols::kAscii));
