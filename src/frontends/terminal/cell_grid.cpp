@@ -58,8 +58,12 @@ int Nearest256(Rgb24 c) {
   return Distance(c, Colour256(gray)) < Distance(c, Colour256(cube)) ? gray : cube;
 }
 
+// The nearest of the sixteen; a colour that isn't almost black never becomes
+// black, so a dim star stays a dark gray dot.
 int Nearest16(Rgb24 c) {
-  int best = 0;
+  const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+  if (2 * r + 5 * g + b < 8 * 24) return 0;
+  int best = 8;
   for (int i = 1; i < 16; ++i) {
     if (Distance(c, kSixteen[i]) < Distance(c, kSixteen[best])) best = i;
   }

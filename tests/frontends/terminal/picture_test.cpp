@@ -143,6 +143,40 @@ TEST(SymbolRenderer, StarsShowAtEverySize) {
   }
 }
 
+// Colours at 256 and at 16: the cube, the gray ramp, the sixteen; a dim star
+// stays a dark gray at 16 instead of going black.
+TEST(Quantize, NearestColourOfEachDepth) {
+  struct Q {
+    Rgb24 c;
+    ColourDepth depth;
+    int number;
+    Rgb24 shown;
+  };
+  for (const Q& q :
+       {Q{0xFFFFFF, ColourDepth::k256, 231, 0xFFFFFF},
+        Q{0xFF0000, ColourDepth::k256, 196, 0xFF0000},
+        Q{0x808080, ColourDepth::k256, 244, 0x808080},
+        Q{0x101010, ColourDepth::k256, 233, 0x121212}, Q{0x000000, ColourDepth::k16, 0, 0x000000},
+        Q{0xFFFFFF, ColourDepth::k16, 15, 0xFFFFFF}, Q{0xAA0000, ColourDepth::k16, 1, 0xCD0000},
+        Q{0x404040, ColourDepth::k16, 8, 0x7F7F7F}, Q{0x080808, ColourDepth::k16, 0, 0x000000},
+        Q{0x123456, ColourDepth::kTrue, 0, 0x123456}}) {
+    EXPECT_EQ(ColourNumber(q.c, q.depth), q.number) << std::hex << q.c;
+    EXPECT_EQ(Quantize(q.c, q.depth), q.shown) << std::hex << q.c;
+  }
+  // The sequences: 38;5;n and 48;5;n at 256, 30..37/90..97 and 40..47/100..107
+  // at 16.
+  CellGrid g;
+  g.Resize(2, 1);
+  g.at(0, 0) = {U'x', 0xFF0000, 0xFFFFFF};
+  g.at(1, 0) = {U'y', 0x404040, 0x000000};
+  std::string out;
+  EncodeChanges(CellGrid{}, g, out, EncodeOptions{3, 2, ColourDepth::k256});
+  EXPECT_EQ(out, "\x1b[3;4H\x1b[48;5;231m\x1b[38;5;196mx\x1b[48;5;16m\x1b[38;5;238my");
+  out.clear();
+  EncodeChanges(CellGrid{}, g, out, EncodeOptions{0, 0, ColourDepth::k16});
+  EXPECT_EQ(out, "\x1b[1;1H\x1b[107m\x1b[91mx\x1b[40m\x1b[90my");
+}
+
 struct FitCase {
   int cols, rows;
   PictureRect want;
