@@ -83,6 +83,32 @@ GraphicsReplies ParseGraphicsReplies(std::string_view b) {
   return r;
 }
 
+std::string WithoutGraphicsReplies(std::string_view b) {
+  std::string keys;
+  std::vector<int> n;
+  std::size_t i = 0;
+  while (i < b.size()) {
+    if (b[i] == '\x1b' && i + 1 < b.size() && b[i + 1] == '_') {
+      const std::size_t end = b.find("\x1b\\", i + 2);
+      if (end != std::string_view::npos) {
+        i = end + 2;
+        continue;
+      }
+    }
+    if (b[i] == '\x1b' && i + 1 < b.size() && b[i + 1] == '[') {
+      char final = 0;
+      const std::size_t end = CsiNumbers(b, i + 2, n, final);
+      const bool private_mark = i + 2 < b.size() && b[i + 2] == '?';
+      if (end != std::string_view::npos && ((final == 'c' && private_mark) || final == 't')) {
+        i = end;
+        continue;
+      }
+    }
+    keys.push_back(b[i++]);
+  }
+  return keys;
+}
+
 bool HasDeviceAttributes(std::string_view bytes) {
   return ParseGraphicsReplies(bytes).answered;
 }

@@ -46,6 +46,8 @@ inline constexpr char kGraphicsQuery[] =
 // Reads the answers out of what the terminal sent back; anything else in it
 // (keys typed meanwhile) is passed over.
 GraphicsReplies ParseGraphicsReplies(std::string_view bytes);
+// `bytes` without the answers in them: the keys typed meanwhile.
+std::string WithoutGraphicsReplies(std::string_view bytes);
 // True once `bytes` hold the answer to the device attributes.
 bool HasDeviceAttributes(std::string_view bytes);
 

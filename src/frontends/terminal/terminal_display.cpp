@@ -45,7 +45,10 @@ void TerminalDisplay::OnEnterGraphics() {
   graphics_ = Graphics::kSymbols;
   if (wanted_ != Graphics::kSymbols) {
     // A terminal that answers nothing costs the start a quarter second.
-    replies_ = ParseGraphicsReplies(session_.Ask(kGraphicsQuery, HasDeviceAttributes, 250));
+    const std::string answer = session_.Ask(kGraphicsQuery, HasDeviceAttributes, 250);
+    replies_ = ParseGraphicsReplies(answer);
+    // Keys typed while the terminal was asked are keys all the same.
+    decoder_.Feed(WithoutGraphicsReplies(answer), clock_.Now());
     const TerminalSize now = session_.QuerySize();
     if (replies_.width_px <= 0 && now.width_px > 0) {
       replies_.width_px = now.width_px;

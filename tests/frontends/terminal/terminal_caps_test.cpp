@@ -108,6 +108,8 @@ TEST(GraphicsReplies, AutoPicksWhatTheTerminalSaysItHas) {
     // A forced choice stands whatever the terminal said.
     EXPECT_EQ(ChooseGraphics(Graphics::kSixel, r), Graphics::kSixel) << c.name;
   }
+  EXPECT_EQ(WithoutGraphicsReplies("ab\x1b[A\x1b_Gi=31;OK\x1b\\q\x1b[4;600;800t\x1b[?62c\r"),
+            "ab\x1b[Aq\r");
   EXPECT_TRUE(HasDeviceAttributes("\x1b[?1;2c"));
   EXPECT_FALSE(HasDeviceAttributes("\x1b[?1;2"));
   EXPECT_FALSE(HasDeviceAttributes("\x1b_Gi=31;OK\x1b\\"));
