@@ -62,12 +62,17 @@ void WriteNoWait(const char* bytes, std::size_t n) {
   }
 }
 
-// Async-signal-safe: only tcsetattr, tcflush and write.
+// Async-signal-safe: only tcsetattr, tcflush, poll and write.
 void RestoreFromSignal() {
   const int phase = g_signal_state.phase;
   if (phase == kNone) return;
   g_signal_state.phase = kNone;
-  if (phase == kGraphics) WriteNoWait(kLeave, sizeof kLeave - 1);
+  if (phase == kGraphics) {
+    // Pictures the terminal hasn't read yet are of no use now, and they would
+    // stand between it and the restore: they go.
+    ::tcflush(g_signal_state.out_fd, TCOFLUSH);
+    WriteNoWait(kLeave, sizeof kLeave - 1);
+  }
   WriteNoWait(kFinish, sizeof kFinish - 1);
   ::tcflush(g_signal_state.in_fd, TCIFLUSH);
   ::tcsetattr(g_signal_state.in_fd, TCSANOW, &g_signal_state.saved);

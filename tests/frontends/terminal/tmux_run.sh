@@ -27,8 +27,8 @@
 #   dumb, noterm       TERM=dumb (--terminal), TERM unset (no front-end asked
 #                      for): one line naming TERM, exit code 69
 #   stopped            the tmux server stopped (the terminal reads nothing):
-#                      SIGTERM still ends the show at once (143) with the
-#                      terminal's modes back; the restore's bytes may be lost
+#                      SIGTERM still ends the show at once (143), and the
+#                      terminal is restored once it reads again
 #   vanished           the tmux server killed outright: the show ends by itself
 #
 # Every case checks that the terminal is left as it was found: `stty -a` in the
@@ -260,10 +260,9 @@ rc=$(cat "$work/rc")
 cmp -s "$work/stty.before" "$work/stty.after" ||
   fail "the terminal's modes changed: $(diff "$work/stty.before" "$work/stty.after")"
 # tmux reads the pane at its own pace: give it a moment to take the last bytes.
-# A terminal that wasn't reading (stopped) may rightly have lost them: the
-# restore doesn't wait for it.
-[ "$case_name" = stopped ] || wait_for "! alternate_on" 5 ||
-  fail "the pane is still on the alternate screen"
+# (Even a terminal that wasn't reading gets them: the pictures it hadn't read
+# are discarded to make room.)
+wait_for "! alternate_on" 5 || fail "the pane is still on the alternate screen"
 [ -s "$work/typed.after" ] && fail "typed keys reached the shell: $(cat "$work/typed.after")"
 # The stream ends with the terminal's own cursor shape and colours (tmux
 # copies it to the file as it comes).
@@ -274,7 +273,7 @@ ends_clean() {
     *) return 1 ;;
   esac
 }
-[ "$case_name" = stopped ] || wait_for ends_clean 5 || fail "the run did not end with the default cursor shape and colours: $tail_bytes"
+wait_for ends_clean 5 || fail "the run did not end with the default cursor shape and colours: $tail_bytes"
 
 if [ "$case_name" = courier ] || [ "$case_name" = quit-saved ]; then
   app=$work/cwd/Night_Ow.APP
