@@ -108,22 +108,8 @@ struct TerminalCase {
 const TerminalCase kTerminals[] = {
     {"xterm_vt340_sixel", "xterm",
      [](const std::string& run) {
-       return std::vector<std::string>{"xterm",
-                                       "-ti",
-                                       "vt340",
-                                       "-xrm",
-                                       "XTerm*numColorRegisters: 256",
-                                       "-xrm",
-                                       "XTerm*decTerminalID: vt340",
-                                       "-bg",
-                                       "black",
-                                       "-fg",
-                                       "white",
-                                       "-geometry",
-                                       "100x40",
-                                       "-e",
-                                       "sh",
-                                       run};
+       return std::vector<std::string>{"xterm", "-ti",       "vt340",  "-bg", "black", "-fg",
+                                       "white", "-geometry", "100x40", "-e",  "sh",    run};
      },
      // libchafa picks 256 colours for the picture; the gray ramp's steps are 4 apart.
      12},
