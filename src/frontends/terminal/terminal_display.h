@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "frame_stats/frame_stats.h"
 #include "keyboard/pc_keyboard.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "frame_stats/frame_stats.h"
 #include "terminal/cell_grid.h"
 #include "terminal/key_decoder.h"
 #include "terminal/picture.h"
