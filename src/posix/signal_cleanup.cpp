@@ -28,19 +28,49 @@ static_assert(std::atomic<const char*>::is_always_lock_free &&
                   std::atomic<void (*)()>::is_always_lock_free,
               "the signal handler reads these");
 
-void OnEndingSignal(int sig) {
-  const int saved_errno = errno;
+// Steps 1 and 2 of the chain: the terminal back, the temporaries gone.
+void CleanUp() {
   if (void (*restore)() = g_cleanup.restore.load()) restore();
   for (const auto& temporary : g_cleanup.temporaries) {
     if (const char* path = temporary.load()) ::unlink(path);
   }
+}
+
+// Step 3: `line` and a line end on standard error; best effort, as standard
+// error may be gone with the terminal.
+void WriteLine(char* line, std::size_t size) {
+  std::size_t length = 0;
+  while (length + 1 < size && line[length] != '\0') ++length;
+  line[length++] = '\n';
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, length);
+}
+
+std::size_t Append(char* out, std::size_t at, std::size_t size, const char* text) {
+  while (*text != '\0' && at + 1 < size) out[at++] = *text++;
+  return at;
+}
+
+// "moonform: CAUSE; NAME was saved" or "...; nothing was saved".
+void FormatEndLine(const char* cause, const char* saved, char* out, std::size_t size) {
+  if (size == 0) return;
+  std::size_t at = Append(out, 0, size, "moonform: ");
+  at = Append(out, at, size, cause);
+  at = Append(out, at, size, "; ");
+  if (saved != nullptr) {
+    at = Append(out, at, size, saved);
+    at = Append(out, at, size, " was saved");
+  } else {
+    at = Append(out, at, size, "nothing was saved");
+  }
+  out[at] = '\0';
+}
+
+void OnEndingSignal(int sig) {
+  const int saved_errno = errno;
+  CleanUp();
   char line[320];
   FormatEndedLine(sig, g_cleanup.saved.load(), line, sizeof line - 1);
-  std::size_t length = 0;
-  while (line[length] != '\0') ++length;
-  line[length++] = '\n';
-  // Best effort: standard error may be gone with the terminal.
-  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, length);
+  WriteLine(line, sizeof line);
   // End the process the way the signal would have: the default action, taken
   // as soon as this handler returns and unblocks the signal.
   ::signal(sig, SIG_DFL);
@@ -124,10 +154,9 @@ void FormatEndedLine(int sig, const char* saved, char* out, std::size_t size) no
       {SIGSTKFLT, "SIGSTKFLT"},
 #endif
   };
+  char cause[40];
   std::size_t at = 0;
-  const auto put = [&](const char* text) {
-    while (*text != '\0' && at + 1 < size) out[at++] = *text++;
-  };
+  const auto put = [&](const char* text) { at = Append(cause, at, sizeof cause, text); };
   const auto put_number = [&](int n) {
     char digits[12];
     int count = 0;
@@ -135,10 +164,9 @@ void FormatEndedLine(int sig, const char* saved, char* out, std::size_t size) no
       digits[count++] = static_cast<char>('0' + n % 10);
       n /= 10;
     } while (n > 0 && count < 11);
-    while (count > 0 && at + 1 < size) out[at++] = digits[--count];
+    while (count > 0 && at + 1 < sizeof cause) cause[at++] = digits[--count];
   };
-  if (size == 0) return;
-  put("moonform: ended by ");
+  put("ended by ");
   const char* name = nullptr;
   for (const Named& n : kNames) {
     if (n.sig == sig) name = n.name;
@@ -154,14 +182,17 @@ void FormatEndedLine(int sig, const char* saved, char* out, std::size_t size) no
     put("signal ");
     put_number(sig);
   }
-  put("; ");
-  if (saved != nullptr) {
-    put(saved);
-    put(" was saved");
-  } else {
-    put("nothing was saved");
-  }
-  out[at] = '\0';
+  cause[at] = '\0';
+  FormatEndLine(cause, saved, out, size);
+}
+
+void EndRunNow(const char* what, int exit_code) noexcept {
+  EndingSignalsBlocked blocked;
+  CleanUp();
+  char line[320];
+  FormatEndLine(what, g_cleanup.saved.load(), line, sizeof line - 1);
+  WriteLine(line, sizeof line);
+  ::_exit(exit_code);
 }
 
 void CatchUnlessIgnored(int sig, void (*handler)(int), int flags) noexcept {

@@ -98,6 +98,14 @@ class SignalCleanup {
 // nullptr. Async-signal-safe.
 void FormatEndedLine(int sig, const char* saved, char* out, std::size_t size) noexcept;
 
+// Ends the run at once from a place that can't go back to the run sequence
+// (the window system's connection lost inside its library): the same
+// clean-up as an ending signal's (the restore hook, every registered
+// temporary removed), then one line "moonform: WHAT; NAME was saved" (or
+// "...; nothing was saved") on standard error, then the process exits with
+// `exit_code` at once. Async-signal-safe.
+[[noreturn]] void EndRunNow(const char* what, int exit_code) noexcept;
+
 // Installs `handler` for `sig` unless `sig` is ignored now, which it then
 // stays; for handlers besides the ending signals' (a stop, a resize).
 void CatchUnlessIgnored(int sig, void (*handler)(int), int flags = SA_RESTART) noexcept;
