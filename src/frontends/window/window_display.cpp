@@ -265,6 +265,7 @@ void WindowDisplay::WaitFrame() {
 void WindowDisplay::Present() {
   const std::int64_t start = clock_.Now();
   PresentPicture(frame().data(), platform::kScreenWidth, platform::kScreenHeight, palette());
+  if (options_.after_present) options_.after_present();
   if (!text_mode_ && window_) stats_.Presented(clock_.Now() - start);
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,9 @@ struct WindowOptions {
   // picture's shape within 80 % of the desktop.
   int width = 0;
   int height = 0;
+  // For tests and measurements: called at the end of every present, so a
+  // test's clock can stand for a present that takes its time.
+  std::function<void()> after_present;
 };
 
 // The show in a desktop window. The window is created hidden when the display

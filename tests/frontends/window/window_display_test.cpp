@@ -502,5 +502,33 @@ TEST_F(WindowDisplayTest, CountsFramesPicturesAndLateFramesInGraphics) {
       << stats.Line();
 }
 
+// Where every present takes longer than a frame (no GPU, a slow link), the
+// show keeps its clock: late frames are not presented, a picture still comes
+// at least every 100 ms, and the frame boundaries keep their 70.086 Hz.
+TEST_F(WindowDisplayTest, ASlowPresentCostsPicturesNotTheShowsClock) {
+  WindowOptions options;
+  options.width = 640;
+  options.height = 480;
+  // Each present takes one and a half frames.
+  options.after_present = [this] { clock_.SleepFor(platform::kFramePeriodNs * 3 / 2); };
+  std::string error;
+  auto display = WindowDisplay::Open(options, clock_, &error);
+  ASSERT_NE(display, nullptr) << error;
+  display->SetMode13h();
+  display->WaitFrame();
+  const std::int64_t start = clock_.Now();
+  constexpr int kFrames = 700;  // ten seconds of the show
+  for (int i = 0; i < kFrames; ++i) display->WaitFrame();
+  const double seconds = static_cast<double>(clock_.Now() - start) / 1e9;
+  EXPECT_NEAR(seconds, kFrames / platform::kFrameRateHz, 0.2) << "the show kept its clock";
+  const framestats::FrameStats& stats = display->stats();
+  // As many pictures as the time allows (each costs 1.5 frames, so at most
+  // two in three), never fewer than one every 100 ms; the rest are late.
+  EXPECT_GE(stats.presented(), kFrames / 7);
+  EXPECT_LE(stats.presented(), kFrames * 2 / 3 + 3);
+  EXPECT_GT(stats.late(), kFrames / 4);
+  EXPECT_EQ(stats.presented() + stats.late(), stats.frames() + 1) << "the mode switch's picture";
+}
+
 }  // namespace
 }  // namespace moonform::frontends
