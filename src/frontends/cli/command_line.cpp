@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kExitCodesHelp = R"(Exit codes:
   0     the show ran to its end
-  3     the application file's path was not found
+  3     the application file's path was not found, or the disk can't hold its name
   4     too many open files
   5     access to the application file was denied
   101   disk full or an incomplete write

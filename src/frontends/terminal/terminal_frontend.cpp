@@ -39,7 +39,7 @@ int RunTerminal(const CommandLine& cmd) {
   // The file system outlives the signal cleanup that guards it, and the
   // cleanup outlives the session that hooks into it.
   PosixFileSystem files;
-  SignalCleanup signals(&files);
+  SignalCleanup signals;
   TerminalSession session(signals);
   const TerminalSize size = session.QuerySize();
   if (!PictureIsReadable(FitPicture(size.cols, size.rows, size.cell_aspect))) {

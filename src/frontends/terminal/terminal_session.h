@@ -37,11 +37,15 @@ struct TerminalSize {
 // ahead input is discarded, the saved modes return, the cursor is shown with
 // the terminal's default shape (ESC [0 q) and the colours are reset.
 //
-// Signals: the first step of the `SignalCleanup` handler chain (the session
-// sets its restore hook) does the same in any phase, with writes that never
-// wait: a terminal that doesn't read loses the restore bytes instead of
-// keeping the process alive. SIGTSTP from outside puts the terminal back
-// before stopping; after SIGCONT the next `TakeContinued` is true and the
+// Signals: the first step of the `SignalCleanup` handler chain for every
+// ending signal (SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGUSR1, SIGALRM, SIGPIPE,
+// SIGXCPU and the rest; the session sets its restore hook) does the same in
+// any phase, with writes that never wait long: pictures the terminal hasn't
+// read are discarded first, and a terminal that doesn't read within 0.3 s
+// loses the restore bytes instead of keeping the process alive. The handler
+// then removes an unfinished file and lets the signal end the process as it
+// would have (exit status 128 + n). SIGTSTP from outside (unless ignored at
+// the start) puts the terminal back before stopping; after SIGCONT the next `TakeContinued` is true and the
 // caller redraws. SIGWINCH only raises a flag (`TakeResize`).
 //
 // A terminal that has gone away (EIO or EPIPE on a write, end of file or EIO

@@ -40,7 +40,7 @@ int RunWindow(const CommandLine& cmd) {
   PosixFileSystem files;
   // After the window's SDL start, so these handlers are the ones in force: a
   // signal removes an unfinished application file and ends the run at once.
-  SignalCleanup signals(&files);
+  SignalCleanup signals;
   return RunShow(Platform{*display, display->keyboard(), console, clock, files},
                  ShowOptions{cmd.seed}, hooks)
       .exit_code;

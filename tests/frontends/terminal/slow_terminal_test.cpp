@@ -77,7 +77,7 @@ class SlowPty {
 struct TerminalShow {
   explicit TerminalShow(const SlowPty& pty) : session(signals, pty.slave(), pty.slave()) {}
   SystemClock clock;
-  SignalCleanup signals{nullptr};
+  SignalCleanup signals;
   TerminalSession session;
   TerminalDisplay display{session, clock, std::make_unique<SymbolRenderer>(Symbols::kQuadrants)};
   platform::TextScreen console{clock};
@@ -133,7 +133,7 @@ TEST(SlowTerminal, AVanishedTerminalEndsTheRunLikeAHangUp) {
   ASSERT_TRUE(pty->ok());
   int slave = ::dup(pty->slave());
   {
-    SignalCleanup signals(nullptr);
+    SignalCleanup signals;
     TerminalSession session(signals, slave, slave);
     SystemClock clock;
     TerminalDisplay display(session, clock, std::make_unique<SymbolRenderer>(Symbols::kQuadrants));

@@ -8,6 +8,8 @@
 #   sigterm            SIGTERM in the menu: exit status 143, nothing written
 #   sighup, sigquit,   the same for SIGHUP (129), SIGQUIT (131) and SIGINT sent
 #   sigint             from outside (130)
+#   sigusr1, sigalrm,  the same for other signals that end a process: SIGUSR1
+#   sigpipe, sigxcpu   (138), SIGALRM (142), SIGPIPE (141), SIGXCPU (152)
 #   sigterm-question   SIGTERM while the Courier questionnaire waits for an
 #                      answer: exit status 143, nothing written
 #   courier            a whole Courier application typed key by key: the file
@@ -169,13 +171,17 @@ case $case_name in
     tmux_ send-keys -t show Enter
     expect_rc=0
     ;;
-  sigterm | sighup | sigquit | sigint)
+  sigterm | sighup | sigquit | sigint | sigusr1 | sigalrm | sigpipe | sigxcpu)
     sleep 0.5
     case $case_name in
       sigterm) sig=TERM expect_rc=143 ;;
       sighup) sig=HUP expect_rc=129 ;;
       sigquit) sig=QUIT expect_rc=131 ;;
       sigint) sig=INT expect_rc=130 ;;
+      sigusr1) sig=USR1 expect_rc=138 ;;
+      sigalrm) sig=ALRM expect_rc=142 ;;
+      sigpipe) sig=PIPE expect_rc=141 ;;
+      sigxcpu) sig=XCPU expect_rc=152 ;;
     esac
     kill -s "$sig" "$(cat "$work/pid")"
     ;;
