@@ -27,7 +27,8 @@ class ConsoleHooks final : public RunHooks {
   void FinishText(RunOutcome& outcome) override;
   void ReportHalt(const RunOutcome& outcome) override;
 
-  // The closing text's output, for a front-end to set its style.
+  // The closing text's mirror: a front-end sets its style, or shows the text
+  // screen too and hands the screen's changes on to it.
   TerminalMirror& mirror() { return mirror_; }
 
  private:

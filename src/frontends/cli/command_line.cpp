@@ -23,7 +23,12 @@ constexpr const char* kExitCodesHelp = R"(Exit codes:
         the show ended (an application file already saved stays)
   69    the requested front-end can't start here
   74    a picture, the screen file or the closing text couldn't be written
-  128+N the run was ended by signal N)";
+  128+N the run was ended by signal N
+
+Environment:
+  MOONFORM_RENDERER=gpu|cpu  how the window presents: scaled by the GPU through
+                             SDL's renderer, or on the CPU (the default where
+                             rendering would be software anyway))";
 
 #ifndef MOONFORM_VERSION
 #define MOONFORM_VERSION "unknown"
@@ -84,12 +89,14 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->check(CLI::IsMember({"auto", "kitty", "sixel", "symbols"}).description(""))
       ->excludes(headless_flag)
       ->excludes(window_flag);
-  app.add_flag("--stats", cmd.stats,
-               "At exit, print the counts of frames, pictures and bytes on standard error");
   app.add_flag("--fullscreen", cmd.fullscreen,
                "Start the window full screen (Alt+Enter switches; F12 saves a screenshot)")
       ->excludes(headless_flag)
       ->excludes(terminal_flag);
+  app.add_flag("--stats", cmd.stats,
+               "At the end, print one line of frame counts and present times (and, in the "
+               "terminal, bytes) on standard error")
+      ->excludes(headless_flag);
   const std::map<std::string, Aspect> aspects{{"vga", Aspect::kVga}, {"square", Aspect::kSquare}};
   app.add_option("--aspect", cmd.aspect,
                  "Pixel shape in the window: vga (4:3 picture, as on a VGA monitor; the default) "

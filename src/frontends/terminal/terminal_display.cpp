@@ -17,7 +17,7 @@ TerminalDisplay::TerminalDisplay(TerminalSession& session, platform::Clock& cloc
       depth_(depth) {}
 
 void TerminalDisplay::WaitFrame() {
-  stats_.CountFrame();
+  stats_.Frame();
   PumpInput();
   Flush();
   ++frames_since_present_;
@@ -27,7 +27,7 @@ void TerminalDisplay::WaitFrame() {
                        : frames_since_present_ >= 2 || now - last_present_ >= kPresentIntervalNs;
   if (due) {
     if (out_done_ < out_.size()) {
-      stats_.CountLate();
+      stats_.Late();
       frames_since_present_ = 0;
       last_present_ = now;
     } else {
@@ -130,7 +130,7 @@ void TerminalDisplay::Relayout() {
 void TerminalDisplay::Flush() {
   if (out_done_ >= out_.size()) return;
   out_done_ += session_.WriteSome(std::string_view(out_).substr(out_done_));
-  if (out_done_ >= out_.size()) stats_.CountPresented(clock_.Now() - out_started_, out_.size());
+  if (out_done_ >= out_.size()) stats_.Presented(clock_.Now() - out_started_, out_.size());
 }
 
 void TerminalDisplay::Present() {

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "frame_stats/frame_stats.h"
 #include "keyboard/pc_keyboard.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "runner/frame_stats.h"
 #include "terminal/cell_grid.h"
 #include "terminal/key_decoder.h"
 #include "terminal/picture.h"
@@ -64,7 +64,7 @@ class TerminalDisplay : public platform::Display {
 
   // The keys typed in the terminal, for the show to read.
   PcKeyboard& keyboard() { return keyboard_; }
-  const FrameStats& stats() const { return stats_; }
+  const framestats::FrameStats& stats() const { return stats_; }
 
  protected:
   // Enters graphics; throws `ShowHalted` when the terminal refuses.
@@ -86,7 +86,7 @@ class TerminalDisplay : public platform::Display {
   ColourDepth depth_;
   KeyDecoder decoder_;
   PcKeyboard keyboard_;
-  FrameStats stats_;
+  framestats::FrameStats stats_;
 
   Graphics wanted_ = Graphics::kSymbols;
   Graphics graphics_ = Graphics::kSymbols;

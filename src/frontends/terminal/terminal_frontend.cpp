@@ -69,7 +69,7 @@ int RunTerminal(const CommandLine& cmd) {
   // Input typed ahead goes, the terminal's modes, cursor shape and colours
   // come back.
   session.Finish();
-  if (cmd.stats) std::cerr << display.stats().Line() << std::flush;
+  if (cmd.stats) std::cerr << display.stats().Line() << "\n" << std::flush;
   return code;
 }
 

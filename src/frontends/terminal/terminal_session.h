@@ -45,8 +45,9 @@ struct TerminalSize {
 // loses the restore bytes instead of keeping the process alive. The handler
 // then removes an unfinished file and lets the signal end the process as it
 // would have (exit status 128 + n). SIGTSTP from outside (unless ignored at
-// the start) puts the terminal back before stopping; after SIGCONT the next `TakeContinued` is true and the
-// caller redraws. SIGWINCH only raises a flag (`TakeResize`).
+// the start) puts the terminal back before stopping; after SIGCONT the next
+// `TakeContinued` is true and the caller redraws. SIGWINCH only raises a flag
+// (`TakeResize`).
 //
 // A terminal that has gone away (EIO or EPIPE on a write, end of file or EIO
 // on a read) sets `gone`; the caller ends the run as on a hang-up.

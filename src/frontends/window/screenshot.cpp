@@ -94,4 +94,50 @@ bool SaveScreenshot(const std::string& dir, const platform::FrameBuffer& frame,
   return false;
 }
 
+bool SaveTextScreenshot(const std::string& dir, const std::vector<std::uint8_t>& picture, int width,
+                        int height, const platform::Palette& palette, std::string* saved,
+                        std::string* error) {
+  if (picture.size() != static_cast<std::size_t>(width) * height) {
+    *error = "no text screen shown yet";
+    return false;
+  }
+  const std::array<pc::Rgb8, 256> colours = platform::PaletteColours(palette);
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(picture.size() * 3);
+  for (const std::uint8_t index : picture) {
+    rgb.insert(rgb.end(), {colours[index].r, colours[index].g, colours[index].b});
+  }
+  std::string reason;
+  const std::vector<std::uint8_t> png = EncodeRgbPng(rgb.data(), width, height, &reason);
+  if (png.empty()) {
+    *error = "cannot save a screenshot: " + reason;
+    return false;
+  }
+  // Written aside first, then it takes a free name; no file is overwritten.
+  AtomicFile file;
+  int result = file.Open(dir + "/moonform.png");
+  if (result == 0) result = file.Write(png);
+  if (result != 0) {
+    *error = "cannot write a screenshot in " + dir + ": " + ReasonOf(result);
+    return false;
+  }
+  for (int n = 1; n <= 99999; ++n) {
+    char base[32];
+    std::snprintf(base, sizeof base, "moonform-%04d", n);
+    const std::string path = dir + "/" + base + ".png";
+    // The name is free only when the graphics' pair is free too.
+    if (Taken(path) || Taken(dir + "/" + base + "-4x3.png")) continue;
+    result = file.CommitAsNew(path);
+    if (result == EEXIST) continue;
+    if (result != 0) {
+      *error = "cannot write " + path + ": " + ReasonOf(result);
+      return false;
+    }
+    *saved = path;
+    return true;
+  }
+  *error = "no free screenshot name in " + dir;
+  return false;
+}
+
 }  // namespace moonform::frontends

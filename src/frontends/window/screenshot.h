@@ -30,4 +30,11 @@ std::vector<std::uint8_t> RenderScreenshot4x3(const platform::FrameBuffer& frame
 bool SaveScreenshot(const std::string& dir, const platform::FrameBuffer& frame,
                     const platform::Palette& palette, std::string* saved, std::string* error);
 
+// Saves the text screen's picture (`width` x `height` palette indices 0..15)
+// in `dir` as moonform-NNNN.png, an indexed PNG with the sixteen colours of
+// `palette`, by the same naming rule as `SaveScreenshot`.
+bool SaveTextScreenshot(const std::string& dir, const std::vector<std::uint8_t>& picture, int width,
+                        int height, const platform::Palette& palette, std::string* saved,
+                        std::string* error);
+
 }  // namespace moonform::frontends

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <iostream>
 
 #include "platform/text_screen.h"
@@ -12,6 +13,7 @@
 #include "runner/exit_codes.h"
 #include "runner/run_sequence.h"
 #include "window/window_display.h"
+#include "window/window_text_mode.h"
 
 namespace moonform::frontends {
 
@@ -24,6 +26,10 @@ bool WindowAvailable(std::string* why) {
 int RunWindow(const CommandLine& cmd) {
   SystemClock clock;
   WindowOptions options;
+  if (!ParseRendererChoice(std::getenv("MOONFORM_RENDERER"), &options.renderer)) {
+    std::cerr << "moonform: MOONFORM_RENDERER must be gpu or cpu\n";
+    return kExitUsage;
+  }
   options.fullscreen = cmd.fullscreen;
   options.aspect = cmd.aspect;
   std::string error;
@@ -33,17 +39,29 @@ int RunWindow(const CommandLine& cmd) {
               << "; without a display run it with --headless --keys FILE\n";
     return kExitUnavailable;
   }
-  // The closing screen is typed on the terminal the program was started
-  // from, once the window has closed.
+  // The closing screen is shown in the window, which stays open for it, and
+  // typed on the terminal the program was started from. Only a window closed
+  // during the show goes at the tear-down.
   platform::TextScreen console(clock);
-  ConsoleHooks hooks(console, [&display] { display.reset(); });
+  ConsoleHooks hooks(console, [&display] {
+    if (display->closed()) display->CloseWindow();
+  });
+  WindowTextMode text_mode(*display, console, &hooks.mirror());
   PosixFileSystem files;
   // After the window's SDL start, so these handlers are the ones in force: a
   // signal removes an unfinished application file and ends the run at once.
   SignalCleanup signals;
-  return RunShow(Platform{*display, display->keyboard(), console, clock, files},
-                 ShowOptions{cmd.seed}, hooks)
-      .exit_code;
+  const RunOutcome outcome = RunShow(Platform{*display, display->keyboard(), console, clock, files},
+                                     ShowOptions{cmd.seed}, hooks);
+  // The screen stays until a key or the window's close, after the closing
+  // messages and after a runtime error alike.
+  if (!outcome.halt) {
+    text_mode.WaitForDismissal();
+  } else if (outcome.halt->kind() == platform::ShowHalted::Kind::kRuntimeError) {
+    ShowErrorAndWait(*display, outcome.halt->message());
+  }
+  if (cmd.stats) std::cerr << display->stats().Line() << "\n" << std::flush;
+  return outcome.exit_code;
 }
 
 }  // namespace moonform::frontends
