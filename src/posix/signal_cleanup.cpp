@@ -16,6 +16,7 @@ namespace {
 // given back by their guards.
 struct CleanupState {
   std::atomic<void (*)()> restore{nullptr};
+  std::atomic<const char*> saved{nullptr};
   std::atomic<const char*> temporaries[TemporaryFileGuard::kMaxTemporaries] = {};
   struct sigaction previous[NSIG] = {};
   bool installed[NSIG] = {};
@@ -33,6 +34,13 @@ void OnEndingSignal(int sig) {
   for (const auto& temporary : g_cleanup.temporaries) {
     if (const char* path = temporary.load()) ::unlink(path);
   }
+  char line[320];
+  FormatEndedLine(sig, g_cleanup.saved.load(), line, sizeof line - 1);
+  std::size_t length = 0;
+  while (line[length] != '\0') ++length;
+  line[length++] = '\n';
+  // Best effort: standard error may be gone with the terminal.
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, length);
   // End the process the way the signal would have: the default action, taken
   // as soon as this handler returns and unblocks the signal.
   ::signal(sig, SIG_DFL);
@@ -93,6 +101,67 @@ SignalCleanup::~SignalCleanup() {
 
 void SignalCleanup::SetRestore(void (*restore)()) noexcept {
   g_cleanup.restore.store(restore);
+}
+
+void SignalCleanup::NoteSaved(const char* name) noexcept {
+  g_cleanup.saved.store(name);
+}
+
+void FormatEndedLine(int sig, const char* saved, char* out, std::size_t size) noexcept {
+  // The names of the ending signals, as shells and kill(1) spell them.
+  struct Named {
+    int sig;
+    const char* name;
+  };
+  static constexpr Named kNames[] = {
+      {SIGTERM, "SIGTERM"},     {SIGINT, "SIGINT"},   {SIGHUP, "SIGHUP"},
+      {SIGQUIT, "SIGQUIT"},     {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"},
+      {SIGALRM, "SIGALRM"},     {SIGPIPE, "SIGPIPE"}, {SIGXCPU, "SIGXCPU"},
+      {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"}, {SIGIO, "SIGIO"},
+      {SIGPWR, "SIGPWR"},       {SIGSYS, "SIGSYS"},   {SIGTRAP, "SIGTRAP"},
+      {SIGABRT, "SIGABRT"},
+#ifdef SIGSTKFLT
+      {SIGSTKFLT, "SIGSTKFLT"},
+#endif
+  };
+  std::size_t at = 0;
+  const auto put = [&](const char* text) {
+    while (*text != '\0' && at + 1 < size) out[at++] = *text++;
+  };
+  const auto put_number = [&](int n) {
+    char digits[12];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n > 0 && count < 11);
+    while (count > 0 && at + 1 < size) out[at++] = digits[--count];
+  };
+  if (size == 0) return;
+  put("moonform: ended by ");
+  const char* name = nullptr;
+  for (const Named& n : kNames) {
+    if (n.sig == sig) name = n.name;
+  }
+  if (name != nullptr) {
+    put(name);
+  } else if (sig == SIGRTMAX) {
+    put("SIGRTMAX");
+  } else if (sig >= SIGRTMIN && sig < SIGRTMAX) {
+    put("SIGRTMIN+");
+    put_number(sig - SIGRTMIN);
+  } else {
+    put("signal ");
+    put_number(sig);
+  }
+  put("; ");
+  if (saved != nullptr) {
+    put(saved);
+    put(" was saved");
+  } else {
+    put("nothing was saved");
+  }
+  out[at] = '\0';
 }
 
 void CatchUnlessIgnored(int sig, void (*handler)(int), int flags) noexcept {
