@@ -48,14 +48,24 @@ struct SignalState {
 };
 SignalState g_signal_state;
 
-// One try at writing, never waiting: what the terminal doesn't take now is
-// lost. Async-signal-safe.
+// Writes without ever blocking: a terminal that is slow to take the bytes
+// gets `kRestoreWaitMs` in all (in short polls), and what it hasn't taken by
+// then is lost, so a stopped terminal can't keep the process alive.
+// Async-signal-safe.
+constexpr int kRestoreWaitMs = 300;
 void WriteNoWait(const char* bytes, std::size_t n) {
-  const int fd =
-      g_signal_state.nonblocking_fd >= 0 ? g_signal_state.nonblocking_fd : g_signal_state.out_fd;
+  const bool nonblocking = g_signal_state.nonblocking_fd >= 0;
+  const int fd = nonblocking ? g_signal_state.nonblocking_fd : g_signal_state.out_fd;
+  int waited = 0;
   while (n > 0) {
     const ssize_t w = ::write(fd, bytes, n);
     if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && errno == EAGAIN && nonblocking && waited < kRestoreWaitMs) {
+      pollfd p{fd, POLLOUT, 0};
+      ::poll(&p, 1, 10);
+      waited += 10;
+      continue;
+    }
     if (w <= 0) return;
     bytes += w;
     n -= static_cast<std::size_t>(w);

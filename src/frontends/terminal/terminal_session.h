@@ -38,10 +38,16 @@ struct TerminalSize {
 // the terminal's default shape (ESC [0 q) and the colours are reset.
 //
 // Signals: the first step of the `SignalCleanup` handler chain for every
-// ending signal (the session sets its restore hook) does the same in any phase, with writes that
-// never wait: a terminal that doesn't read loses the restore bytes instead of keeping the process
-// alive. SIGTSTP from outside puts the terminal back before stopping; after SIGCONT the next
-// `TakeContinued` is true and the caller redraws. SIGWINCH only raises a flag (`TakeResize`).
+// ending signal (SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGUSR1, SIGALRM, SIGPIPE,
+// SIGXCPU and the rest; the session sets its restore hook) does the same in
+// any phase, with writes that never wait long: pictures the terminal hasn't
+// read are discarded first, and a terminal that doesn't read within 0.3 s
+// loses the restore bytes instead of keeping the process alive. The handler
+// then removes an unfinished file and lets the signal end the process as it
+// would have (exit status 128 + n). SIGTSTP from outside (unless ignored at
+// the start) puts the terminal back before stopping; after SIGCONT the next
+// `TakeContinued` is true and the caller redraws. SIGWINCH only raises a flag
+// (`TakeResize`).
 //
 // A terminal that has gone away (EIO or EPIPE on a write, end of file or EIO
 // on a read) sets `gone`; the caller ends the run as on a hang-up.
