@@ -10,6 +10,12 @@ void FrameStats::Presented(std::int64_t ns) {
   present_ns_.push_back(ns);
 }
 
+void FrameStats::Presented(std::int64_t ns, std::uint64_t bytes) {
+  Presented(ns);
+  bytes_ += bytes;
+  counts_bytes_ = true;
+}
+
 double FrameStats::PresentMs(int p) const {
   if (present_ns_.empty()) return 0.0;
   std::vector<std::int64_t> sorted = present_ns_;
@@ -30,7 +36,9 @@ std::string FrameStats::Line() const {
                 "present_ms_p99=%.3f",
                 static_cast<long long>(frames_), static_cast<long long>(presented()),
                 static_cast<long long>(late_), PresentMs(50), PresentMs(99));
-  return text;
+  std::string line = text;
+  if (counts_bytes_) line += " bytes=" + std::to_string(bytes_);
+  return line;
 }
 
 }  // namespace moonform::framestats

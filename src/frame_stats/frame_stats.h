@@ -19,21 +19,28 @@ class FrameStats {
   void Late() { ++late_; }
   // A picture was put on the screen; presenting it took `ns` nanoseconds.
   void Presented(std::int64_t ns);
+  // The same for a picture sent as `bytes` (a terminal's): the line then
+  // counts the bytes too.
+  void Presented(std::int64_t ns, std::uint64_t bytes);
 
   std::int64_t frames() const { return frames_; }
   std::int64_t presented() const { return static_cast<std::int64_t>(present_ns_.size()); }
   std::int64_t late() const { return late_; }
+  std::uint64_t bytes() const { return bytes_; }
   // The `p`-th percentile (0..100) of the present times, in milliseconds; 0
   // when nothing was presented.
   double PresentMs(int p) const;
 
   // "moonform stats: frames=F presented=P late=L present_ms_p50=A
-  // present_ms_p99=B", the times with three decimals, without a line end.
+  // present_ms_p99=B", the times with three decimals, and " bytes=N" where
+  // pictures were counted with their bytes; without a line end.
   std::string Line() const;
 
  private:
   std::int64_t frames_ = 0;
   std::int64_t late_ = 0;
+  std::uint64_t bytes_ = 0;
+  bool counts_bytes_ = false;
   std::vector<std::int64_t> present_ns_;
 };
 

@@ -33,7 +33,8 @@ namespace moonform::frontends {
 //
 // A regular file that the new one replaces passes on its permission bits
 // (`mode & 0777`; set-id and sticky bits are dropped) and, when the program
-// runs as root, its owner and group (where the system can give them). A new name gets 0666 less the umask.
+// runs as root, its owner and group (where the system can give them). A new name gets 0666 less the
+// umask.
 //
 // Every call returns 0 or the errno of what failed. Not thread-safe.
 class AtomicFile {

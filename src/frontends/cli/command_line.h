@@ -22,7 +22,10 @@ struct CommandLine {
   std::string frames_dir;  // every displayed frame, numbered
   std::string screen_out;  // the final text screen as JSON
 
-  // Live front-ends: one line of frame counts on standard error at the end.
+  // Terminal: how pictures are drawn: auto, kitty, sixel or symbols.
+  std::string terminal_graphics = "auto";
+
+  // Window and terminal: counts of frames, pictures and bytes at exit.
   bool stats = false;
 
   // Window.
