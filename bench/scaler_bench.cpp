@@ -1,0 +1,54 @@
+// The CPU presentation path: one frame through the palette, prescaled and
+// stretched to a window's size, against its floor, one memset of the same
+// output bytes. Both write into a buffer of the window's size in memory.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/display.h"
+#include "scaler/cpu_scaler.h"
+#include "scaler/scale_layout.h"
+
+namespace {
+
+using moonform::scaler::Argb;
+
+void BM_CpuPresent(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  std::vector<std::uint8_t> frame(moonform::platform::kVisibleBytes);
+  for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i * 7);
+  const auto colours = moonform::scaler::ArgbPalette(moonform::platform::DefaultVgaPalette());
+  moonform::scaler::CpuScaler scaler;
+  scaler.Configure(moonform::scaler::ComputeScaleLayout(width, height, 4, 3, 320, 200), width,
+                   height);
+  std::vector<Argb> out(static_cast<std::size_t>(width) * height);
+  for (auto _ : state) {
+    frame[0]++;
+    scaler.Present(frame.data(), colours, out.data(), static_cast<std::size_t>(width) * 4);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * width * height * 4);
+}
+
+// The floor: the same bytes written once.
+void BM_MemsetFloor(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  std::vector<Argb> out(static_cast<std::size_t>(width) * height);
+  int value = 0;
+  for (auto _ : state) {
+    std::memset(out.data(), ++value & 0xFF, out.size() * sizeof(Argb));
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * width * height * 4);
+}
+
+#define MOONFORM_WINDOW_SIZES ->Args({1152, 864})->Args({1280, 960})->Args({1920, 1440})
+BENCHMARK(BM_CpuPresent) MOONFORM_WINDOW_SIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemsetFloor) MOONFORM_WINDOW_SIZES->Unit(benchmark::kMicrosecond);
+
+}  // namespace

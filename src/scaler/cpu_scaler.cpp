@@ -1,0 +1,208 @@
+#include "scaler/cpu_scaler.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "pc/dac.h"
+
+namespace moonform::scaler {
+namespace {
+
+// The linear filter's precision: weights in 128ths.
+constexpr int kWeightBits = 7;
+constexpr int kWeightOne = 1 << kWeightBits;
+
+// Two ARGB words blended channel by channel, (a * (128 - w) + b * w) / 128
+// rounded down, two channels at a time.
+inline Argb Blend(Argb a, Argb b, int weight) {
+  const auto w1 = static_cast<std::uint32_t>(weight);
+  const std::uint32_t w0 = kWeightOne - w1;
+  const std::uint32_t rb = ((a & 0x00FF00FFu) * w0 + (b & 0x00FF00FFu) * w1) >> kWeightBits;
+  const std::uint32_t ag =
+      (((a >> 8) & 0x00FF00FFu) * w0 + ((b >> 8) & 0x00FF00FFu) * w1) >> kWeightBits;
+  return (rb & 0x00FF00FFu) | ((ag & 0x00FF00FFu) << 8);
+}
+
+// Row `a` blended with row `b` into `out`, `count` pixels, byte by byte: the
+// same sums as `Blend`, in a loop the compiler turns into vector code.
+void BlendRow(const Argb* a, const Argb* b, int weight, Argb* out, int count) {
+  const auto* pa = reinterpret_cast<const std::uint8_t*>(a);
+  const auto* pb = reinterpret_cast<const std::uint8_t*>(b);
+  auto* po = reinterpret_cast<std::uint8_t*>(out);
+  const auto w1 = static_cast<std::uint16_t>(weight);
+  const auto w0 = static_cast<std::uint16_t>(kWeightOne - weight);
+  const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(Argb);
+  for (std::size_t k = 0; k < bytes; ++k) {
+    po[k] = static_cast<std::uint8_t>((pa[k] * w0 + pb[k] * w1) >> kWeightBits);
+  }
+}
+
+}  // namespace
+
+std::array<Argb, 256> ArgbPalette(const platform::Palette& palette) {
+  std::array<Argb, 256> colours;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    colours[i] = 0xFF000000u | Argb{pc::Expand6To8(palette[i].r)} << 16 |
+                 Argb{pc::Expand6To8(palette[i].g)} << 8 | pc::Expand6To8(palette[i].b);
+  }
+  return colours;
+}
+
+// The linear filter over the prescaled picture (source x prescale texels)
+// stretched to `output` pixels: output pixel i samples at texel position
+// (i + 0.5) * texels / output - 0.5 in 16.16 fixed point, takes the texel
+// there and the next one, weighted by the position's fraction in 128ths, and
+// takes the first or last texel alone where the position lies outside the
+// texel centres.
+std::vector<CpuScaler::Tap> CpuScaler::Taps(int source, int prescale, int output) {
+  std::vector<Tap> taps(static_cast<std::size_t>(std::max(output, 0)));
+  const std::int64_t texels = std::int64_t{source} * prescale;
+  const std::int64_t step = (texels << 16) / output;
+  const std::int64_t start = (std::int64_t{1} << 15) * texels / output - (std::int64_t{1} << 15);
+  for (int i = 0; i < output; ++i) {
+    const std::int64_t at = start + step * i;
+    Tap& tap = taps[static_cast<std::size_t>(i)];
+    if (at < 0) {
+      tap = {0, 0, 0};
+      continue;
+    }
+    const std::int64_t texel = at >> 16;
+    if (texel >= texels - 1) {
+      tap = {source - 1, source - 1, 0};
+      continue;
+    }
+    const int a = static_cast<int>(texel / prescale);
+    const int b = static_cast<int>((texel + 1) / prescale);
+    const int weight = static_cast<int>((at >> (16 - kWeightBits)) & (kWeightOne - 1));
+    tap = a == b || weight == 0 ? Tap{a, a, 0} : Tap{a, b, weight};
+  }
+  return taps;
+}
+
+void CpuScaler::Configure(const ScaleLayout& layout, int output_width, int output_height) {
+  layout_ = layout;
+  output_width_ = output_width;
+  output_height_ = output_height;
+  configured_ = true;
+  column_pixel_.clear();
+  column_blends_.clear();
+  column_blended_.clear();
+  runs_.clear();
+  rows_.clear();
+  cached_row_ = {-1, -1};
+  if (layout.width <= 0 || layout.height <= 0) return;
+  const std::vector<Tap> columns = Taps(layout.source_width, layout.prescale_x, layout.width);
+  for (int i = 0; i < layout.width; ++i) {
+    const Tap& tap = columns[static_cast<std::size_t>(i)];
+    column_pixel_.push_back(tap.a);
+    column_blended_.push_back(tap.weight != 0);
+    if (tap.weight != 0) column_blends_.push_back({i, tap.b, tap.weight});
+  }
+  // A blended column's `a` names the column; the first source pixel is the
+  // one already in `column_pixel_`.
+  for (int i = 0; i < layout.width; ++i) {
+    if (column_blended_[static_cast<std::size_t>(i)]) continue;
+    const int pixel = column_pixel_[static_cast<std::size_t>(i)];
+    if (!runs_.empty() && runs_.back().pixel == pixel &&
+        runs_.back().first + runs_.back().count == i) {
+      ++runs_.back().count;
+    } else {
+      runs_.push_back({pixel, i, 1});
+    }
+  }
+  rows_ = Taps(layout.source_height, layout.prescale_y, layout.height);
+  for (auto& row : cache_) row.assign(static_cast<std::size_t>(layout.width), 0);
+}
+
+const Argb* CpuScaler::Expanded(int row) {
+  for (int k = 0; k < 2; ++k) {
+    if (cached_row_[static_cast<std::size_t>(k)] == row) {
+      last_used_ = k;
+      return cache_[static_cast<std::size_t>(k)].data();
+    }
+  }
+  // Into the row not handed out last, which a blend may still be reading.
+  const std::size_t k = static_cast<std::size_t>(last_used_ ^ 1);
+  last_used_ = static_cast<int>(k);
+  cached_row_[k] = row;
+  const std::uint8_t* in = source_ + static_cast<std::size_t>(row) * layout_.source_width;
+  const std::array<Argb, 256>& colours = *colours_;
+  Argb* out = cache_[k].data();
+  // Each source pixel's run of whole columns, then the blended columns over
+  // the gaps between runs.
+  for (const Run& run : runs_) {
+    const Argb c = colours[in[run.pixel]];
+    Argb* at = out + run.first;
+    // Runs of the usual lengths in one or two wide stores.
+    switch (run.count) {
+      case 4: {
+        const Argb four[4] = {c, c, c, c};
+        std::memcpy(at, four, sizeof four);
+        break;
+      }
+      case 3: {
+        const Argb three[3] = {c, c, c};
+        std::memcpy(at, three, sizeof three);
+        break;
+      }
+      default:
+        for (int n = 0; n < run.count; ++n) at[n] = c;
+        break;
+    }
+  }
+  for (const Tap& blend : column_blends_) {
+    out[blend.a] = Blend(colours[in[column_pixel_[static_cast<std::size_t>(blend.a)]]],
+                         colours[in[blend.b]], blend.weight);
+  }
+  return out;
+}
+
+void CpuScaler::Present(const std::uint8_t* source, const std::array<Argb, 256>& colours,
+                        void* output, std::size_t pitch) {
+  auto* base = static_cast<std::uint8_t*>(output);
+  const auto row_at = [&](int y) { return reinterpret_cast<Argb*>(base + pitch * y); };
+  const std::size_t full_row = static_cast<std::size_t>(output_width_) * sizeof(Argb);
+  const ScaleLayout& l = layout_;
+  if (l.width <= 0 || l.height <= 0) {
+    for (int y = 0; y < output_height_; ++y) std::memset(row_at(y), 0, full_row);
+    return;
+  }
+  source_ = source;
+  colours_ = &colours;
+  cached_row_ = {-1, -1};
+  // The bars above and below, then each row: its bars left and right and the
+  // picture's part.
+  for (int y = 0; y < l.y; ++y) std::memset(row_at(y), 0, full_row);
+  for (int y = l.y + l.height; y < output_height_; ++y) std::memset(row_at(y), 0, full_row);
+  const std::size_t left = static_cast<std::size_t>(l.x) * sizeof(Argb);
+  const std::size_t picture = static_cast<std::size_t>(l.width) * sizeof(Argb);
+  const std::size_t right = full_row - left - picture;
+  const Argb* previous = nullptr;
+  int previous_row = -1;
+  for (int j = 0; j < l.height; ++j) {
+    Argb* out = row_at(l.y + j);
+    if (left) std::memset(out, 0, left);
+    if (right) std::memset(out + l.x + l.width, 0, right);
+    Argb* dest = out + l.x;
+    const Tap& tap = rows_[static_cast<std::size_t>(j)];
+    if (tap.weight == 0) {
+      // A whole row: the same as the row above when that showed the same
+      // source row, else that source row's expansion.
+      if (previous_row == tap.a && previous) {
+        std::memcpy(dest, previous, picture);
+      } else {
+        std::memcpy(dest, Expanded(tap.a), picture);
+      }
+      previous = dest;
+      previous_row = tap.a;
+    } else {
+      const Argb* a = Expanded(tap.a);
+      const Argb* b = Expanded(tap.b);
+      BlendRow(a, b, tap.weight, dest, l.width);
+      previous = nullptr;
+      previous_row = -1;
+    }
+  }
+}
+
+}  // namespace moonform::scaler
