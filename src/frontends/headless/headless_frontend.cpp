@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "headless/screen_json.h"
 #include "platform/halt.h"
@@ -51,6 +52,7 @@ void HeadlessDisplay::WaitFrame() {
       throw OutputFailed(error);
     }
   }
+  if (recorder_) recorder_->AddGraphicsFrame(frame(), palette());
   pacer_.WaitNextFrame();
 }
 
@@ -134,9 +136,21 @@ int RunHeadless(const CommandLine& cmd) {
   PosixFileSystem files;
   SignalCleanup signals(&files);
   ConsoleHooks hooks(screen, nullptr);
+  std::optional<capture::ScreenRecorder> recorder;
+  std::optional<capture::TextFrameCounter> text_frames;
+  if (!cmd.record.empty()) {
+    recorder.emplace(cmd.record, capture::Encoding::kOnTheShowsThread);
+    display.set_recorder(&*recorder);
+    text_frames.emplace(screen, *recorder);
+  }
   int exit_code =
       RunShow(Platform{display, keyboard, screen, clock, files}, ShowOptions{cmd.seed}, hooks)
           .exit_code;
+  if (recorder) {
+    text_frames->Finish();
+    text_frames.reset();
+    recorder->Finish();
+  }
   if (!cmd.screen_out.empty() && !WriteScreenJson(screen, cmd.screen_out, &error)) {
     std::cerr << ErrorLine(error);
     if (exit_code == 0) exit_code = kExitOutputFailed;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "capture/screen_recorder.h"
 #include "cli/command_line.h"
 #include "headless/key_script.h"
 #include "platform/clock.h"
@@ -20,15 +21,20 @@ class HeadlessDisplay : public platform::Display {
   HeadlessDisplay(platform::Clock& clock, std::string frames_dir)
       : pacer_(clock, platform::kFramePeriodNs), frames_dir_(std::move(frames_dir)) {}
 
-  // Saves the frame (if asked to), then lets one frame period pass.
+  // Saves the frame (if asked to), hands it to the recorder (if any), then
+  // lets one frame period pass.
   void WaitFrame() override;
 
   // Frame boundaries passed so far.
   long frames() const { return frames_; }
 
+  // The recorder fed at every frame boundary, or nullptr; not owned.
+  void set_recorder(capture::ScreenRecorder* recorder) { recorder_ = recorder; }
+
  private:
   platform::FramePacer pacer_;
   std::string frames_dir_;
+  capture::ScreenRecorder* recorder_ = nullptr;
   long frames_ = 0;
 };
 

@@ -1,0 +1,320 @@
+// Recording a run as a video, checked with FFmpeg's own command-line tools:
+// ffprobe for what the file says it is, ffmpeg to decode it frame by frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "capture/video_file.h"
+#include "finale/closing_screen.h"
+#include "gfx/vga.h"
+#include "pc/dac.h"
+#include "platform/clock.h"
+#include "platform/text_screen.h"
+#include "scaler/cpu_scaler.h"
+#include "scaler/scale_layout.h"
+#include "support/fakes.h"
+#include "support/indexed_png.h"
+#include "support/on_path.h"
+#include "support/process.h"
+#include "support/run_program.h"
+#include "textmode/text_renderer.h"
+
+namespace moonform {
+namespace {
+
+using testing::RunMoonform;
+using testing::TempDir;
+
+// Down to Leave and out: every stage of the show that has pictures (the
+// stars, the logo, the menu, the fade) and the closing screen.
+constexpr const char* kLeaveScript =
+    "wait 40\n"
+    "key Down\nkey Down\nkey Down\nkey Down\n"
+    "key Enter\n";
+
+bool HaveFfmpeg() {
+  return testing::OnPath("ffmpeg") && testing::OnPath("ffprobe");
+}
+
+#define SKIP_WITHOUT_FFMPEG()                                                \
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed"; \
+  static_assert(true)
+
+// What a command prints on standard output (no shell quoting needed: the
+// arguments are file names of the test's own).
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+// The video stream's fields as ffprobe reports them, frames counted by
+// decoding.
+std::map<std::string, std::string> Probe(const std::string& video) {
+  std::istringstream lines(Output(
+      "ffprobe -v error -select_streams v:0 -count_frames -show_entries stream -of default=nw=1 '" +
+      video + "'"));
+  std::map<std::string, std::string> fields;
+  std::string line;
+  while (std::getline(lines, line)) {
+    const auto eq = line.find('=');
+    if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return fields;
+}
+
+// The frames of a video decoded, read one at a time from ffmpeg: as 24-bit
+// RGB, or (`pal8`) as palette indices followed by the frame's 256 palette
+// entries in 32-bit words.
+class DecodedFrames {
+ public:
+  DecodedFrames(const std::string& video, const char* pixel_format, std::size_t bytes)
+      : bytes_(bytes) {
+    pipe_ = ::popen(
+        ("ffmpeg -v error -i '" + video + "' -f rawvideo -pix_fmt " + pixel_format + " -").c_str(),
+        "r");
+  }
+  ~DecodedFrames() {
+    if (pipe_) ::pclose(pipe_);
+  }
+  // The next frame, false at the end.
+  bool Next(std::vector<std::uint8_t>* frame) {
+    frame->resize(bytes_);
+    return pipe_ && std::fread(frame->data(), 1, bytes_, pipe_) == bytes_;
+  }
+
+ private:
+  std::size_t bytes_;
+  FILE* pipe_ = nullptr;
+};
+
+constexpr std::size_t kPal8Frame = 640 * 400 + 256 * 4;
+
+// A 640 x 400 paletted frame as ffmpeg's pal8 output holds it: `pixels`
+// (each repeated `scale` times both ways) and the palette as 0xAARRGGBB
+// words.
+std::vector<std::uint8_t> Pal8Frame(const std::uint8_t* pixels, int scale,
+                                    const std::vector<std::array<std::uint8_t, 3>>& palette) {
+  std::vector<std::uint8_t> out(kPal8Frame, 0);
+  const int width = 640 / scale;
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 640; ++x) out[y * 640 + x] = pixels[(y / scale) * width + x / scale];
+  }
+  for (std::size_t i = 0; i < 256; ++i) {
+    const auto c = i < palette.size() ? palette[i] : std::array<std::uint8_t, 3>{};
+    const std::uint32_t word =
+        0xFF000000u | std::uint32_t{c[0]} << 16 | std::uint32_t{c[1]} << 8 | c[2];
+    std::memcpy(&out[640 * 400 + i * 4], &word, 4);
+  }
+  return out;
+}
+
+std::vector<std::array<std::uint8_t, 3>> Colours(const platform::Palette& palette) {
+  std::vector<std::array<std::uint8_t, 3>> out;
+  for (const platform::Rgb6& c : palette) {
+    out.push_back({pc::Expand6To8(c.r), pc::Expand6To8(c.g), pc::Expand6To8(c.b)});
+  }
+  return out;
+}
+
+// The text screen's video frames as the closing screen of a run without an
+// application makes them: the screen sampled every frame period of its
+// delays, frame k at k x 1796 / 125875 s into text mode showing what stood on
+// the screen then (with the cursor in its blink phase of frame k), and the
+// final screen as the last frame.
+std::vector<std::vector<std::uint8_t>> ExpectedTextFrames() {
+  struct Moment {
+    std::int64_t ns;
+    platform::TextScreen screen;
+  };
+  class Sampler : public platform::TextScreenObserver {
+   public:
+    explicit Sampler(platform::VirtualClock& clock) : clock_(clock) {}
+    void OnDelay(const platform::TextScreen& screen, int) override {
+      moments.push_back({clock_.Now(), screen});
+    }
+    std::vector<Moment> moments;
+
+   private:
+    platform::VirtualClock& clock_;
+  };
+  platform::VirtualClock clock;
+  platform::TextScreen screen(clock);
+  Sampler sampler(clock);
+  screen.SetObserver(&sampler);
+  testing::TestDisplay display;
+  Vga vga(display);
+  display.SetMode13h();
+  ClosingScreen(vga, screen, false, "");
+  screen.SetObserver(nullptr);
+  const std::int64_t end_ns = clock.Now();
+
+  const auto colours = Colours(textmode::TextPalette());
+  std::vector<std::vector<std::uint8_t>> frames;
+  std::vector<std::uint8_t> picture(textmode::kPictureBytes);
+  for (std::int64_t k = 0;; ++k) {
+    // Frame k starts at k periods, in whole nanoseconds rounded up.
+    const std::int64_t at = (k * 1796 * 1'000'000'000 + 125874) / 125875;
+    const platform::TextScreen* shown = &screen;
+    if (at < end_ns) {
+      for (const Moment& m : sampler.moments) {
+        if (m.ns <= at) shown = &m.screen;
+      }
+    }
+    textmode::RenderTextScreen(*shown, textmode::CursorBlinkOn(k), picture);
+    frames.push_back(Pal8Frame(picture.data(), 1, colours));
+    if (at >= end_ns) break;
+  }
+  return frames;
+}
+
+// Every frame boundary of the run is one frame of the AVI, equal to the PNG
+// of that frame with each pixel doubled (so the fade's palettes are exact),
+// and the closing screen follows in the text mode's pictures; the stream
+// says the show's exact rate.
+TEST(RecordTest, AviHoldsEveryFrameAsTheScreenShowedIt) {
+  SKIP_WITHOUT_FFMPEG();
+  TempDir dir;
+  const std::string keys = dir.Write("leave.keys", kLeaveScript);
+  const auto run = RunMoonform({"--headless", "--keys", keys, "--seed", "7", "--frames",
+                                dir / "frames", "--record", dir / "run.avi"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::vector<std::filesystem::path> pngs;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "frames")) pngs.push_back(e);
+  std::sort(pngs.begin(), pngs.end());
+  const auto text_frames = ExpectedTextFrames();
+
+  const std::string video = dir / "run.avi";
+  auto probe = Probe(video);
+  EXPECT_EQ(probe["codec_name"], "zmbv");
+  EXPECT_EQ(probe["pix_fmt"], "pal8");
+  EXPECT_EQ(probe["width"], "640");
+  EXPECT_EQ(probe["height"], "400");
+  EXPECT_EQ(probe["r_frame_rate"], "125875/1796");
+  EXPECT_EQ(probe["avg_frame_rate"], "125875/1796");
+  EXPECT_EQ(probe["nb_read_frames"], std::to_string(pngs.size() + text_frames.size()));
+
+  DecodedFrames decoded(video, "pal8", kPal8Frame);
+  std::vector<std::uint8_t> frame;
+  for (std::size_t i = 0; i < pngs.size(); ++i) {
+    ASSERT_TRUE(decoded.Next(&frame)) << "the video ends at graphics frame " << i + 1;
+    testing::IndexedImage png;
+    ASSERT_TRUE(testing::ReadIndexedPng(pngs[i].string(), &png));
+    ASSERT_TRUE(frame == Pal8Frame(png.pixels.data(), 2, png.palette))
+        << "graphics frame " << i + 1 << " differs from " << pngs[i];
+  }
+  for (std::size_t i = 0; i < text_frames.size(); ++i) {
+    ASSERT_TRUE(decoded.Next(&frame)) << "the video ends at text frame " << i;
+    ASSERT_TRUE(frame == text_frames[i]) << "text frame " << i << " differs";
+  }
+  EXPECT_FALSE(decoded.Next(&frame)) << "frames after the closing screen";
+}
+
+// The same run as an MP4 for sharing: H.264 at 1280 x 960 and the show's
+// rate; a menu frame decoded is the CPU scaler's picture of that frame within
+// what yuv420p and the encoder's quantising cost: on average under 1 level
+// of 255 a component (0.14 measured), and 99.9 % of the components within 16
+// (99.99 % measured).
+TEST(RecordTest, Mp4IsTheScaledPictureInH264) {
+  SKIP_WITHOUT_FFMPEG();
+  TempDir dir;
+  // The script ends in the menu: the halt ends the file as cleanly as the
+  // show's end would.
+  const std::string keys = dir.Write("menu.keys", "wait 30\n");
+  const auto run = RunMoonform({"--headless", "--keys", keys, "--seed", "7", "--frames",
+                                dir / "frames", "--record", dir / "run.mp4"});
+  ASSERT_EQ(run.exit_code, 65) << run.err;
+  const std::string video = dir / "run.mp4";
+  auto probe = Probe(video);
+  EXPECT_EQ(probe["codec_name"], "h264");
+  EXPECT_EQ(probe["pix_fmt"], "yuv420p");
+  EXPECT_EQ(probe["width"], "1280");
+  EXPECT_EQ(probe["height"], "960");
+  EXPECT_EQ(probe["sample_aspect_ratio"], "1:1");
+  EXPECT_EQ(probe["r_frame_rate"], "125875/1796");
+  EXPECT_EQ(probe["nb_read_frames"], "30");
+  // The index comes before the media data (+faststart).
+  const std::string head = testing::ReadFile(video).substr(0, 4096);
+  ASSERT_NE(head.find("moov"), std::string::npos);
+  EXPECT_LT(head.find("moov"), head.find("mdat") == std::string::npos ? 4096 : head.find("mdat"));
+
+  // The menu, in the last frame.
+  const int n = 30;
+  testing::IndexedImage png;
+  char name[32];
+  std::snprintf(name, sizeof name, "/%06d.png", n);
+  ASSERT_TRUE(testing::ReadIndexedPng(dir / "frames" + name, &png));
+  platform::Palette palette{};
+  for (std::size_t i = 0; i < png.palette.size(); ++i) {
+    palette[i] = {static_cast<std::uint8_t>(png.palette[i][0] >> 2),
+                  static_cast<std::uint8_t>(png.palette[i][1] >> 2),
+                  static_cast<std::uint8_t>(png.palette[i][2] >> 2)};
+  }
+  scaler::CpuScaler scale;
+  scale.Configure(scaler::ComputeScaleLayout(1280, 960, 4, 3, 320, 200), 1280, 960);
+  std::vector<scaler::Argb> want(1280 * 960);
+  scale.Present(png.pixels.data(), scaler::ArgbPalette(palette), want.data(), 1280 * 4);
+
+  const std::string got =
+      Output("ffmpeg -v error -i '" + video + "' -vf 'select=eq(n\\," + std::to_string(n - 1) +
+             ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+  ASSERT_EQ(got.size(), 1280u * 960 * 3);
+  double total = 0;
+  std::size_t far = 0;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    const int rgb[3] = {static_cast<int>(want[i] >> 16 & 0xFF),
+                        static_cast<int>(want[i] >> 8 & 0xFF), static_cast<int>(want[i] & 0xFF)};
+    for (int c = 0; c < 3; ++c) {
+      const int d = std::abs(static_cast<int>(static_cast<unsigned char>(got[i * 3 + c])) - rgb[c]);
+      total += d;
+      if (d > 16) ++far;
+    }
+  }
+  const double components = static_cast<double>(want.size()) * 3;
+  EXPECT_LT(total / components, 1.0);
+  EXPECT_LT(static_cast<double>(far) / components, 0.001);
+}
+
+// A name with neither extension stops the program before any show with one
+// line naming both; a file that can't be made, or a disk that fills up while
+// the run is recorded, costs the recording alone: one line, and the show, its
+// exit code and its application file are as without a recording.
+TEST(RecordTest, AFailedRecordingLeavesTheShowAlone) {
+  TempDir dir;
+  const std::string keys = dir.Write("leave.keys", kLeaveScript);
+  const auto bad = RunMoonform({"--headless", "--keys", keys, "--record", dir / "run.mkv"});
+  EXPECT_EQ(bad.exit_code, 2);
+  EXPECT_NE(bad.err.find(".avi"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find(".mp4"), std::string::npos) << bad.err;
+  EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+  EXPECT_EQ(bad.out, "");
+  SKIP_WITHOUT_FFMPEG();
+
+  const auto plain = RunMoonform({"--headless", "--keys", keys, "--seed", "3"});
+  ASSERT_EQ(plain.exit_code, 0);
+  const auto unwritable = RunMoonform(
+      {"--headless", "--keys", keys, "--seed", "3", "--record", dir / "no/such/dir/run.avi"});
+  EXPECT_EQ(unwritable.exit_code, 0);
+  EXPECT_EQ(unwritable.out, plain.out);
+  EXPECT_EQ(std::count(unwritable.err.begin(), unwritable.err.end(), '\n'), 1) << unwritable.err;
+  EXPECT_NE(unwritable.err.find("recording " + dir / "no/such/dir/run.avi" + " stopped"),
+            std::string::npos)
+      << unwritable.err;
+}
+
+}  // namespace
+}  // namespace moonform
