@@ -1,6 +1,7 @@
 // Recording a run as a video, checked with FFmpeg's own command-line tools:
 // ffprobe for what the file says it is, ffmpeg to decode it frame by frame.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,6 +40,20 @@ constexpr const char* kLeaveScript =
     "wait 40\n"
     "key Down\nkey Down\nkey Down\nkey Down\n"
     "key Enter\n";
+
+// A Writer application, answered at once.
+constexpr const char* kWriterScript =
+    "wait 10\nkey Down\nkey Down\nkey Enter\n"
+    "type Night Owl\nkey Enter\ntype none\nkey Enter\ntype poems\nkey Enter\n"
+    "type no\nkey Enter\ntype no\nkey Enter\ntype yes\nkey Enter\n"
+    "type fame\nkey Enter\ntype 2\nkey Enter\n";
+
+// A file-size limit in the child, as a full disk: writes past 300 KiB fail
+// (SIGXFSZ is ignored by the program, so they fail with EFBIG).
+void LimitFileSize() {
+  const rlimit limit{300 * 1024, 300 * 1024};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
 
 bool HaveFfmpeg() {
   return testing::OnPath("ffmpeg") && testing::OnPath("ffprobe");
@@ -291,8 +306,9 @@ TEST(RecordTest, Mp4IsTheScaledPictureInH264) {
 
 // A name with neither extension stops the program before any show with one
 // line naming both; a file that can't be made, or a disk that fills up while
-// the run is recorded, costs the recording alone: one line, and the show, its
-// exit code and its application file are as without a recording.
+// the run is recorded, costs the recording alone: one line, and the show
+// (its closing text), its exit code and its application file are as without
+// a recording.
 TEST(RecordTest, AFailedRecordingLeavesTheShowAlone) {
   TempDir dir;
   const std::string keys = dir.Write("leave.keys", kLeaveScript);
@@ -314,6 +330,26 @@ TEST(RecordTest, AFailedRecordingLeavesTheShowAlone) {
   EXPECT_NE(unwritable.err.find("recording " + dir / "no/such/dir/run.avi" + " stopped"),
             std::string::npos)
       << unwritable.err;
+
+  // The disk fills up (a file-size limit of 300 KiB) while the run is
+  // recorded: the application file is written in full all the same.
+  const std::string writer = dir.Write("writer.keys", kWriterScript);
+  std::filesystem::create_directory(dir / "plain");
+  std::filesystem::create_directory(dir / "full");
+  const auto whole = RunMoonform({"--headless", "--keys", writer, "--seed", "3"}, dir / "plain");
+  ASSERT_EQ(whole.exit_code, 0) << whole.err;
+  testing::RunningMoonform limited(
+      {"--headless", "--keys", writer, "--seed", "3", "--record", dir / "full/run.avi"},
+      dir / "full", LimitFileSize);
+  const auto full = limited.Wait();
+  EXPECT_EQ(full.exit_code, 0);
+  EXPECT_EQ(full.out, whole.out);
+  EXPECT_EQ(std::count(full.err.begin(), full.err.end(), '\n'), 1) << full.err;
+  EXPECT_NE(full.err.find("run.avi stopped: cannot write: File too large"), std::string::npos)
+      << full.err;
+  const std::string app = testing::ReadFile(dir / "plain/Night_Ow.APP");
+  EXPECT_FALSE(app.empty());
+  EXPECT_EQ(testing::ReadFile(dir / "full/Night_Ow.APP"), app);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <optional>
 
+#include "capture/session_capture.h"
 #include "headless/screen_json.h"
 #include "platform/halt.h"
 #include "platform/text_screen.h"
@@ -52,7 +53,7 @@ void HeadlessDisplay::WaitFrame() {
       throw OutputFailed(error);
     }
   }
-  if (recorder_) recorder_->AddGraphicsFrame(frame(), palette());
+  if (frame_hook_) frame_hook_();
   pacer_.WaitNextFrame();
 }
 
@@ -123,6 +124,8 @@ int RunHeadless(const CommandLine& cmd) {
     return kExitOutputFailed;
   }
 
+  // --seed wins over the script's own.
+  const std::optional<std::uint32_t> seed = script->seed;
   platform::VirtualClock clock;
   HeadlessDisplay display(clock, cmd.frames_dir);
   HeadlessKeyboard keyboard(std::move(*script), display, [&](const std::string& name) {
@@ -136,21 +139,18 @@ int RunHeadless(const CommandLine& cmd) {
   PosixFileSystem files;
   SignalCleanup signals(&files);
   ConsoleHooks hooks(screen, nullptr);
-  std::optional<capture::ScreenRecorder> recorder;
-  std::optional<capture::TextFrameCounter> text_frames;
+  std::optional<capture::SessionCapture> capture;
   if (!cmd.record.empty()) {
-    recorder.emplace(cmd.record, capture::Encoding::kOnTheShowsThread);
-    display.set_recorder(&*recorder);
-    text_frames.emplace(screen, *recorder);
+    // Headless time is virtual: encoding on the show's thread costs the show
+    // nothing.
+    capture.emplace(cmd.record, capture::Encoding::kOnTheShowsThread, "", 0, display, keyboard,
+                    screen);
+    display.set_frame_hook([&capture] { capture->FrameBoundary(); });
   }
-  int exit_code =
-      RunShow(Platform{display, keyboard, screen, clock, files}, ShowOptions{cmd.seed}, hooks)
-          .exit_code;
-  if (recorder) {
-    text_frames->Finish();
-    text_frames.reset();
-    recorder->Finish();
-  }
+  int exit_code = RunShow(Platform{display, keyboard, screen, clock, files},
+                          ShowOptions{cmd.seed ? cmd.seed : seed}, hooks)
+                      .exit_code;
+  if (capture) capture->Finish();
   if (!cmd.screen_out.empty() && !WriteScreenJson(screen, cmd.screen_out, &error)) {
     std::cerr << ErrorLine(error);
     if (exit_code == 0) exit_code = kExitOutputFailed;

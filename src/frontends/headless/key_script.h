@@ -19,10 +19,15 @@ namespace moonform::frontends {
 //               blanks at the end included
 //   key NAME    one key: Enter, Backspace, Tab, Esc, Space, Up, Down, Left,
 //               Right, Home, End, PgUp, PgDn, Ins, Del, F1..F10, Ctrl-A..Ctrl-Z,
-//               Alt-A..Alt-Z, or a number 0..255 for one raw character
+//               Alt-A..Alt-Z, Ext-N for another extended key (character 0,
+//               scan code N from 1 to 255), or a number 0..255 for one raw
+//               character
 //   wait N      N more frames pass before the next key is offered, N from 0
 //               to `kMaxWaitFrames`
 //   shot NAME   save the screen as NAME.png in the shots directory
+//   seed N      the stars' random seed (as `--seed N`, which wins over it);
+//               at most one in a script. A session recorded with
+//               `--record-keys` starts with it.
 //
 // Blanks after a key name, a wait's number or a shot's name don't count. A
 // script holds no NUL byte.
@@ -45,6 +50,7 @@ using ScriptStep = std::variant<ScriptKey, ScriptWait, ScriptShot>;
 struct KeyScript {
   std::vector<ScriptStep> steps;
   bool has_shots = false;
+  std::optional<std::uint32_t> seed;
 };
 
 // The longest wait: about 16 days of frames.

@@ -13,6 +13,7 @@ TerminalDisplay::TerminalDisplay(TerminalSession& session, platform::Clock& cloc
       renderer_(std::move(renderer)) {}
 
 void TerminalDisplay::WaitFrame() {
+  if (frame_hook_) frame_hook_();
   PumpInput();
   ++frames_since_present_;
   const std::int64_t now = clock_.Now();

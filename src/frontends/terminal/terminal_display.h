@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,10 @@ class TerminalDisplay : public platform::Display {
   // The keys typed in the terminal, for the show to read.
   PcKeyboard& keyboard() { return keyboard_; }
 
+  // Called at the start of every frame wait, with the frame as it shows:
+  // where a recording takes its frames.
+  void set_frame_hook(std::function<void()> hook) { frame_hook_ = std::move(hook); }
+
  protected:
   // Enters raw mode, the alternate screen and the hidden cursor; throws
   // `ShowHalted` when the terminal refuses.
@@ -60,6 +65,7 @@ class TerminalDisplay : public platform::Display {
   std::unique_ptr<PictureRenderer> renderer_;
   KeyDecoder decoder_;
   PcKeyboard keyboard_;
+  std::function<void()> frame_hook_;
 
   TerminalSize size_;
   PictureRect rect_;

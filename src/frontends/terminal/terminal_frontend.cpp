@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 
+#include "capture/session_capture.h"
 #include "platform/text_screen.h"
 #include "posix/console_hooks.h"
 #include "posix/posix_file_system.h"
@@ -48,9 +49,18 @@ int RunTerminal(const CommandLine& command_line) {
   // alternate screen.
   platform::TextScreen console(clock);
   ConsoleHooks hooks(console, [&session] { session.LeaveGraphics(); });
-  return RunShow(Platform{display, display.keyboard(), console, clock, files},
-                 ShowOptions{command_line.seed}, hooks)
-      .exit_code;
+  // A recorded key script holds the seed, so a run without --seed picks its
+  // own here, as the show would.
+  const std::uint32_t seed = command_line.seed ? *command_line.seed : clock.TimeOfDay();
+  capture::SessionCapture capture(command_line.record, capture::Encoding::kOwnThread,
+                                  command_line.record_keys, seed, display, display.keyboard(),
+                                  console);
+  display.set_frame_hook([&capture] { capture.FrameBoundary(); });
+  const int exit_code = RunShow(Platform{display, capture.keyboard(), console, clock, files},
+                                ShowOptions{seed}, hooks)
+                            .exit_code;
+  capture.Finish();
+  return exit_code;
 }
 
 }  // namespace moonform::frontends

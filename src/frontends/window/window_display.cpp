@@ -140,6 +140,7 @@ void WindowDisplay::OnLeaveGraphics() {
 }
 
 void WindowDisplay::WaitFrame() {
+  if (frame_hook_) frame_hook_();
   pacer_.WaitNextFrame();
   if (!window_) return;
   // The show keeps its 70.086 Hz whatever presenting costs. Where a picture

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -66,6 +67,10 @@ class WindowDisplay : public platform::Display {
   // The keys typed into the window, for the show to read.
   PcKeyboard& keyboard() { return keyboard_; }
 
+  // Called at the start of every frame wait, with the frame as it shows:
+  // where a recording takes its frames.
+  void set_frame_hook(std::function<void()> hook) { frame_hook_ = std::move(hook); }
+
   // Shows the frame buffer through the palette now: palette lookup, upload,
   // nearest-neighbour prescale and linear scale to the window. `WaitFrame`
   // calls it once a frame; exposed for measurements.
@@ -101,6 +106,7 @@ class WindowDisplay : public platform::Display {
   platform::FramePacer pacer_;
   std::int64_t last_present_ = 0;
   PcKeyboard keyboard_;
+  std::function<void()> frame_hook_;
 
   bool video_started_ = false;
   SDL_Window* window_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "capture/session_capture.h"
 #include "platform/text_screen.h"
 #include "posix/console_hooks.h"
 #include "posix/posix_file_system.h"
@@ -41,9 +42,18 @@ int RunWindow(const CommandLine& cmd) {
   // After the window's SDL start, so these handlers are the ones in force: a
   // signal removes an unfinished application file and ends the run at once.
   SignalCleanup signals(&files);
-  return RunShow(Platform{*display, display->keyboard(), console, clock, files},
-                 ShowOptions{cmd.seed}, hooks)
-      .exit_code;
+  // A recorded key script holds the seed, so a run without --seed picks its
+  // own here, as the show would. The recording outlives the window, which
+  // the hooks close before the closing screen.
+  const std::uint32_t seed = cmd.seed ? *cmd.seed : clock.TimeOfDay();
+  capture::SessionCapture capture(cmd.record, capture::Encoding::kOwnThread, cmd.record_keys, seed,
+                                  *display, display->keyboard(), console);
+  display->set_frame_hook([&capture] { capture.FrameBoundary(); });
+  const int exit_code = RunShow(Platform{*display, capture.keyboard(), console, clock, files},
+                                ShowOptions{seed}, hooks)
+                            .exit_code;
+  capture.Finish();
+  return exit_code;
 }
 
 }  // namespace moonform::frontends

@@ -28,7 +28,9 @@ TEST(KeyScriptTest, ReadsEveryKindOfEntry) {
       "  key Enter  \n"  // indented, blanks after the name
       "\twait 2 \t\n"
       "shot end \n"
-      "type  a \n";  // blanks typed are keys
+      "type  a \n"  // blanks typed are keys
+      "key Ext-15\n"
+      "seed 0042 \n";
   std::string error;
   const auto script = ParseKeyScript(text, &error);
   ASSERT_TRUE(script) << error;
@@ -40,9 +42,12 @@ TEST(KeyScriptTest, ReadsEveryKindOfEntry) {
       Key(0),      ScriptWait{30}, ScriptShot{"menu-1"},
       Key(13, 28), ScriptWait{2},  ScriptShot{"end"},
       Key(' '),    Key('a'),       Key(' '),
+      Key(0, 15),
   };
   EXPECT_EQ(script->steps, want);
   EXPECT_TRUE(script->has_shots);
+  EXPECT_EQ(script->seed, 42u);
+  EXPECT_FALSE(ParseKeyScript("key Enter\n", &error)->seed);
 }
 
 TEST(KeyScriptTest, EveryNamedKeyAsTheBiosDeliversIt) {
@@ -76,6 +81,12 @@ TEST(KeyScriptTest, MalformedLinesNameTheirLineAndTheFault) {
       {"key 256\n", "line 1: unknown key name '256'"},
       {"key F11\n", "line 1: unknown key name 'F11'"},
       {"key Ctrl-1\n", "line 1: unknown key name 'Ctrl-1'"},
+      {"key Ext-0\n", "line 1: unknown key name 'Ext-0'"},
+      {"key Ext-256\n", "line 1: unknown key name 'Ext-256'"},
+      {"seed\n", "line 1: 'seed' needs a whole number from 0 to 4294967295"},
+      {"seed 4294967296\n", "line 1: 'seed' needs a whole number"},
+      {"seed -1\n", "line 1: 'seed' needs a whole number"},
+      {"seed 1\nseed 1\n", "line 2: a second 'seed'"},
       {"wait\n", "line 1: 'wait' needs a number of frames"},
       {"wait -3\n", "line 1: 'wait' needs a number of frames"},
       {"wait 3x\n", "line 1: 'wait' needs a number of frames"},
