@@ -148,9 +148,11 @@ bool ScreenRecorder::Finish() {
     encoder_.join();
     if (encoder_failed_ && !stopped_) Stop(encoder_failure_);
   }
-  if (file_ && !stopped_) {
+  // A recording stopped by a full queue still ends its file properly with
+  // what was encoded; a file that failed is left as it is.
+  if (file_ && !encoder_failed_) {
     std::string error;
-    if (!file_->Close(&error)) Stop(error);
+    if (!file_->Close(&error) && failure_.empty()) failure_ = error;
   }
   const bool whole = failure_.empty();
   stopped_ = true;

@@ -56,9 +56,10 @@ class ScreenRecorder {
   // mode's picture; the cursor blinks by the number of text frames before.
   void AddTextFrames(const platform::TextScreen& screen, std::int64_t count);
 
-  // Ends the file (its index written) and prints the failure line, if any,
-  // on standard error: "moonform: recording FILE stopped: WHY". Returns
-  // whether the whole run was recorded. Called once, after the show.
+  // Ends the file (its index written; also after the queue overflowed, with
+  // the frames encoded until then) and prints the failure line, if any, on
+  // standard error: "moonform: recording FILE stopped: WHY". Returns whether
+  // the whole run was recorded. Called once, after the show.
   bool Finish();
 
   // False once the recording has failed or finished.

@@ -4,15 +4,21 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "capture/screen_recorder.h"
 #include "capture/video_file.h"
 #include "finale/closing_screen.h"
 #include "gfx/vga.h"
@@ -350,6 +356,162 @@ TEST(RecordTest, AFailedRecordingLeavesTheShowAlone) {
   const std::string app = testing::ReadFile(dir / "plain/Night_Ow.APP");
   EXPECT_FALSE(app.empty());
   EXPECT_EQ(testing::ReadFile(dir / "full/Night_Ow.APP"), app);
+}
+
+// A live front-end's recorder never makes the show wait: when the encoder
+// falls a whole queue behind, the recording stops with one line, takes no
+// more frames, and its file still ends properly with every frame queued.
+TEST(RecordTest, AFullQueueStopsTheRecordingNotTheShow) {
+  SKIP_WITHOUT_FFMPEG();
+  TempDir dir;
+  const std::string video = dir / "queued.avi";
+  capture::ScreenRecorder recorder(video, capture::Encoding::kOwnThread);
+  platform::FrameBuffer frame{};
+  const platform::Palette& palette = platform::DefaultVgaPalette();
+  // Frames handed over far faster than any encoder takes them.
+  for (int i = 0; i < 4 * static_cast<int>(capture::ScreenRecorder::kQueueFrames); ++i) {
+    frame[static_cast<std::size_t>(i) * 61 % platform::kVisibleBytes] = 40;
+    recorder.AddGraphicsFrame(frame, palette);
+  }
+  EXPECT_FALSE(recorder.recording());
+  const std::int64_t handed = recorder.frames();
+  EXPECT_LT(handed, 4 * static_cast<std::int64_t>(capture::ScreenRecorder::kQueueFrames));
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(recorder.Finish());
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "moonform: recording " + video +
+                     " stopped: the encoder fell 256 frames behind the show (the machine is too "
+                     "busy)\n");
+  auto probe = Probe(video);
+  EXPECT_EQ(probe["codec_name"], "zmbv");
+  EXPECT_EQ(probe["nb_read_frames"], std::to_string(handed));
+}
+
+// A signal ends the run at once; the AVI, flushed frame by frame, plays up to
+// there (without its index, which players rebuild).
+TEST(RecordTest, ASignalLeavesAPlayableAvi) {
+  SKIP_WITHOUT_FFMPEG();
+  TempDir dir;
+  const std::string keys = dir.Write("long.keys", "wait 100000000\n");
+  const std::string video = dir / "cut.avi";
+  testing::RunningMoonform run({"--headless", "--keys", keys, "--record", video});
+  for (int tries = 0; tries < 1000; ++tries) {
+    std::error_code ec;
+    if (std::filesystem::file_size(video, ec) > 300'000 && !ec) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
+  EXPECT_EQ(run.Wait().exit_code, 128 + SIGTERM);
+  auto probe = Probe(video);
+  EXPECT_EQ(probe["codec_name"], "zmbv");
+  EXPECT_EQ(probe["r_frame_rate"], "125875/1796");
+  EXPECT_GT(std::atoi(probe["nb_read_frames"].c_str()), 10) << probe["nb_read_frames"];
+  EXPECT_EQ(Output("ffmpeg -v error -i '" + video + "' -f null - 2>&1"), "");
+}
+
+// Both videos decode to the same frames, palettes included.
+void ExpectSameFrames(const std::string& a, const std::string& b) {
+  DecodedFrames first(a, "pal8", kPal8Frame);
+  DecodedFrames second(b, "pal8", kPal8Frame);
+  std::vector<std::uint8_t> x, y;
+  std::size_t n = 0;
+  while (true) {
+    const bool more_a = first.Next(&x);
+    const bool more_b = second.Next(&y);
+    ASSERT_EQ(more_a, more_b) << "one video ends at frame " << n << ", the other goes on";
+    if (!more_a) break;
+    ASSERT_TRUE(x == y) << "frame " << n << " differs";
+    ++n;
+  }
+  EXPECT_GT(n, 100u);
+}
+
+// A session in a real window (its own Xvfb), typed through xdotool at
+// uneven times (random pauses between keys, a key held long enough to
+// repeat, a whole Writer application), recorded as a key script and a video,
+// then replayed headless from the script alone: the same frames, the same
+// closing text and the same application file.
+TEST(LiveReplayTest, AWindowSessionReplaysHeadlessFrameForFrame) {
+  for (const char* tool : {"Xvfb", "xdotool"}) {
+    if (!testing::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  SKIP_WITHOUT_FFMPEG();
+  TempDir dir;
+  testing::Xvfb xvfb("1280x1024x24", dir / "xvfb.log");
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  const auto env =
+      testing::Environment({"DISPLAY=" + xvfb.display(), "ASAN_OPTIONS=detect_leaks=0"});
+  std::filesystem::create_directory(dir / "live");
+  std::filesystem::create_directory(dir / "replay");
+  // No --seed: the session picks its own, and the script must hold it.
+  testing::Child window =
+      testing::Child::Start({MOONFORM_BINARY, "--window", "--record-keys", dir / "session.keys",
+                             "--record", dir / "live.avi"},
+                            env, dir / "live", dir / "live.out", dir / "live.err");
+  auto xdotool = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    return testing::RunCommand(args, env, dir.path());
+  };
+  std::string id;
+  for (int tries = 0; tries < 150 && id.empty(); ++tries) {
+    std::string out;
+    if (testing::RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^moonform$"}, env,
+                            dir.path(), &out) == 0) {
+      id = out.substr(0, out.find('\n'));
+    }
+    if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_FALSE(id.empty()) << "no window: " << testing::ReadFile(dir / "live.err");
+  ASSERT_EQ(xdotool({"windowfocus", "--sync", id}), 0);
+
+  std::mt19937 random(std::random_device{}());
+  auto pause = [&] { std::this_thread::sleep_for(std::chrono::milliseconds(random() % 90)); };
+  auto key = [&](const std::string& name) {
+    ASSERT_EQ(xdotool({"key", name}), 0);
+    pause();
+  };
+  key("Down");
+  key("Down");
+  key("Return");
+  const char* answers[] = {"Night Owl", "none", "poems", "no", "no", "yes", "fame", "2"};
+  for (int a = 0; a < 8; ++a) {
+    for (const char* c = answers[a]; *c; ++c) key(*c == ' ' ? "space" : std::string(1, *c));
+    if (a == 2) {
+      // Held past the PC's repeat delay: the typematic repeat types more.
+      ASSERT_EQ(xdotool({"keydown", "z"}), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(800 + random() % 300));
+      ASSERT_EQ(xdotool({"keyup", "z"}), 0);
+      pause();
+    }
+    key("Return");
+  }
+  // The run ends after the closing screen (a window that waits at its text
+  // screen is sent a key).
+  std::optional<int> code;
+  for (int tries = 0; tries < 60 && !code; ++tries) {
+    code = window.Wait(std::chrono::seconds(1));
+    if (!code) xdotool({"key", "--window", id, "space"});
+  }
+  ASSERT_TRUE(code) << "the window run did not end";
+  ASSERT_EQ(*code, 0) << testing::ReadFile(dir / "live.err");
+  const std::string script = testing::ReadFile(dir / "session.keys");
+  ASSERT_NE(script.find("\nseed "), std::string::npos) << script;
+  // The held z typed itself and its repeats.
+  std::size_t repeats = 0;
+  for (std::size_t at = 0; (at = script.find("\ntype z\n", at)) != std::string::npos; ++at) {
+    ++repeats;
+  }
+  EXPECT_GE(repeats, 3u) << script;
+
+  const auto replay =
+      RunMoonform({"--headless", "--keys", dir / "session.keys", "--record", dir / "replay.avi"},
+                  dir / "replay");
+  ASSERT_EQ(replay.exit_code, 0) << replay.err;
+  EXPECT_EQ(replay.out, testing::ReadFile(dir / "live.out"));
+  const std::string app = testing::ReadFile(dir / "live/Night_Ow.APP");
+  EXPECT_FALSE(app.empty());
+  EXPECT_EQ(testing::ReadFile(dir / "replay/Night_Ow.APP"), app);
+  ExpectSameFrames(dir / "live.avi", dir / "replay.avi");
 }
 
 }  // namespace
