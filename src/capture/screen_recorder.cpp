@@ -1,5 +1,7 @@
 #include "capture/screen_recorder.h"
 
+#include <pthread.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -118,6 +120,8 @@ bool ScreenRecorder::Encode(const Item& item, std::string* error) {
 }
 
 void ScreenRecorder::EncoderLoop() {
+  // Named, so that its share of the CPU can be told apart (top -H, /proc).
+  ::pthread_setname_np(::pthread_self(), "moonform-video");
   while (true) {
     std::optional<Item> item;
     {

@@ -9,6 +9,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -46,6 +47,9 @@ struct VideoFile::State {
   scaler::CpuScaler graphics_scaler;
   scaler::CpuScaler text_scaler;
   std::vector<scaler::Argb> argb;
+  int last_width = 0;
+  platform::Palette last_palette{};
+  std::vector<std::uint8_t> last_pixels;
 
   ~State() {
     sws_freeContext(sws);
@@ -106,6 +110,16 @@ struct VideoFile::State {
   }
 
   void FillMp4(const ScreenPicture& picture) {
+    // A picture like the last one (the text screen stands still for most of
+    // its frames) keeps the frame already converted.
+    if (picture.width == last_width && *picture.palette == last_palette &&
+        std::equal(picture.pixels.begin(), picture.pixels.end(), last_pixels.begin(),
+                   last_pixels.end())) {
+      return;
+    }
+    last_width = picture.width;
+    last_palette = *picture.palette;
+    last_pixels.assign(picture.pixels.begin(), picture.pixels.end());
     scaler::CpuScaler& s = picture.width == 320 ? graphics_scaler : text_scaler;
     const scaler::ScaleLayout layout =
         scaler::ComputeScaleLayout(kMp4Width, kMp4Height, 4, 3, picture.width, picture.height);
@@ -165,10 +179,10 @@ std::unique_ptr<VideoFile> VideoFile::Create(const std::string& path, VideoKind 
     // file loses little.
     c->gop_size = 140;
     // ZMBV searches 17 x 17 places for each 16 x 16 block by default, which
-    // encodes about 17 frames a second; the show's pictures move by a pixel
-    // or stand still, so a search of one pixel either way finds the same
-    // blocks at about 40 times the speed. zlib at level 6 instead of 9: the
-    // files grow by a few percent, the encoding takes half the time.
+    // encodes some 20 frames a second; the show's pictures move by a pixel
+    // or stand still, so a search of one pixel either way (3 x 3 places)
+    // runs about 15 times as fast, for files about 75 % larger. zlib at level
+    // 6 rather than 9: a third less time for the same size here.
     c->me_range = 1;
     c->compression_level = 6;
   } else {
@@ -202,8 +216,7 @@ std::unique_ptr<VideoFile> VideoFile::Create(const std::string& path, VideoKind 
   if (rc < 0) return fail("out of memory");
   if (!avi) {
     s->sws = sws_getContext(kMp4Width, kMp4Height, AV_PIX_FMT_RGB32, kMp4Width, kMp4Height,
-                            AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr,
-                            nullptr);
+                            AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!s->sws) return fail("cannot set up the colour conversion");
   }
 
@@ -224,8 +237,13 @@ std::unique_ptr<VideoFile> VideoFile::Create(const std::string& path, VideoKind 
 bool VideoFile::Add(const ScreenPicture& picture, std::string* error) {
   State& s = *state_;
   if (s.broken) return s.Fail(error, "the file is broken");
-  const int rc = av_frame_make_writable(s.frame);
-  if (rc < 0) return s.Fail(error, "out of memory");
+  // The encoder may still hold the last frame's buffers: a new buffer then,
+  // which also forgets the last converted picture.
+  if (!av_frame_is_writable(s.frame)) {
+    const int rc = av_frame_make_writable(s.frame);
+    if (rc < 0) return s.Fail(error, "out of memory");
+    s.last_width = 0;
+  }
   if (s.kind == VideoKind::kAvi) {
     s.FillAvi(picture);
   } else {

@@ -68,11 +68,12 @@ inline constexpr int kMp4Height = 960;
 
 // The x264 settings of `.mp4` files: constant quality 14 (a visually
 // lossless level, so the one-pixel stars and the font's edges stay crisp
-// instead of ringing), the `veryfast` preset (encodes well ahead of the show
-// on one or two cores) and the `animation` tuning, meant for flat-coloured
-// pictures with hard edges.
+// instead of ringing or smearing, as they do from about 23, x264's default),
+// the `superfast` preset (twice the speed of `veryfast` for files about 40 %
+// larger, so that a whole run encodes at more than twice the show's pace) and
+// the `animation` tuning, meant for flat-coloured pictures with hard edges.
 inline constexpr const char* kMp4Crf = "14";
-inline constexpr const char* kMp4Preset = "veryfast";
+inline constexpr const char* kMp4Preset = "superfast";
 inline constexpr const char* kMp4Tune = "animation";
 
 }  // namespace moonform::capture

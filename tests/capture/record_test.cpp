@@ -430,7 +430,9 @@ void ExpectSameFrames(const std::string& a, const std::string& b) {
 // uneven times (random pauses between keys, a key held long enough to
 // repeat, a whole Writer application), recorded as a key script and a video,
 // then replayed headless from the script alone: the same frames, the same
-// closing text and the same application file.
+// closing text and the same application file. About 15 s: the live run goes
+// at the show's own pace (its intro, the questions, the fade and the typed
+// closing screen), which is the point of the test.
 TEST(LiveReplayTest, AWindowSessionReplaysHeadlessFrameForFrame) {
   for (const char* tool : {"Xvfb", "xdotool"}) {
     if (!testing::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";

@@ -1,0 +1,102 @@
+// The cost of recording: a whole Distro run (intro, menu, questionnaire,
+// fade, closing screen) recorded headless into .avi and .mp4, beside the same
+// run unrecorded (the floor). Reported: frames encoded a second, that rate
+// as a multiple of the show's real time (70.086 frames a second; goals 10x
+// for .avi, 2x for .mp4), and the video's bytes per second of show.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture/screen_recorder.h"
+#include "flow/show.h"
+#include "platform/clock.h"
+#include "platform/text_screen.h"
+#include "support/fakes.h"
+
+namespace {
+
+using namespace moonform;
+
+// Down 3 times, Enter, then "x" and Enter for each of the Distro's questions.
+std::vector<std::uint8_t> DistroKeys() {
+  std::vector<std::uint8_t> keys;
+  for (int i = 0; i < 3; ++i) {
+    keys.push_back(0);
+    keys.push_back(80);
+  }
+  keys.push_back(13);
+  for (int i = 0; i < 9; ++i) {
+    keys.push_back('x');
+    keys.push_back(13);
+  }
+  return keys;
+}
+
+// One Distro run, recorded into `video` unless it is empty; the frames
+// recorded (graphics and text).
+std::int64_t DistroRun(const std::string& video) {
+  testing::TestDisplay display;
+  testing::ScriptedKeyboard keyboard(DistroKeys());
+  platform::VirtualClock clock;
+  platform::TextScreen console(clock);
+  testing::MemoryFileSystem files;
+  std::optional<capture::ScreenRecorder> recorder;
+  std::optional<capture::TextFrameCounter> text_frames;
+  if (!video.empty()) {
+    recorder.emplace(video, capture::Encoding::kOnTheShowsThread);
+    text_frames.emplace(console, *recorder);
+    display.on_frame = [&](testing::TestDisplay& d) {
+      recorder->AddGraphicsFrame(d.frame(), d.palette());
+    };
+  }
+  Show show(Platform{display, keyboard, console, clock, files}, ShowOptions{7});
+  show.Run();
+  if (!recorder) return display.frames;
+  text_frames->Finish();
+  const std::int64_t frames = recorder->frames();
+  recorder->Finish();
+  return frames;
+}
+
+void Record(benchmark::State& state, const char* extension) {
+  const std::string video = (std::filesystem::temp_directory_path() /
+                             ("moonform-bench-" + std::to_string(::getpid()) + extension))
+                                .string();
+  std::int64_t frames = 0;
+  for (auto _ : state) frames += DistroRun(extension[0] ? video : "");
+  const double per_run = static_cast<double>(frames) / static_cast<double>(state.iterations());
+  state.counters["frames_per_run"] = per_run;
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  state.counters["x_real_time"] =
+      benchmark::Counter(static_cast<double>(frames) / 70.086, benchmark::Counter::kIsRate);
+  if (extension[0]) {
+    std::error_code ec;
+    const double bytes = static_cast<double>(std::filesystem::file_size(video, ec));
+    state.counters["video_bytes_per_s"] = bytes / (per_run / 70.086);
+    std::filesystem::remove(video, ec);
+  }
+}
+
+// The floor: the same run with nothing recorded.
+void BM_DistroRunUnrecorded(benchmark::State& state) {
+  Record(state, "");
+}
+BENCHMARK(BM_DistroRunUnrecorded)->Unit(benchmark::kMillisecond);
+
+void BM_DistroRunRecordedAvi(benchmark::State& state) {
+  Record(state, ".avi");
+}
+BENCHMARK(BM_DistroRunRecordedAvi)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_DistroRunRecordedMp4(benchmark::State& state) {
+  Record(state, ".mp4");
+}
+BENCHMARK(BM_DistroRunRecordedMp4)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+}  // namespace
