@@ -1,7 +1,8 @@
 # A thin layer over the CMake presets. `make run` builds and starts the show,
 # `make test` builds and runs every test; both install what they need first.
-# `make web` builds the show as a web page in build/web/site; `make web-test`
-# plays it in a real browser. `make asan` runs every test again under
+# `make web` builds the show as a web page in build/web/site and as one
+# self-contained file, build/web/moonform.html; `make web-test` plays it in a
+# real browser. `make asan` runs every test again under
 # AddressSanitizer and UndefinedBehaviorSanitizer; `make fuzz` builds the
 # libFuzzer programs with clang and runs them for FUZZ_SECONDS (60 by default).
 # `make format-check` fails on sources that clang-format would change.
@@ -54,11 +55,16 @@ asan:
 	cmake --build --preset asan
 	ctest --preset asan
 
+# The native program makes the page's preview picture.
 web:
+	@tools/ensure-deps.sh build
 	@tools/ensure-deps.sh web
-	cmake --preset web >/dev/null
+	cmake --preset release >/dev/null
+	cmake --build --preset release --target moonform
+	cmake --preset web -DMOONFORM_PREVIEW_PROGRAM=$(abspath $(BIN)) >/dev/null
 	cmake --build --preset web
 	@echo "moonform: the page is in build/web/site; serve it, e.g. python3 -m http.server -d build/web/site"
+	@echo "moonform: the single page build/web/moonform.html also opens from disk"
 
 # Plays the page in Chromium. Skips (and succeeds) where no browser can be
 # installed; fails on a failed check.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the web page and the native program, then plays the page in Debian's
-# Chromium (tests/frontends/web/browser_test.mjs).
+# Builds the native program and the web page (its preview picture made by the
+# program), then plays the page in Debian's Chromium
+# (tests/frontends/web/browser_test.mjs).
 #
 #   tools/web-test.sh
 #
@@ -15,10 +16,10 @@ if ! tools/ensure-deps.sh web-test; then
 fi
 tools/ensure-deps.sh build
 
-cmake --preset web >/dev/null
-cmake --build --preset web
 cmake --preset release >/dev/null
 cmake --build --preset release --target moonform
+cmake --preset web -DMOONFORM_PREVIEW_PROGRAM="$PWD/build/release/src/frontends/moonform" >/dev/null
+cmake --build --preset web
 
 # The test's npm packages live in the build folder, not in the sources: the
 # test runs from a copy there, where Node finds them.
@@ -27,5 +28,5 @@ mkdir -p "$work"
 cp tests/frontends/web/package.json tests/frontends/web/package-lock.json \
   tests/frontends/web/*.mjs "$work"/
 (cd "$work" && npm ci --no-audit --no-fund --loglevel=error)
-exec node "$work"/browser_test.mjs build/web/site build/release/src/frontends/moonform \
+exec node "$work"/browser_test.mjs build/web build/release/src/frontends/moonform \
   tests/fixtures

@@ -59,6 +59,7 @@ void Show::StartUp() {
 
 void Show::MenuLoop() {
   MenuDone = false;
+  keyboard_.Expect(platform::KeyUse::kMenu);
   do {
     MenuPass();
   } while (!MenuDone);
@@ -100,6 +101,7 @@ void Show::CarryOut(std::uint8_t line) {
 }
 
 void Show::ExitSequence() {
+  keyboard_.Expect(platform::KeyUse::kNone);
   vga_.Bar(0, 80, 320, 150, 0);
   logo_.LogoExit();
   for (int step = 0; step < 64; ++step) {

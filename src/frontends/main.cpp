@@ -5,6 +5,7 @@
 
 #include "cli/command_line.h"
 #include "headless/headless_frontend.h"
+#include "posix/standard_streams.h"
 #include "runner/exit_codes.h"
 #if MOONFORM_HAVE_WINDOW
 #include "window/window_frontend.h"
@@ -64,6 +65,7 @@ int Dispatch(const CommandLine& cmd) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  moonform::frontends::EnsureStandardStreams();
   const moonform::frontends::ParsedCommandLine parsed =
       moonform::frontends::ParseCommandLine(argc, argv);
   if (!parsed.options) {

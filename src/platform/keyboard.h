@@ -8,6 +8,10 @@
 
 namespace moonform::platform {
 
+// What the show is reading keys for: the role menu (Up, Down, Enter) or an
+// answer (typed characters, Backspace, Enter); `kNone` once it reads no more.
+enum class KeyUse : std::uint8_t { kNone, kMenu, kAnswer };
+
 // The keyboard as the engine's key loops use it: a test for a waiting key and a
 // read of one 8-bit character per call. An extended key (arrows, function
 // keys, Alt+letter) reads as two characters on two calls: 0, then its PC scan
@@ -22,6 +26,11 @@ class Keyboard {
 
   // Returns the next character. Called only after `KeyPressed` said true.
   virtual std::uint8_t ReadKey() = 0;
+
+  // The show tells what its key loop reads from here on: at the start of the
+  // menu loop, of every answer field and of the exit sequence. A front-end
+  // may show the person which keys to use; the keys read are the same.
+  virtual void Expect(KeyUse use) { static_cast<void>(use); }
 };
 
 // One key as the BIOS stores it: the character and the key's scan code.

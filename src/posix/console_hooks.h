@@ -17,7 +17,8 @@ namespace moonform::frontends {
 // Standard output that fails while the closing text is written (a full disk,
 // a broken device) turns a successful run into `kExitOutputFailed` with one
 // line on standard error; standard output that was never opened is no
-// failure, as a desktop launcher may start the program so.
+// failure, as a desktop launcher may start the program so (`main` puts
+// /dev/null there).
 class ConsoleHooks final : public RunHooks {
  public:
   ConsoleHooks(platform::TextScreen& screen, std::function<void()> tear_down);

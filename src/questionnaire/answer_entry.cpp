@@ -10,6 +10,7 @@ void AnswerField::EnterAnswer() {
 }
 
 void AnswerField::BeginEntry() {
+  keyboard_.Expect(platform::KeyUse::kAnswer);
   EntryDone = 0;
   EntryBuffer.fill(' ');
   EntryPos = 1;

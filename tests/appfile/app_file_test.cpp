@@ -12,39 +12,25 @@
 #include <vector>
 
 #include "platform/halt.h"
+#include "support/answers.h"
 #include "support/fakes.h"
+#include "support/files.h"
 
 namespace moonform {
 namespace {
+
+using testing::NightOwl;
+using testing::Padded;
+using testing::ReadBytes;
 
 using Bytes = std::vector<std::uint8_t>;
 
 const std::string kGoldenPath = std::string(MOONFORM_FIXTURES) + "/appfile/Night_Ow.APP";
 
-// An answer as the field stores it: the typed text, blanks up to 40.
-std::string Stored(std::string typed) {
-  typed.resize(40, ' ');
-  return typed;
-}
-
-// The answers of the applicant Night Owl, who applies as a courier.
-Answers NightOwl() {
-  Answers a;
-  a[1] = Stored("Night Owl");
-  a[2] = Stored("none");
-  a[3] = Stored("ALPHA, BETA, GAMMA");
-  a[4] = Stored("two sysops");
-  a[5] = Stored("yes");
-  a[6] = Stored("no");
-  a[7] = Stored("fun");
-  a[8] = Stored("200");
-  return a;
-}
-
 // Every slot holds a text that names its slot.
 Answers Numbered() {
   Answers a;
-  for (int n = 1; n <= 9; ++n) a[n] = Stored("answer of slot " + std::to_string(n));
+  for (int n = 1; n <= 9; ++n) a[n] = Padded("answer of slot " + std::to_string(n));
   return a;
 }
 
@@ -55,11 +41,6 @@ void WriteApplication(platform::FileSystem& files, const Answers& answers, Role 
   file.WriteRoleSection(role);
   file.CloseAppFile();
   if (app_name) *app_name = file.AppName;
-}
-
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 // The file's lines, split at CR LF (which every line, the last included, ends
@@ -89,7 +70,7 @@ TEST(AppFileTest, NightOwlCourierMatchesTheGoldenFile) {
         .write(reinterpret_cast<const char*>(written.data()),
                static_cast<std::streamsize>(written.size()));
   }
-  const Bytes golden = ReadFile(kGoldenPath);
+  const Bytes golden = ReadBytes(kGoldenPath);
   ASSERT_EQ(golden.size(), 1246u) << kGoldenPath;
   EXPECT_EQ(written, golden);
 }
@@ -141,7 +122,7 @@ TEST(AppFileTest, AnswersAreWrittenExactlyAsStored) {
   // Control characters, the 0 of an extended key and an accented letter
   // (code page 437) go into the file unchanged.
   Answers answers = Numbered();
-  answers[3] = Stored(std::string("a\tb\x1b"
+  answers[3] = Padded(std::string("a\tb\x1b"
                                   "c\x03",
                                   6) +
                       std::string(1, '\0') + "H\x81");
@@ -170,10 +151,10 @@ TEST(AppFileTest, AppNameCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.handle);
-    EXPECT_EQ(FormAppName(Stored(c.handle)), c.app_name);
+    EXPECT_EQ(FormAppName(Padded(c.handle)), c.app_name);
 
     Answers answers = Numbered();
-    answers[1] = Stored(c.handle);
+    answers[1] = Padded(c.handle);
     testing::MemoryFileSystem files;
     std::string app_name;
     WriteApplication(files, answers, Role::kWriter, &app_name);

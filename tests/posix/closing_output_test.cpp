@@ -22,6 +22,7 @@
 #include "platform/text_screen.h"
 #include "posix/terminal_mirror.h"
 #include "support/fakes.h"
+#include "support/files.h"
 
 namespace moonform::frontends {
 namespace {
@@ -31,12 +32,7 @@ using Style = TerminalMirror::Style;
 // A file name with a character outside ASCII: "Zörg" and four underscores.
 constexpr std::string_view kAppName = "Z\x94rg____";
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::ReadFile;
 
 // Compares `actual` with the golden file tests/fixtures/finale/`name`; with
 // MOONFORM_UPDATE_FIXTURES=1 in the environment it rewrites the file instead.

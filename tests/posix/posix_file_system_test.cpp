@@ -22,9 +22,17 @@
 
 #include "appfile/app_file.h"
 #include "platform/halt.h"
+#include "support/answers.h"
+#include "support/files.h"
 
 namespace moonform::frontends {
 namespace {
+
+using testing::Entries;
+using testing::NightOwl;
+using testing::Padded;
+using testing::ReadBytes;
+using testing::WriteFile;
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -34,30 +42,8 @@ constexpr uid_t kNobody = 65534;
 // An earlier application under the same name, which no failure may touch.
 const std::string kEarlier = "an earlier application\r\n";
 
-std::string Stored(std::string typed) {
-  typed.resize(40, ' ');
-  return typed;
-}
-
-Answers NightOwl() {
-  Answers a;
-  const char* typed[] = {"Night Owl", "none", "ALPHA, BETA, GAMMA", "two sysops", "yes", "no",
-                         "fun",       "200"};
-  for (int n = 1; n <= 8; ++n) a[n] = Stored(typed[n - 1]);
-  return a;
-}
-
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 const Bytes& Golden() {
-  static const Bytes golden = ReadFile(std::string(MOONFORM_FIXTURES) + "/appfile/Night_Ow.APP");
+  static const Bytes golden = ReadBytes(std::string(MOONFORM_FIXTURES) + "/appfile/Night_Ow.APP");
   return golden;
 }
 
@@ -137,14 +123,6 @@ class PosixFileSystemTest : public ::testing::Test {
     fs::remove_all(dir, ignored);
   }
 
-  // The names in `d`, hidden ones (a left-over temporary file) included.
-  static std::set<std::string> Entries(const std::string& d) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(d))
-      names.insert(entry.path().filename().string());
-    return names;
-  }
-
   // Mounts a tiny tmpfs at `d`; false (and the reason) when that can't be done.
   bool MountTinyDisk(const std::string& d, std::string* why) {
     if (::geteuid() != 0) {
@@ -175,7 +153,7 @@ TEST_F(PosixFileSystemTest, WritesTheFileAndNothingElse) {
   PosixFileSystem files(dir);
   const Outcome outcome = WriteApplication(files);
   EXPECT_FALSE(outcome.halted) << outcome.message;
-  EXPECT_EQ(ReadFile(app), Golden());
+  EXPECT_EQ(ReadBytes(app), Golden());
   EXPECT_EQ(Entries(dir), std::set<std::string>{"Night_Ow.APP"});
   EXPECT_EQ(files.TemporaryPath(), nullptr);
 }
@@ -185,7 +163,7 @@ TEST_F(PosixFileSystemTest, ReplacesAnEarlierFileKeepingItsPermissions) {
   ::chmod(app.c_str(), 0640);
   PosixFileSystem files(dir);
   EXPECT_FALSE(WriteApplication(files).halted);
-  EXPECT_EQ(ReadFile(app), Golden());
+  EXPECT_EQ(ReadBytes(app), Golden());
   struct stat st {};
   ASSERT_EQ(::stat(app.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -194,7 +172,7 @@ TEST_F(PosixFileSystemTest, ReplacesAnEarlierFileKeepingItsPermissions) {
 
 TEST_F(PosixFileSystemTest, NamesAreWrittenInUtf8) {
   Answers answers = NightOwl();
-  answers[1] = Stored("J\x81rg\x92n");  // code page 437: u-umlaut, AE
+  answers[1] = Padded("J\x81rg\x92n");  // code page 437: u-umlaut, AE
   PosixFileSystem files(dir);
   EXPECT_FALSE(WriteApplication(files, answers).halted);
   EXPECT_EQ(Entries(dir), std::set<std::string>{"JürgÆn__.APP"});
@@ -210,8 +188,8 @@ TEST_F(PosixFileSystemTest, ASymbolicLinkIsReplacedNotFollowed) {
     PosixFileSystem files(dir);
     EXPECT_FALSE(WriteApplication(files).halted);
     EXPECT_FALSE(fs::is_symlink(fs::symlink_status(app)));
-    EXPECT_EQ(ReadFile(app), Golden());
-    EXPECT_EQ(ReadFile(victim), Bytes({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+    EXPECT_EQ(ReadBytes(app), Golden());
+    EXPECT_EQ(ReadBytes(victim), Bytes({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
     EXPECT_EQ(Entries(dir), (std::set<std::string>{"Night_Ow.APP", "victim.txt"}));
   }
 }
@@ -221,7 +199,7 @@ TEST_F(PosixFileSystemTest, AnExistingReadOnlyFileIsAccessDenied) {
   ::chmod(app.c_str(), 0444);
   PosixFileSystem files(dir);
   ExpectReport(WriteApplication(files), 5, CreateCheck());
-  EXPECT_EQ(ReadFile(app), EarlierBytes());
+  EXPECT_EQ(ReadBytes(app), EarlierBytes());
   EXPECT_EQ(Entries(dir), std::set<std::string>{"Night_Ow.APP"});
 }
 
@@ -258,7 +236,7 @@ TEST_F(PosixFileSystemTest, WhatAppearsUnderTheNameMeanwhileIsCheckedBeforeTheRe
       EXPECT_TRUE(fs::is_directory(app));
       fs::remove(app);
     } else {
-      EXPECT_EQ(ReadFile(app), EarlierBytes());
+      EXPECT_EQ(ReadBytes(app), EarlierBytes());
       ::chmod(app.c_str(), 0644);
       fs::remove(app);
     }
@@ -284,7 +262,7 @@ TEST_F(PosixFileSystemTest, ADirectoryTheUserCannotWriteIsAccessDenied) {
     outcome = WriteApplication(files);
   }
   ExpectReport(outcome, 5, CreateCheck());
-  EXPECT_EQ(ReadFile(app), EarlierBytes());
+  EXPECT_EQ(ReadBytes(app), EarlierBytes());
   EXPECT_EQ(Entries(dir), std::set<std::string>{"Night_Ow.APP"});
 }
 
@@ -311,7 +289,7 @@ TEST_F(PosixFileSystemTest, AFullDiskReportsDiskWriteAndKeepsTheEarlierFile) {
   for (int line = 1; line <= 31; ++line)
     at_a_line |= outcome.message == RuntimeErrorReport(101, LineCheck(Role::kCourier, line));
   EXPECT_TRUE(at_a_line) << outcome.message;
-  EXPECT_EQ(ReadFile(earlier), EarlierBytes());
+  EXPECT_EQ(ReadBytes(earlier), EarlierBytes());
   EXPECT_EQ(Entries(disk), (std::set<std::string>{"Night_Ow.APP", "filler"}));
 }
 
@@ -325,7 +303,7 @@ TEST_F(PosixFileSystemTest, AWriteProtectedDiskReportsWriteProtected) {
       << std::strerror(errno);
   PosixFileSystem files(disk);
   ExpectReport(WriteApplication(files), 150, CreateCheck());
-  EXPECT_EQ(ReadFile(earlier), EarlierBytes());
+  EXPECT_EQ(ReadBytes(earlier), EarlierBytes());
   EXPECT_EQ(Entries(disk), std::set<std::string>{"Night_Ow.APP"});
 }
 
@@ -338,7 +316,7 @@ TEST_F(PosixFileSystemTest, AFileSizeLimitReportsDiskWriteAtTheLineThatCrossesIt
     return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
   });
   ExpectReport(outcome, 101, LineCheck(Role::kCourier, 14));
-  EXPECT_EQ(ReadFile(app), EarlierBytes());
+  EXPECT_EQ(ReadBytes(app), EarlierBytes());
   EXPECT_EQ(Entries(dir), std::set<std::string>{"Night_Ow.APP"});
 }
 
@@ -388,14 +366,14 @@ TEST_F(PosixFileSystemTest, AnUnfinishedFileIsAbandoned) {
       const fs::path temporary = files.TemporaryPath();
       EXPECT_EQ(temporary.parent_path(), fs::path(dir));
       EXPECT_EQ(temporary.filename().string()[0], '.');
-      EXPECT_EQ(ReadFile(temporary), Bytes(std::begin(line), std::end(line)));
+      EXPECT_EQ(ReadBytes(temporary), Bytes(std::begin(line), std::end(line)));
       EXPECT_EQ(Entries(dir).size(), 2u);
       if (explicitly) {
         files.Abandon();
         EXPECT_EQ(files.TemporaryPath(), nullptr);
       }
     }
-    EXPECT_EQ(ReadFile(app), EarlierBytes());
+    EXPECT_EQ(ReadBytes(app), EarlierBytes());
     EXPECT_EQ(Entries(dir), std::set<std::string>{"Night_Ow.APP"});
   }
 }

@@ -16,6 +16,7 @@
 #include "appfile/app_file.h"
 #include "platform/halt.h"
 #include "posix/posix_file_system.h"
+#include "support/files.h"
 
 namespace moonform::frontends {
 namespace {
@@ -115,16 +116,8 @@ Ending WriteInterrupted(const std::string& dir, int at, int sig) {
   return ending;
 }
 
-std::set<std::string> Entries(const std::string& d) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(d)) names.insert(e.path().filename().string());
-  return names;
-}
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::Entries;
+const auto& Slurp = testing::ReadFile;
 
 class SignalCleanupTest : public ::testing::Test {
  protected:

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "support/answers.h"
 #include "support/fakes.h"
 
 namespace moonform {
 namespace {
+
+using testing::Padded;
 
 using Keys = std::vector<std::uint8_t>;
 
@@ -59,11 +62,6 @@ class AnswerFieldTest : public ::testing::Test {
   Answers answers;
   AnswerField field{vga, font, starfield, keyboard, pen, answers};
 };
-
-std::string Padded(std::string s) {
-  s.resize(40, ' ');
-  return s;
-}
 
 TEST_F(AnswerFieldTest, KeyRules) {
   struct Case {

@@ -8,11 +8,14 @@
 #include "flow/show.h"
 #include "platform/halt.h"
 #include "questionnaire/questionnaires.h"
+#include "support/answers.h"
 #include "support/fakes.h"
 #include "support/show_rig.h"
 
 namespace moonform {
 namespace {
+
+using testing::Padded;
 
 using Keys = std::vector<std::uint8_t>;
 using Bytes = std::vector<std::uint8_t>;
@@ -38,11 +41,6 @@ Keys Answer(const std::vector<std::string>& answers) {
     keys.push_back(13);
   }
   return keys;
-}
-
-std::string Padded(std::string s) {
-  s.resize(40, ' ');
-  return s;
 }
 
 std::vector<std::string> Lines(const Bytes& bytes) {

@@ -96,14 +96,23 @@ class MemoryFileSystem : public platform::FileSystem {
 };
 
 // A keyboard fed from a list of characters, one per read; `KeyPressed` is
-// false once they are used up.
+// false once they are used up. It records what the show said it reads keys
+// for, each with the number of characters read by then.
 class ScriptedKeyboard : public platform::Keyboard {
  public:
+  struct Expected {
+    platform::KeyUse use;
+    std::size_t after_reads;
+    friend bool operator==(const Expected&, const Expected&) = default;
+  };
+
   explicit ScriptedKeyboard(std::vector<std::uint8_t> list = {}) : keys(std::move(list)) {}
   bool KeyPressed() override { return next < keys.size(); }
   std::uint8_t ReadKey() override { return keys[next++]; }
+  void Expect(platform::KeyUse use) override { expected.push_back({use, next}); }
   std::vector<std::uint8_t> keys;
   std::size_t next = 0;
+  std::vector<Expected> expected;
 };
 
 }  // namespace moonform::testing

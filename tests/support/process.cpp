@@ -10,6 +10,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/files.h"
+
 extern char** environ;
 
 namespace moonform::testing {
@@ -83,13 +85,6 @@ void Child::Stop() {
       Wait(std::chrono::seconds(5));
     }
   }
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 int RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env,

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 namespace moonform::testing {
 
 // This process's environment without the variables that would point a child
@@ -36,9 +38,6 @@ struct Child {
   // SIGTERM, then SIGKILL after 5 s; waits for the end.
   void Stop();
 };
-
-// The whole of a file, or "" when it can't be read.
-std::string ReadFile(const std::filesystem::path& path);
 
 // Runs a command to its end (at most 30 s); returns its exit code and, when
 // asked, its standard output (kept in `dir`).

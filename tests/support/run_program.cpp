@@ -13,17 +13,14 @@
 #include <random>
 #include <sstream>
 
+#include "support/files.h"
+
 extern char** environ;
 
 namespace moonform::testing {
 namespace {
 
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+const auto& Slurp = ReadFile;
 
 }  // namespace
 

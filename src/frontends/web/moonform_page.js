@@ -4,26 +4,49 @@
 // WebAssembly) runs in one straight flow and sleeps at every frame boundary;
 // while it sleeps the page runs these handlers. The show calls the methods of
 // `MoonformPage` from its C++ side (web_page.cpp): it takes queued key events,
-// puts pictures on the canvas, writes rows of the text screen and starts
-// downloads. Nothing here paces the show: its clock is its own.
+// puts pictures on the canvas, writes rows of the text screen, starts
+// downloads and tells what it reads keys for. Nothing here paces the show: its
+// clock is its own.
 const MoonformPage = (() => {
-  const stage = document.getElementById("stage");
-  const canvas = document.getElementById("screen");
+  const byId = (id) => document.getElementById(id);
+  const stage = byId("stage");
+  const canvas = byId("screen");
   const context = canvas.getContext("2d", { alpha: false });
   const picture = context.createImageData(320, 200);
-  const text = document.getElementById("text");
-  const rows = document.getElementById("rows");
-  const cursor = document.getElementById("cursor");
-  const bar = document.getElementById("bar");
-  const status = document.getElementById("status");
-  const saved = document.getElementById("saved");
+  const text = byId("text");
+  const rows = byId("rows");
+  const cursor = byId("cursor");
+  const hint = byId("hint");
+  const keyRow = byId("keys");
+  const typing = byId("typing");
+  const bar = byId("bar");
+  const status = byId("status");
+  const saved = byId("saved");
+  const again = byId("again");
 
   const kRows = 25;
   const kKeyDown = 1, kCtrl = 2, kAlt = 4, kShift = 8, kAltGraph = 16, kMeta = 32, kLost = 64;
-  // More events than this waiting means the show isn't reading them.
-  const kMaxQueued = 256;
+  const kTyped = 128;
+  // More events than this waiting means the show isn't reading them. A paste
+  // queues one event a character; the show takes them all at its next frame.
+  const kMaxQueued = 4096;
+  // What the show reads keys for (platform::KeyUse).
+  const kUses = ["none", "menu", "answer"];
+
+  // The hint under the picture: for a keyboard, and for the on-screen keys.
+  const kHints = {
+    menu: [
+      "Up and Down arrow keys choose a line, Enter takes it",
+      "Tap Up and Down to choose a line, Enter to take it",
+    ],
+    answer: ["Type your answer, then press Enter", "Type your answer in the field, then tap Enter"],
+    none: ["", ""],
+  };
 
   let running = true;
+  let started = false;
+  let graphics = true;
+  let use = "none";
   let colours = [];
   const keys = [];
   // Each row's foreground colours, for the colour of the cursor on it.
@@ -31,16 +54,102 @@ const MoonformPage = (() => {
 
   for (let y = 0; y < kRows; ++y) rows.appendChild(document.createElement("div"));
 
+  // The stage as large as the window allows at 4:3, above the hint, the key
+  // row and the status bar; the text screen scaled to it. On a touch device
+  // held sideways the keys go beside the picture, which so keeps nearly the
+  // window's height.
+  function fit() {
+    const side = !keyRow.hidden && window.innerWidth > window.innerHeight;
+    document.body.classList.toggle("side", side);
+    hint.style.width = "";
+    let below = 0;
+    for (const element of side ? [hint, bar] : [hint, keyRow, bar]) {
+      if (!element.hidden) below += element.offsetHeight;
+    }
+    const beside = side ? keyRow.offsetWidth : 0;
+    const height = Math.max(60, window.innerHeight - below);
+    const width = Math.min(window.innerWidth - beside, Math.floor((height * 4) / 3));
+    stage.style.width = width + "px";
+    stage.style.height = Math.floor((width * 3) / 4) + "px";
+    // Beside the keys the hint keeps to the picture's width.
+    if (side) hint.style.width = width + "px";
+    fitText();
+  }
+
+  // The text screen is laid out at 80 x 25 cells of a fixed size and scaled
+  // to the stage, stretched to its 4:3 like a PC's text mode.
+  function fitText() {
+    if (text.hidden) return;
+    const sx = stage.clientWidth / rows.offsetWidth;
+    const sy = stage.clientHeight / rows.offsetHeight;
+    text.style.transform = "scale(" + sx + "," + sy + ")";
+  }
+
   function updateBar() {
-    bar.hidden = status.textContent === "" && saved.hidden;
+    bar.hidden = status.textContent === "" && saved.hidden && again.hidden;
+    fit();
+  }
+
+  // Touch devices: the on-screen keys show where no keyboard is to be
+  // expected (a coarse pointer, no hover) and from the first touch on.
+  const touchMedia = window.matchMedia("(pointer: coarse), (hover: none)");
+  let touch = touchMedia.matches;
+
+  function showUse() {
+    const onScreen = touch ? 1 : 0;
+    hint.textContent = kHints[use][onScreen];
+    hint.hidden = !graphics;
+    hint.classList.toggle("empty", hint.textContent === "");
+    keyRow.dataset.use = use;
+    keyRow.hidden = !(touch && graphics) || document.body.dataset.failed === "yes";
+    document.body.dataset.keyUse = use;
+    if (use !== "answer" && document.activeElement === typing) stage.focus();
+    fit();
+  }
+
+  function setTouch() {
+    if (touch) return;
+    touch = true;
+    showUse();
+  }
+  touchMedia.addEventListener("change", () => {
+    if (touchMedia.matches) setTouch();
+  });
+  window.addEventListener("touchstart", setTouch, { capture: true, passive: true });
+
+  function queue(event) {
+    if (running && keys.length < kMaxQueued) keys.push(event);
+  }
+
+  // A key the page types for the person: a character, or a key value such as
+  // "Enter". Characters the show's code page lacks are dropped on its side.
+  function typeKey(key) {
+    queue({ flags: kTyped, key, code: "" });
+  }
+
+  // Text typed in one go (a paste, the phone keyboard's word): each character
+  // a key; a line break is Enter and a tab Tab.
+  function typeText(value) {
+    for (const ch of String(value || "").replace(/\r\n?/g, "\n")) {
+      typeKey(ch === "\n" ? "Enter" : ch === "\t" ? "Tab" : ch);
+    }
   }
 
   // Keys: the browser's own repeats are dropped (the show makes the PC's
   // repeat itself) and the keys are kept from the browser, so that arrows
   // don't scroll, Backspace doesn't go back and Tab doesn't leave the page.
-  // F11, F12 and anything held with the Meta key stay the browser's.
+  // F11, F12, anything held with the Meta key and the paste keys (Ctrl+V,
+  // Shift+Insert) stay the browser's; a phone keyboard's keys without a key
+  // value ("Unidentified", or while it composes a word) reach the text field.
   function browserKey(e) {
-    return e.key === "F11" || e.key === "F12" || e.metaKey;
+    const pasteKey =
+      (e.ctrlKey && !e.altKey && (e.key === "v" || e.key === "V")) ||
+      (e.shiftKey && e.key === "Insert");
+    return e.key === "F11" || e.key === "F12" || e.metaKey || pasteKey;
+  }
+
+  function fieldKey(e) {
+    return e.isComposing || e.key === "Unidentified" || e.key === "Process" || e.keyCode === 229;
   }
 
   function modifiers(e) {
@@ -53,16 +162,14 @@ const MoonformPage = (() => {
     return flags;
   }
 
-  function queue(event) {
-    if (keys.length < kMaxQueued) keys.push(event);
-  }
-
   window.addEventListener(
     "keydown",
     (e) => {
-      if (!running || browserKey(e)) return;
+      if (!running || browserKey(e) || fieldKey(e)) return;
+      // A key on a focused button of the page is the button's.
+      if (e.target instanceof HTMLButtonElement) return;
       e.preventDefault();
-      if (e.repeat || e.isComposing) return;
+      if (e.repeat) return;
       queue({ flags: kKeyDown | modifiers(e), key: e.key || "", code: e.code || "" });
     },
     true
@@ -70,34 +177,130 @@ const MoonformPage = (() => {
   window.addEventListener(
     "keyup",
     (e) => {
-      if (!running || browserKey(e)) return;
+      if (!running || browserKey(e) || fieldKey(e)) return;
+      if (e.target instanceof HTMLButtonElement) return;
       e.preventDefault();
       queue({ flags: modifiers(e), key: e.key || "", code: e.code || "" });
     },
     true
   );
-  window.addEventListener("blur", () => {
-    if (running) queue({ flags: kLost, key: "", code: "" });
+  window.addEventListener("blur", () => queue({ flags: kLost, key: "", code: "" }));
+
+  // Pasted text goes to the show as typed keys, at the pace it reads them.
+  document.addEventListener("paste", (e) => {
+    if (!running || e.target === typing) return;
+    e.preventDefault();
+    typeText(e.clipboardData ? e.clipboardData.getData("text/plain") : "");
   });
 
-  // The stage has the focus from the start and takes it back when clicked.
-  stage.addEventListener("mousedown", () => stage.focus());
+  // The text field of the on-screen keys stays empty: what would change it
+  // goes to the show instead. A word the phone keyboard is still composing
+  // shows in it and goes over when it is done.
+  typing.addEventListener("beforeinput", (e) => {
+    if (!running) return;
+    switch (e.inputType) {
+      case "insertText":
+      case "insertReplacementText":
+      case "insertFromPaste":
+      case "insertFromDrop":
+        e.preventDefault();
+        if (e.data !== null) typeText(e.data);
+        else if (e.dataTransfer) typeText(e.dataTransfer.getData("text/plain"));
+        break;
+      case "insertLineBreak":
+      case "insertParagraph":
+        e.preventDefault();
+        typeKey("Enter");
+        break;
+      case "deleteContentBackward":
+        e.preventDefault();
+        typeKey("Backspace");
+        break;
+      case "insertCompositionText":
+      case "deleteCompositionText":
+      case "insertFromComposition":
+        break;
+      default:
+        e.preventDefault();
+    }
+  });
+  typing.addEventListener("compositionend", (e) => {
+    typeText(e.data);
+    typing.value = "";
+  });
+  // A browser whose text input can't be held back: the field's text is taken
+  // as typed once no word is being composed.
+  typing.addEventListener("input", (e) => {
+    if (e.isComposing || typing.value === "") return;
+    typeText(typing.value);
+    typing.value = "";
+  });
+
+  // The on-screen keys type their key; they don't take the focus, so the
+  // system's keyboard stays up for the text field.
+  for (const button of keyRow.querySelectorAll("button")) {
+    button.addEventListener("pointerdown", (e) => e.preventDefault());
+    button.addEventListener("mousedown", (e) => e.preventDefault());
+    button.addEventListener("click", () => typeKey(button.dataset.key));
+  }
+
+  // The stage has the focus from the start and takes it back when clicked;
+  // on a touch device in the answer field a tap on the picture goes to the
+  // text field, which brings the system's keyboard up.
+  stage.addEventListener("mousedown", (e) => {
+    if (touch && use === "answer") {
+      e.preventDefault();
+      typing.focus();
+    } else {
+      stage.focus();
+    }
+  });
   stage.focus();
 
-  // The text screen is laid out at 80 x 25 cells of a fixed size and scaled
-  // to the stage, stretched to its 4:3 like a PC's text mode.
-  function fitText() {
-    if (text.hidden) return;
-    const sx = stage.clientWidth / rows.offsetWidth;
-    const sy = stage.clientHeight / rows.offsetHeight;
-    text.style.transform = "scale(" + sx + "," + sy + ")";
-  }
-  window.addEventListener("resize", fitText);
+  window.addEventListener("resize", fit);
   if (document.fonts) document.fonts.ready.then(fitText);
 
   function cssColour(c) {
     return colours[c] || "#aaa";
   }
+
+  // The site's index.html opened from disk (the single page has the
+  // attribute).
+  function siteFromDisk() {
+    return (
+      location.protocol === "file:" && !document.documentElement.hasAttribute("data-single-page")
+    );
+  }
+
+  // Where a page that didn't start its show can say what to do.
+  function loadFailed(what) {
+    if (started) return;
+    let message;
+    if (typeof WebAssembly !== "object") {
+      message = "This browser can't run WebAssembly: open the page in a current browser.";
+    } else if (siteFromDisk()) {
+      message =
+        "The show can't load from disk: open moonform.html, " +
+        "or serve this folder (python3 -m http.server).";
+    } else {
+      const why = what ? " (" + String(what).slice(0, 80) + ")" : "";
+      message = "The show didn't load" + why + ": reload the page.";
+    }
+    status.textContent = message;
+    document.body.dataset.failed = "yes";
+    showUse();
+    updateBar();
+  }
+
+  showUse();
+  if (typeof WebAssembly !== "object") loadFailed();
+  // A site opened from disk: browsers fetch no files from there, and the
+  // failed fetch of the WebAssembly reaches no handler of a page from disk.
+  // The page says so at once, and the message goes if the show starts after
+  // all. Anything else that keeps the show from starting says so in time.
+  const kStartTimeoutMs = 20000;
+  if (siteFromDisk()) loadFailed();
+  setTimeout(() => loadFailed("nothing after " + kStartTimeoutMs / 1000 + " s"), kStartTimeoutMs);
 
   return {
     takeKey() {
@@ -110,14 +313,23 @@ const MoonformPage = (() => {
     },
 
     showPicture() {
+      graphics = true;
       text.hidden = true;
       canvas.hidden = false;
+      showUse();
     },
 
     showText() {
+      graphics = false;
       canvas.hidden = true;
       text.hidden = false;
-      fitText();
+      showUse();
+    },
+
+    setKeyUse(n) {
+      use = kUses[n] || "none";
+      showUse();
+      if (use === "answer" && touch) typing.focus();
     },
 
     setTextColours(rgb) {
@@ -184,10 +396,56 @@ const MoonformPage = (() => {
       updateBar();
     },
 
+    started() {
+      started = true;
+      delete document.body.dataset.failed;
+      this.setStatus("");
+    },
+
+    loadFailed,
+
+    // The show crashed, or never started.
+    stopped(what) {
+      if (started) this.setStatus("moonform stopped: " + what);
+      else loadFailed(what);
+      this.ended();
+    },
+
     ended() {
       running = false;
       keys.length = 0;
+      if (document.activeElement === typing) stage.focus();
       document.body.dataset.ended = "yes";
+      document.body.dataset.shows = String(Number(document.body.dataset.shows || 0) + 1);
+    },
+
+    // Offers "Play again"; resolves, with the page made ready for a new
+    // show, when it is pressed.
+    playAgain() {
+      again.hidden = false;
+      updateBar();
+      // Enter or Space on the keyboard presses it too.
+      again.focus();
+      return new Promise((resolve) => {
+        again.addEventListener(
+          "click",
+          () => {
+            again.hidden = true;
+            saved.hidden = true;
+            status.textContent = "";
+            for (const row of rows.children) row.textContent = "";
+            rowColours.length = 0;
+            cursor.hidden = true;
+            use = "none";
+            delete document.body.dataset.ended;
+            running = true;
+            updateBar();
+            stage.focus();
+            resolve();
+          },
+          { once: true }
+        );
+      });
     },
   };
 })();
@@ -197,9 +455,6 @@ const MoonformPage = (() => {
 var Module = {
   print: (line) => console.log(line),
   printErr: (line) => console.warn(line),
-  onRuntimeInitialized: () => MoonformPage.setStatus(""),
-  onAbort: (what) => {
-    MoonformPage.setStatus("moonform stopped: " + what);
-    MoonformPage.ended();
-  },
+  onRuntimeInitialized: () => MoonformPage.started(),
+  onAbort: (what) => MoonformPage.stopped(String(what)),
 };

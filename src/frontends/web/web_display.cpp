@@ -6,13 +6,22 @@
 
 namespace moonform::frontends {
 
-void PumpDomKeys(PcKeyboard& keyboard, std::int64_t now) {
+void PumpDomKeys(PcKeyboard& keyboard, TypedKeys& typed, std::int64_t now) {
   char key[page::kKeyTextSize];
   char code[page::kKeyTextSize];
   int flags;
   while ((flags = page::NextKey(key, code)) >= 0) {
     if (flags & page::kKeysLost) {
       keyboard.ReleaseAll();
+      continue;
+    }
+    if (flags & page::kKeyTyped) {
+      // Typed with no key held: no repeat, and the key held before stops
+      // repeating, as when another key goes down.
+      keyboard.ReleaseAll();
+      DomKeyDown typed_key;
+      typed_key.key = key;
+      typed.Add(TranslateDomKeyDown(typed_key));
       continue;
     }
     const int id = DomKeyId(code, key);
@@ -27,18 +36,28 @@ void PumpDomKeys(PcKeyboard& keyboard, std::int64_t now) {
     down.alt = (flags & page::kKeyAlt) != 0;
     down.alt_graph = (flags & page::kKeyAltGraph) != 0;
     down.meta = (flags & page::kKeyMeta) != 0;
+    if (!typed.empty()) {
+      keyboard.ReleaseAll();
+      typed.Add(TranslateDomKeyDown(down));
+      continue;
+    }
     // Every key-down takes the repeat over, as on a PC, even one that types
     // nothing (Shift).
     keyboard.Press(id, TranslateDomKeyDown(down), now);
   }
+  typed.TopUp(keyboard);
   keyboard.Tick(now);
+}
+
+void PageKeyboard::Expect(platform::KeyUse use) {
+  page::SetKeyUse(static_cast<int>(use));
 }
 
 void WebDisplay::WaitFrame() {
   FrameToRgba(frame(), palette(), rgba_.data());
   page::PutPicture(rgba_.data());
   pacer_.WaitNextFrame();
-  PumpDomKeys(keyboard_, clock_.Now());
+  PumpDomKeys(keyboard_, typed_, clock_.Now());
 }
 
 void WebDisplay::OnEnterGraphics() {

@@ -8,14 +8,32 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "web/rgba_picture.h"
+#include "web/typed_keys.h"
 
 namespace moonform::frontends {
 
 // Takes the page's queued key-down and key-up events (the browser's own
 // repeats already dropped), translates them into BIOS keystrokes and hands
-// them to the PC keyboard, which makes the PC's key repeat from them. Called
-// at every frame boundary.
-void PumpDomKeys(PcKeyboard& keyboard, std::int64_t now);
+// them to the PC keyboard, which makes the PC's key repeat from them. The
+// keys the page typed itself (pasted text, the phone keyboard's text field,
+// its key buttons) join `typed`, and so does a key pressed while typed keys
+// still wait, so that the order holds (it doesn't repeat); `typed` then tops
+// the type-ahead buffer up. Called at every frame boundary.
+void PumpDomKeys(PcKeyboard& keyboard, TypedKeys& typed, std::int64_t now);
+
+// The keyboard the show reads on the page: the PC keyboard's characters, and
+// what the show reads keys for passed on to the page, which shows its hint and
+// its on-screen keys by it.
+class PageKeyboard final : public platform::Keyboard {
+ public:
+  explicit PageKeyboard(PcKeyboard& keys) : keys_(keys) {}
+  bool KeyPressed() override { return keys_.KeyPressed(); }
+  std::uint8_t ReadKey() override { return keys_.ReadKey(); }
+  void Expect(platform::KeyUse use) override;
+
+ private:
+  PcKeyboard& keys_;
+};
 
 // The show's screen on the page's 320 x 200 canvas. Every frame boundary
 // converts the visible frame through the palette (`FrameToRgba`), puts it on
@@ -29,7 +47,7 @@ class WebDisplay final : public platform::Display {
       : clock_(clock), pacer_(clock, platform::kFramePeriodNs), rgba_(kRgbaPictureBytes) {}
 
   // The keys typed on the page, for the show to read.
-  PcKeyboard& keyboard() { return keyboard_; }
+  platform::Keyboard& keyboard() { return page_keyboard_; }
 
   void WaitFrame() override;
 
@@ -41,6 +59,8 @@ class WebDisplay final : public platform::Display {
   platform::Clock& clock_;
   platform::FramePacer pacer_;
   PcKeyboard keyboard_;
+  TypedKeys typed_;
+  PageKeyboard page_keyboard_{keyboard_};
   std::vector<std::uint8_t> rgba_;
 };
 

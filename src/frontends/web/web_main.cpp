@@ -1,5 +1,6 @@
 // The moonform show in a web page: the page loads this program and starts
-// `main`, which runs one show on the page's canvas, keyboard and text screen.
+// `main`, which runs a show on the page's canvas, keyboard and text screen,
+// and another, with all its state new, each time "Play again" is pressed.
 // Every frame boundary and every delay of the closing screen sleeps (Asyncify),
 // so the browser runs in between and the engine keeps its straight-line flow.
 #include <optional>
@@ -54,7 +55,11 @@ int main() {
   }
   std::optional<std::uint32_t> fixed;
   if (seed >= 0) fixed = static_cast<std::uint32_t>(seed);
-  const int exit_code = PlayShow(fixed);
-  page::Ended();
-  return exit_code;
+  for (;;) {
+    const int exit_code = PlayShow(fixed);
+    page::Ended();
+    // A show that stopped on an error leaves its message on the page.
+    if (exit_code != 0) return exit_code;
+    page::AwaitPlayAgain();
+  }
 }

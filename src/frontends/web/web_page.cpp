@@ -43,7 +43,9 @@ EM_JS(double, moonform_time_of_day, (), { return MoonformPage.timeOfDay(); });
 EM_JS(void, moonform_set_status, (const char* utf8), {
   MoonformPage.setStatus(UTF8ToString(utf8));
 });
+EM_JS(void, moonform_set_key_use, (int use), { MoonformPage.setKeyUse(use); });
 EM_JS(void, moonform_ended, (), { MoonformPage.ended(); });
+EM_ASYNC_JS(void, moonform_await_play_again, (), { await MoonformPage.playAgain(); });
 // clang-format on
 
 namespace moonform::frontends::page {
@@ -81,8 +83,14 @@ std::uint32_t TimeOfDay() {
 void SetStatus(const char* utf8) {
   moonform_set_status(utf8);
 }
+void SetKeyUse(int use) {
+  moonform_set_key_use(use);
+}
 void Ended() {
   moonform_ended();
+}
+void AwaitPlayAgain() {
+  moonform_await_play_again();
 }
 
 }  // namespace moonform::frontends::page

@@ -18,6 +18,10 @@ inline constexpr int kKeyAltGraph = 1 << 4;
 inline constexpr int kKeyMeta = 1 << 5;
 // The page lost the keyboard focus: no key-up will come for the keys held.
 inline constexpr int kKeysLost = 1 << 6;
+// A key the page typed without a key held: a character of pasted text or of
+// the phone keyboard's text input, or one of the page's key buttons by its key
+// value ("ArrowUp", "Enter", "Backspace"). No key-up follows.
+inline constexpr int kKeyTyped = 1 << 7;
 
 // Longest key value and key code the page passes on (UTF-8, with the 0).
 inline constexpr int kKeyTextSize = 64;
@@ -59,7 +63,15 @@ std::uint32_t TimeOfDay();
 // clears it.
 void SetStatus(const char* utf8);
 
+// What the show reads keys for (`platform::KeyUse` as a number): the page
+// shows the matching hint and on-screen keys.
+void SetKeyUse(int use);
+
 // The show is over: the page stops taking keys from the browser.
 void Ended();
+
+// Offers the "Play again" button and sleeps until it is pressed; the page is
+// then ready for a new show.
+void AwaitPlayAgain();
 
 }  // namespace moonform::frontends::page

@@ -1,6 +1,8 @@
 // The headless command line is a contract that scripts are written against:
 // these tests run the built program.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -123,6 +125,47 @@ TEST(HeadlessCliTest, ALeaveRunSavesEveryFrameAndEndsBlack) {
     apps += e.path().extension() == ".APP";
   }
   EXPECT_EQ(apps, 0) << "Leave writes no file";
+}
+
+// Closing text that can't be written is a failure, said in one line; output
+// that was never opened (as a desktop launcher may start the program) or that
+// goes nowhere is none.
+TEST(HeadlessCliTest, LostClosingTextIsAnOutputFailure) {
+  const struct {
+    const char* what;
+    void (*in_child)();
+    int exit_code;
+    const char* message;
+  } cases[] = {
+      {"a full disk",
+       [] {
+         const int fd = ::open("/dev/full", O_WRONLY);
+         ::dup2(fd, 1);
+       },
+       frontends::kExitOutputFailed, "moonform: cannot write the closing text: No space left"},
+      {"never opened", [] { ::close(1); }, 0, ""},
+      {"/dev/null",
+       [] {
+         const int fd = ::open("/dev/null", O_WRONLY);
+         ::dup2(fd, 1);
+       },
+       0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    testing::RunningMoonform run(
+        {"--headless", "--keys", dir.Write("leave.keys", kLeaveScript), "--shots", dir / "shots"},
+        "", c.in_child);
+    const auto r = run.Wait();
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    if (*c.message) {
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+      EXPECT_EQ(Lines(r.err), 1) << r.err;
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+  }
 }
 
 TEST(HeadlessCliTest, ScreenOutSavesTheClosingScreenAndStandardOutputGetsPlainLines) {

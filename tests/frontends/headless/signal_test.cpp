@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/files.h"
 #include "support/run_program.h"
 
 namespace moonform {
@@ -24,18 +25,8 @@ using testing::TempDir;
 
 const std::string kEarlier = "an earlier application\r\n";
 
-std::set<std::string> Entries(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-  return names;
-}
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::Entries;
+const auto& Slurp = testing::ReadFile;
 
 // Courier, three answers in, then a shot to say so and a wait that outlasts
 // any test: the process is alive inside the questionnaire.

@@ -1,11 +1,19 @@
 // The web page in a real browser: Debian's Chromium, driven by playwright-core,
-// loads the built page from a server on 127.0.0.1 and plays a whole Courier
-// application. The headless program, run with the same seed and the same keys,
-// is the reference for the menu's picture, the application file and the
-// closing screen.
+// plays the built page in four ways at once:
+// - desktop: the site from a server on 127.0.0.1, a whole Courier
+//   application typed on the keyboard, then "Play again" and a second
+//   Courier application whose answers are pasted (one a 40-character paste);
+// - phone: the site at 390 x 844 with touch and no keyboard, the role chosen
+//   with the on-screen keys and the answers sent through the text field;
+// - disk: the single page moonform.html from file://, a Leave run;
+// - the site from file://, which must say on the page what to do.
+// The headless program, run with the same seed and the same keys, is the
+// reference for the menu's picture, the application files and the closing
+// screens.
 //
-//   node browser_test.mjs SITE_DIR MOONFORM_BINARY FIXTURES_DIR
+//   node browser_test.mjs WEB_BUILD_DIR MOONFORM_BINARY FIXTURES_DIR
 //
+// WEB_BUILD_DIR is build/web (the site in site/, the single page beside it).
 // CHROMIUM names the browser (default /usr/bin/chromium). Exits 0 when every
 // check passes, 1 on a failure, 77 (skipped) when the page isn't built or no
 // browser or playwright-core is installed.
@@ -14,6 +22,7 @@ import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
+import { pathToFileURL } from "node:url";
 import zlib from "node:zlib";
 
 const kSkip = 77;
@@ -32,6 +41,10 @@ const kAnswers = [
   "fun",
   "200",
 ];
+// The second application, pasted: a handle of the answer field's full 40
+// characters first.
+const kLongHandle = "Moonlit Wanderer of the Velvet Night BBS";
+const kPastedAnswers = [kLongHandle, "VMW", "ANSI", "one", "no", "yes", "art", "5"];
 
 function skip(why) {
   console.log("SKIPPED: " + why);
@@ -101,23 +114,34 @@ function readIndexedPng(file) {
   return { width, height, palette, pixels };
 }
 
-// The headless run of the same show: its menu shot, its application file and
-// its final text screen.
-function runHeadless(binary, dir) {
-  const lines = ["wait 140", "shot menu", "key Down", "key Enter"];
-  for (const answer of kAnswers) lines.push("type " + answer, "key Enter");
-  fs.writeFileSync(path.join(dir, "courier.keys"), lines.join("\n") + "\n");
+// A headless run of the same show with `lines` as its key script: its shots,
+// its application file (if any) and its final text screen.
+function runHeadless(binary, dir, name, lines, file) {
+  const work = path.join(dir, name);
+  fs.mkdirSync(work);
+  fs.writeFileSync(path.join(work, "run.keys"), lines.join("\n") + "\n");
   execFileSync(
     binary,
-    ["--headless", "--keys", "courier.keys", "--seed", String(kSeed), "--shots", "shots",
+    ["--headless", "--keys", "run.keys", "--seed", String(kSeed), "--shots", "shots",
      "--screen-out", "screen.json"],
-    { cwd: dir, stdio: ["ignore", "ignore", "inherit"] }
+    { cwd: work, stdio: ["ignore", "ignore", "inherit"] }
   );
   return {
-    menu: readIndexedPng(path.join(dir, "shots", "menu.png")),
-    file: fs.readFileSync(path.join(dir, "Night_Ow.APP")),
-    screen: JSON.parse(fs.readFileSync(path.join(dir, "screen.json"), "utf8")),
+    menu: fs.existsSync(path.join(work, "shots", "menu.png"))
+      ? readIndexedPng(path.join(work, "shots", "menu.png"))
+      : null,
+    file: file ? fs.readFileSync(path.join(work, file)) : null,
+    screen: JSON.parse(fs.readFileSync(path.join(work, "screen.json"), "utf8")),
   };
+}
+
+// Key script lines: Down `downs` times, Enter, then each answer and Enter.
+function scriptLines(downs, answers) {
+  const lines = ["wait 140", "shot menu"];
+  for (let n = 0; n < downs; ++n) lines.push("key Down");
+  lines.push("key Enter");
+  for (const answer of answers) lines.push("type " + answer, "key Enter");
+  return lines;
 }
 
 // Serves the site folder on 127.0.0.1 at a free port.
@@ -202,14 +226,384 @@ async function pageTextScreen(page, palette) {
   }, palette);
 }
 
+// The closing screen on the page against a headless run's final screen:
+// the same characters, colours and cursor.
+async function checkClosingScreen(page, reference, palette, label) {
+  const shown = await pageTextScreen(page, palette);
+  const text = shown.map((row) => row.text);
+  const fg = shown.map((row) => row.fg);
+  const same = JSON.stringify(text) === JSON.stringify(reference.screen.text);
+  check(same, label + ": the page's text screen holds the headless run's closing messages");
+  if (!same) console.log(text.slice(0, 7).join("\n"));
+  check(
+    JSON.stringify(fg) === JSON.stringify(reference.screen.fg),
+    label + ": each character of the closing screen has the headless run's colour"
+  );
+  const cursor = await page.evaluate(() => {
+    const rows = document.getElementById("rows").getBoundingClientRect();
+    const element = document.getElementById("cursor");
+    const at = element.getBoundingClientRect();
+    return {
+      x: Math.round(((at.x - rows.x) / rows.width) * 80),
+      y: Math.floor(((at.y - rows.y) / rows.height) * 25),
+      visible: !element.hidden,
+    };
+  });
+  check(
+    JSON.stringify(cursor) === JSON.stringify(reference.screen.cursor),
+    `${label}: the cursor stands where the headless run leaves it (${JSON.stringify(cursor)})`
+  );
+  const hint = await page.evaluate(() => document.getElementById("hint").hidden);
+  check(hint, label + ": the hint is hidden in text mode");
+}
+
+function waitForUse(page, use) {
+  return page.waitForFunction((u) => document.body.dataset.keyUse === u, use, { timeout: 20000 });
+}
+
+function waitForShows(page, count) {
+  return page.waitForFunction((n) => document.body.dataset.shows === String(n), count, {
+    timeout: 60000,
+  });
+}
+
+async function hintText(page) {
+  return page.evaluate(() => {
+    const hint = document.getElementById("hint");
+    return hint.hidden ? null : hint.textContent;
+  });
+}
+
+// The sixteen text colours, as the headless shot's palette holds them.
+function textColours(shot) {
+  const colours = [];
+  for (let i = 0; i < 16; ++i) colours.push([...shot.palette.subarray(3 * i, 3 * i + 3)]);
+  return colours;
+}
+
+// Desktop: the site served, a typed Courier application and its closing
+// screen, then "Play again" and a pasted one.
+async function desktopRun(browser, url, refs) {
+  const label = "desktop";
+  const context = await browser.newContext({
+    acceptDownloads: true,
+    viewport: { width: 1024, height: 768 },
+  });
+  await context.grantPermissions(["clipboard-read", "clipboard-write"], {
+    origin: new URL(url).origin,
+  });
+  const page = await context.newPage();
+  // Records, after the page's own handler has seen it, whether each key-down
+  // was kept from the browser (no scrolling, no Backspace navigation).
+  await page.addInitScript(() => {
+    window.keysLetThrough = [];
+    window.addEventListener("keydown", (e) => {
+      if (!e.defaultPrevented) window.keysLetThrough.push(e.key);
+    });
+  });
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(error.message));
+  await page.goto(url);
+
+  // The menu: the foreground layer matches the headless shot once the show
+  // runs; the stars behind it are timed by the browser and may differ.
+  let menu = { mismatches: -1, foreground: 0 };
+  const menuDeadline = Date.now() + 15000;
+  while (Date.now() < menuDeadline) {
+    menu = foregroundMismatches(refs.courier.menu, await canvasPixels(page));
+    if (menu.mismatches === 0) break;
+    await page.waitForTimeout(100);
+  }
+  check(
+    menu.foreground > 1000 && menu.mismatches === 0,
+    `${label}: the canvas shows the menu: ${menu.foreground} foreground pixels, ` +
+      `${menu.mismatches} differ from the headless shot`
+  );
+
+  // The stars move: two pictures a moment apart differ.
+  const before = await canvasPixels(page);
+  await page.waitForTimeout(300);
+  const after = await canvasPixels(page);
+  check(before.some((v, i) => v !== after[i]), label + ": the stars move between two pictures");
+
+  const focused = await page.evaluate(() => document.activeElement.id);
+  check(focused === "stage", label + ": the stage has the keyboard focus on load");
+  const meta = await page.evaluate(() => ({
+    title: document.title,
+    description: document.querySelector('meta[name="description"]')?.content || "",
+    ogTitle: document.querySelector('meta[property="og:title"]')?.content || "",
+    ogImage: document.querySelector('meta[property="og:image"]')?.content || "",
+    keys: !document.getElementById("keys").hidden,
+  }));
+  check(
+    meta.title.startsWith("moonform") && meta.description.length > 40 && meta.ogTitle !== "",
+    `${label}: the page has a title, a description and an Open Graph title (${meta.title})`
+  );
+  const image = await page.evaluate(async (src) => {
+    const img = new Image();
+    img.src = src;
+    try {
+      await img.decode();
+      return [img.naturalWidth, img.naturalHeight];
+    } catch {
+      return null;
+    }
+  }, meta.ogImage);
+  check(
+    JSON.stringify(image) === JSON.stringify([kWidth, kHeight]),
+    `${label}: the Open Graph image ${meta.ogImage} is the build's ${kWidth} x ${kHeight} shot`
+  );
+  check(!meta.keys, label + ": no on-screen keys where there is a keyboard");
+  const menuHint = await hintText(page);
+  check(
+    /Up and Down/.test(menuHint) && /Enter/.test(menuHint),
+    `${label}: the menu's hint (${menuHint})`
+  );
+
+  // A whole Courier application, typed at a person's pace.
+  await page.keyboard.press("ArrowDown");
+  await page.waitForTimeout(100);
+  await page.keyboard.press("Enter");
+  await waitForUse(page, "answer");
+  const answerHint = await hintText(page);
+  check(
+    /Type/.test(answerHint) && /Enter/.test(answerHint),
+    `${label}: the answer's hint (${answerHint})`
+  );
+  let download = page.waitForEvent("download", { timeout: 30000 });
+  for (const answer of kAnswers) {
+    await page.keyboard.type(answer, { delay: 40 });
+    await page.keyboard.press("Enter");
+    await page.waitForTimeout(200);
+  }
+  let saved = await download;
+  check(
+    saved.suggestedFilename() === "Night_Ow.APP",
+    `${label}: the download is named Night_Ow.APP (${saved.suggestedFilename()})`
+  );
+  let bytes = fs.readFileSync(await saved.path());
+  check(
+    bytes.equals(refs.courier.file),
+    `${label}: the download holds the headless run's ${bytes.length} bytes`
+  );
+  const letThrough = await page.evaluate(() => window.keysLetThrough);
+  check(
+    letThrough.length === 0,
+    label + ": the browser got none of the show's keys " + letThrough.join(" ")
+  );
+
+  // The closing screen, typed after the picture has faded.
+  await waitForShows(page, 1);
+  const canvasHidden = await page.evaluate(() => document.getElementById("screen").hidden);
+  check(canvasHidden, label + ": the picture is gone when the text screen shows");
+  const colours = textColours(refs.courier.menu);
+  await checkClosingScreen(page, refs.courier, colours, label);
+
+  // Play again: a new show in the same page, its answers pasted. The
+  // 40-character handle comes in one paste, more than the type-ahead buffer
+  // holds; Enter, pressed at once behind each paste, waits its turn.
+  await page.click("#again");
+  await waitForUse(page, "menu");
+  await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
+  await waitForUse(page, "answer");
+  download = page.waitForEvent("download", { timeout: 30000 });
+  // The last paste ends in a line break, which is Enter.
+  for (const [n, answer] of kPastedAnswers.entries()) {
+    const last = n === kPastedAnswers.length - 1;
+    const text = last ? answer + "\r\n" : answer;
+    await page.evaluate((t) => navigator.clipboard.writeText(t), text);
+    await page.keyboard.press("Control+V");
+    if (!last) await page.keyboard.press("Enter");
+  }
+  saved = await download;
+  bytes = fs.readFileSync(await saved.path());
+  check(
+    bytes.includes(Buffer.from(kLongHandle, "latin1")),
+    `${label}: the second file holds all 40 characters of the pasted handle`
+  );
+  check(
+    bytes.equals(refs.pasted.file) && saved.suggestedFilename() === "Moonlit_.APP",
+    `${label}: the second run's download ${saved.suggestedFilename()} holds the headless ` +
+      `run's ${refs.pasted.file.length} bytes`
+  );
+  await waitForShows(page, 2);
+  await checkClosingScreen(page, refs.pasted, colours, label + " (play again)");
+  const status = await page.evaluate(() => document.getElementById("status").textContent);
+  check(problems.length === 0, label + ": the page raised no script errors " + problems.join("; "));
+  check(status === "", label + ": the page shows no error (" + status + ")");
+  await context.close();
+}
+
+// What of the page lies outside the viewport or makes it scroll sideways.
+async function layoutProblems(page, selectors) {
+  return page.evaluate((wanted) => {
+    const problems = [];
+    const width = window.innerWidth;
+    const height = window.innerHeight;
+    if (document.scrollingElement.scrollWidth > width) problems.push("horizontal scroll");
+    for (const selector of wanted) {
+      for (const element of document.querySelectorAll(selector)) {
+        const r = element.getBoundingClientRect();
+        if (r.width === 0 && r.height === 0) continue;
+        if (r.left < -0.5 || r.top < -0.5 || r.right > width + 0.5 || r.bottom > height + 0.5) {
+          problems.push(selector + " at " + [r.left, r.top, r.right, r.bottom].map(Math.round));
+        }
+      }
+    }
+    return problems;
+  }, selectors);
+}
+
+// Phone: 390 x 844 with touch and no keyboard events; the on-screen keys
+// pick Courier, the answers come through the text field.
+async function phoneRun(browser, url, refs, shots) {
+  const label = "phone";
+  const context = await browser.newContext({
+    acceptDownloads: true,
+    viewport: { width: 390, height: 844 },
+    hasTouch: true,
+    isMobile: true,
+  });
+  const page = await context.newPage();
+  await page.addInitScript(() => {
+    window.keyEvents = 0;
+    window.addEventListener("keydown", () => ++window.keyEvents, true);
+  });
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(error.message));
+  await page.goto(url);
+  await waitForUse(page, "menu");
+  const buttons = await page.evaluate(() =>
+    Array.from(document.querySelectorAll("#keys button"))
+      .filter((b) => b.offsetParent !== null)
+      .map((b) => b.textContent)
+  );
+  check(
+    JSON.stringify(buttons) === JSON.stringify(["Up", "Down", "Enter"]),
+    `${label}: the menu's on-screen keys are Up, Down and Enter (${buttons.join(", ")})`
+  );
+  const menuHint = await hintText(page);
+  check(/Tap/.test(menuHint), `${label}: the menu's hint speaks of taps (${menuHint})`);
+  let cut = await layoutProblems(page, ["#stage", "#hint", "#keys button"]);
+  check(
+    cut.length === 0,
+    `${label}: the menu's picture and keys fit the viewport ${cut.join("; ")}`
+  );
+  const stage = await page.evaluate(() => {
+    const r = document.getElementById("stage").getBoundingClientRect();
+    return [r.width, r.height];
+  });
+  check(
+    stage[0] === 390 && Math.abs(stage[1] - 292.5) <= 1,
+    `${label}: the picture fills the width at 4:3 (${stage.join(" x ")})`
+  );
+  if (shots) await page.screenshot({ path: path.join(shots, "phone-menu.png") });
+
+  // Held sideways: the keys beside the picture, which keeps nearly the
+  // window's height; then upright again.
+  await page.setViewportSize({ width: 844, height: 390 });
+  await page.waitForFunction(() => document.body.classList.contains("side"));
+  cut = await layoutProblems(page, ["#stage", "#hint", "#keys button"]);
+  const sideways = await page.evaluate(() => document.getElementById("stage").offsetHeight);
+  check(
+    cut.length === 0 && sideways >= 0.85 * 390,
+    `${label}: sideways, the picture (${sideways} high) and keys fit the viewport ${cut.join("; ")}`
+  );
+  if (shots) await page.screenshot({ path: path.join(shots, "phone-sideways.png") });
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.waitForFunction(() => !document.body.classList.contains("side"));
+
+  await page.tap('#keys button[data-key="ArrowDown"]');
+  await page.tap('#keys button[data-key="Enter"]');
+  await waitForUse(page, "answer");
+  const field = await page.evaluate(() => {
+    const typing = document.getElementById("typing");
+    return { focused: document.activeElement === typing, shown: typing.offsetParent !== null };
+  });
+  check(
+    field.focused && field.shown,
+    `${label}: the answer field's text field shows and has the focus`
+  );
+  cut = await layoutProblems(page, ["#stage", "#hint", "#keys button", "#typing"]);
+  check(
+    cut.length === 0,
+    `${label}: the answer's picture, field and keys fit the viewport ${cut.join("; ")}`
+  );
+  if (shots) await page.screenshot({ path: path.join(shots, "phone-answer.png") });
+
+  const download = page.waitForEvent("download", { timeout: 30000 });
+  // The euro sign has no place in code page 437: it is dropped, as a typed
+  // one is, and the file is the same.
+  for (const [n, answer] of kAnswers.entries()) {
+    await page.keyboard.insertText(n === 0 ? answer.replace(" ", "\u20ac ") : answer);
+    await page.tap('#keys button[data-key="Enter"]');
+  }
+  const saved = await download;
+  const bytes = fs.readFileSync(await saved.path());
+  check(
+    bytes.equals(refs.courier.file),
+    `${label}: the download ${saved.suggestedFilename()} holds the headless run's ` +
+      `${bytes.length} bytes`
+  );
+  await waitForShows(page, 1);
+  await checkClosingScreen(page, refs.courier, textColours(refs.courier.menu), label);
+  cut = await layoutProblems(page, ["#stage", "#rows", "#again"]);
+  check(
+    cut.length === 0,
+    `${label}: the closing screen and Play again fit the viewport ${cut.join("; ")}`
+  );
+  if (shots) await page.screenshot({ path: path.join(shots, "phone-end.png") });
+  const keyEvents = await page.evaluate(() => window.keyEvents);
+  check(keyEvents === 0, `${label}: the run took no key events (${keyEvents})`);
+  check(problems.length === 0, label + ": the page raised no script errors " + problems.join("; "));
+  await context.close();
+}
+
+// Disk: the single page from file:// plays a Leave run to its closing
+// screen; the site from file:// says what to do instead.
+async function diskRun(browser, singleUrl, siteUrl, refs) {
+  const label = "disk";
+  const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
+  const page = await context.newPage();
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(error.message));
+  await page.goto(singleUrl);
+  await waitForUse(page, "menu");
+  for (let n = 0; n < 4; ++n) await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
+  await waitForShows(page, 1);
+  await checkClosingScreen(page, refs.leave, textColours(refs.courier.menu), label);
+  const again = await page.evaluate(() => !document.getElementById("again").hidden);
+  check(again, label + ": Play again is offered after the closing screen");
+  check(problems.length === 0, label + ": the page raised no script errors " + problems.join("; "));
+
+  const site = await context.newPage();
+  await site.goto(siteUrl);
+  await site.waitForFunction(() => document.body.dataset.failed === "yes", null, {
+    timeout: 20000,
+  });
+  const message = await site.evaluate(() => ({
+    text: document.getElementById("status").textContent,
+  }));
+  check(
+    /moonform\.html/.test(message.text) && /http/.test(message.text),
+    `${label}: the site from disk says what to do (${message.text})`
+  );
+  await context.close();
+}
+
 async function main() {
-  const [site, binary, fixtures] = process.argv.slice(2);
-  if (!site || !binary || !fixtures) {
-    console.error("usage: node browser_test.mjs SITE_DIR MOONFORM_BINARY FIXTURES_DIR");
+  const [webDir, binary, fixtures] = process.argv.slice(2);
+  if (!webDir || !binary || !fixtures) {
+    console.error("usage: node browser_test.mjs WEB_BUILD_DIR MOONFORM_BINARY FIXTURES_DIR");
     process.exit(2);
   }
-  const siteDir = path.resolve(site);
-  if (!fs.existsSync(path.join(siteDir, "moonform.wasm"))) skip("the page isn't built: make web");
+  const siteDir = path.resolve(webDir, "site");
+  const singlePage = path.resolve(webDir, "moonform.html");
+  if (!fs.existsSync(path.join(siteDir, "moonform.wasm")) || !fs.existsSync(singlePage)) {
+    skip("the page isn't built: make web");
+  }
   const chromiumPath = process.env.CHROMIUM || "/usr/bin/chromium";
   if (!fs.existsSync(chromiumPath)) skip("no browser at " + chromiumPath);
   let chromium;
@@ -220,121 +614,32 @@ async function main() {
   }
 
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "moonform-web-"));
-  const reference = runHeadless(path.resolve(binary), work);
+  const program = path.resolve(binary);
+  const refs = {
+    courier: runHeadless(program, work, "courier", scriptLines(1, kAnswers), "Night_Ow.APP"),
+    pasted: runHeadless(program, work, "pasted", scriptLines(1, kPastedAnswers), "Moonlit_.APP"),
+    leave: runHeadless(program, work, "leave", scriptLines(4, []), null),
+  };
   const golden = fs.readFileSync(path.join(fixtures, "appfile", "Night_Ow.APP"));
-  check(reference.file.equals(golden), "the headless run writes the golden Courier file");
+  check(refs.courier.file.equals(golden), "the headless run writes the golden Courier file");
+  check(kLongHandle.length === 40, "the pasted handle has 40 characters");
 
   const server = await serve(siteDir);
   const url = "http://127.0.0.1:" + server.address().port + "/index.html?seed=" + kSeed;
+  const singleUrl = pathToFileURL(singlePage).href + "?seed=" + kSeed;
+  const siteFileUrl = pathToFileURL(path.join(siteDir, "index.html")).href;
+  // MOONFORM_WEB_SHOTS names a folder for pictures of the phone's page.
+  const shots = process.env.MOONFORM_WEB_SHOTS || null;
   const browser = await chromium.launch({
     executablePath: chromiumPath,
     args: ["--disable-gpu", "--disable-dev-shm-usage", "--no-first-run"],
   });
   try {
-    const context = await browser.newContext({
-      acceptDownloads: true,
-      viewport: { width: 1024, height: 768 },
-    });
-    const page = await context.newPage();
-    // Records, after the page's own handler has seen it, whether each key-down
-    // was kept from the browser (no scrolling, no Backspace navigation).
-    await page.addInitScript(() => {
-      window.keysLetThrough = [];
-      window.addEventListener("keydown", (e) => {
-        if (!e.defaultPrevented) window.keysLetThrough.push(e.key);
-      });
-    });
-    const problems = [];
-    page.on("pageerror", (error) => problems.push(error.message));
-    await page.goto(url);
-
-    // The menu: the foreground layer matches the headless shot once the show
-    // runs; the stars behind it are timed by the browser and may differ.
-    let menu = { mismatches: -1, foreground: 0 };
-    const menuDeadline = Date.now() + 15000;
-    while (Date.now() < menuDeadline) {
-      menu = foregroundMismatches(reference.menu, await canvasPixels(page));
-      if (menu.mismatches === 0) break;
-      await page.waitForTimeout(100);
-    }
-    check(
-      menu.foreground > 1000 && menu.mismatches === 0,
-      `the canvas shows the menu: ${menu.foreground} foreground pixels, ` +
-        `${menu.mismatches} differ from the headless shot`
-    );
-
-    // The stars move: two pictures a moment apart differ.
-    const before = await canvasPixels(page);
-    await page.waitForTimeout(300);
-    const after = await canvasPixels(page);
-    check(before.some((v, i) => v !== after[i]), "the stars move between two pictures");
-
-    const focused = await page.evaluate(() => document.activeElement.id);
-    check(focused === "stage", "the stage has the keyboard focus on load");
-
-    // A whole Courier application, typed at a person's pace.
-    await page.keyboard.press("ArrowDown");
-    await page.waitForTimeout(100);
-    await page.keyboard.press("Enter");
-    await page.waitForTimeout(300);
-    const download = page.waitForEvent("download", { timeout: 30000 });
-    for (const answer of kAnswers) {
-      await page.keyboard.type(answer, { delay: 40 });
-      await page.keyboard.press("Enter");
-      await page.waitForTimeout(200);
-    }
-    const saved = await download;
-    check(
-      saved.suggestedFilename() === "Night_Ow.APP",
-      `the download is named Night_Ow.APP (${saved.suggestedFilename()})`
-    );
-    const bytes = fs.readFileSync(await saved.path());
-    check(bytes.equals(reference.file), `the download holds the headless run's ${bytes.length} bytes`);
-    const letThrough = await page.evaluate(() => window.keysLetThrough);
-    check(letThrough.length === 0, "the browser got none of the show's keys " + letThrough.join(" "));
-
-    // The closing screen, typed after the picture has faded: the same
-    // characters and colours as the headless run's final screen.
-    await page.waitForFunction(() => document.body.dataset.ended === "yes", null, {
-      timeout: 60000,
-    });
-    const canvasHidden = await page.evaluate(() => document.getElementById("screen").hidden);
-    check(canvasHidden, "the picture is gone when the text screen shows");
-    const textColours = [];
-    for (let i = 0; i < 16; ++i) {
-      textColours.push([...reference.menu.palette.subarray(3 * i, 3 * i + 3)]);
-    }
-    const shown = await pageTextScreen(page, textColours);
-    const text = shown.map((row) => row.text);
-    const fg = shown.map((row) => row.fg);
-    check(
-      JSON.stringify(text) === JSON.stringify(reference.screen.text),
-      "the page's text screen holds the headless run's closing messages"
-    );
-    if (JSON.stringify(text) !== JSON.stringify(reference.screen.text)) {
-      console.log(text.slice(0, 7).join("\n"));
-    }
-    check(
-      JSON.stringify(fg) === JSON.stringify(reference.screen.fg),
-      "each character of the closing screen has the headless run's colour"
-    );
-    const cursor = await page.evaluate(() => {
-      const rows = document.getElementById("rows").getBoundingClientRect();
-      const element = document.getElementById("cursor");
-      const at = element.getBoundingClientRect();
-      return {
-        x: Math.round(((at.x - rows.x) / rows.width) * 80),
-        y: Math.floor(((at.y - rows.y) / rows.height) * 25),
-        visible: !element.hidden,
-      };
-    });
-    check(
-      JSON.stringify(cursor) === JSON.stringify(reference.screen.cursor),
-      `the cursor stands where the headless run leaves it (${JSON.stringify(cursor)})`
-    );
-    const status = await page.evaluate(() => document.getElementById("status").textContent);
-    check(problems.length === 0, "the page raised no script errors " + problems.join("; "));
-    check(status === "", "the page shows no error (" + status + ")");
+    await Promise.all([
+      desktopRun(browser, url, refs),
+      phoneRun(browser, url, refs, shots),
+      diskRun(browser, singleUrl, siteFileUrl, refs),
+    ]);
   } finally {
     await browser.close();
     server.close();

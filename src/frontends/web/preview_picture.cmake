@@ -1,0 +1,18 @@
+# Makes the page's preview picture: runs the native program headless with the
+# preview key script and copies its one shot to each place given.
+#
+#   cmake -DPROGRAM=moonform -DKEYS=preview.keys -DDIR=work/ -DOUT="a.png;b.png"
+#         -P preview_picture.cmake
+
+file(MAKE_DIRECTORY ${DIR})
+execute_process(
+  COMMAND ${PROGRAM} --headless --keys ${KEYS} --seed 1987 --shots ${DIR}
+  WORKING_DIRECTORY ${DIR}
+  RESULT_VARIABLE result
+  OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} ended with ${result} making the preview picture")
+endif()
+foreach(out ${OUT})
+  file(COPY_FILE ${DIR}/preview.png ${out})
+endforeach()

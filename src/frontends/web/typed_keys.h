@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <vector>
+
+#include "keyboard/pc_keyboard.h"
+#include "platform/keyboard.h"
+
+namespace moonform::frontends {
+
+// Keys typed faster than the show reads them: pasted text, the text that a
+// phone's on-screen keyboard sends in one go, and the page's own key buttons.
+// They wait here, outside the 15-key type-ahead buffer, and go into it as it
+// has room, so nothing is dropped because the buffer was full; the show takes
+// them at its own pace, one a pass, as a terminal's input buffer would hold
+// them.
+class TypedKeys {
+ public:
+  // Beyond this many waiting keys (about a minute of the show's reading)
+  // further ones are dropped.
+  static constexpr std::size_t kMaxWaiting = 4096;
+
+  // Appends `strokes` after the keys already waiting.
+  void Add(const std::vector<platform::KeyStroke>& strokes);
+
+  // Offers waiting keys, oldest first, to the keyboard's type-ahead buffer
+  // while it has room.
+  void TopUp(PcKeyboard& keyboard);
+
+  bool empty() const { return waiting_.empty(); }
+  std::size_t size() const { return waiting_.size(); }
+  void Clear() { waiting_.clear(); }
+
+ private:
+  std::deque<platform::KeyStroke> waiting_;
+};
+
+}  // namespace moonform::frontends

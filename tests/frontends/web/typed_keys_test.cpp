@@ -1,0 +1,83 @@
+#include "web/typed_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace moonform::frontends {
+namespace {
+
+using platform::KeyStroke;
+
+std::vector<KeyStroke> Text(const char* text) {
+  std::vector<KeyStroke> keys;
+  for (const char* p = text; *p != 0; ++p) keys.push_back({static_cast<std::uint8_t>(*p), 0});
+  return keys;
+}
+
+// Reads what the buffer holds, as the show would over several passes.
+std::vector<std::uint8_t> ReadAll(PcKeyboard& buffer) {
+  std::vector<std::uint8_t> read;
+  while (buffer.KeyPressed()) read.push_back(buffer.ReadKey());
+  return read;
+}
+
+// A 40-character answer pasted in one go: the buffer takes 15, the rest
+// waits, and each top-up after the show has read refills it, so that every
+// character arrives, in order.
+TEST(TypedKeysTest, APasteLongerThanTheBufferArrivesWhole) {
+  const char* answer = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
+  TypedKeys typed;
+  PcKeyboard buffer;
+  typed.Add(Text(answer));
+  typed.TopUp(buffer);
+  EXPECT_EQ(buffer.size(), PcKeyboard::kCapacity);
+  EXPECT_EQ(typed.size(), 40 - PcKeyboard::kCapacity);
+
+  std::vector<std::uint8_t> read;
+  // One character a pass, topped up at every pass, as the page pumps.
+  for (int pass = 0; pass < 100 && (buffer.KeyPressed() || !typed.empty()); ++pass) {
+    if (buffer.KeyPressed()) read.push_back(buffer.ReadKey());
+    typed.TopUp(buffer);
+  }
+  EXPECT_EQ(std::string(read.begin(), read.end()), answer);
+  EXPECT_TRUE(typed.empty());
+}
+
+// A top-up into a buffer that keys already fill keeps the typed ones
+// waiting behind them; an extended key takes one place and reads as two.
+TEST(TypedKeysTest, WaitingKeysGoBehindTheBuffersOwn) {
+  PcKeyboard buffer;
+  for (int n = 0; n < 14; ++n) ASSERT_TRUE(buffer.Offer({'.', 0}));
+  TypedKeys typed;
+  typed.Add({{0, 72}, {'a', 0}});
+  typed.TopUp(buffer);
+  EXPECT_EQ(typed.size(), 1u) << "one place was left, for the Up key";
+  std::vector<std::uint8_t> read = ReadAll(buffer);
+  typed.TopUp(buffer);
+  for (const std::uint8_t ch : ReadAll(buffer)) read.push_back(ch);
+  const std::vector<std::uint8_t> dots(14, '.');
+  EXPECT_TRUE(std::equal(dots.begin(), dots.end(), read.begin()));
+  EXPECT_EQ(std::vector<std::uint8_t>(read.begin() + 14, read.end()),
+            (std::vector<std::uint8_t>{0, 72, 'a'}));
+}
+
+TEST(TypedKeysTest, KeysBeyondTheLimitAreDropped) {
+  TypedKeys typed;
+  typed.Add(std::vector<KeyStroke>(TypedKeys::kMaxWaiting - 1, KeyStroke{'a', 0}));
+  typed.Add(Text("bc"));
+  EXPECT_EQ(typed.size(), TypedKeys::kMaxWaiting);
+  PcKeyboard buffer;
+  std::uint8_t last = 0;
+  while (!typed.empty()) {
+    typed.TopUp(buffer);
+    while (buffer.KeyPressed()) last = buffer.ReadKey();
+  }
+  EXPECT_EQ(last, 'b') << "the last key that fitted";
+}
+
+}  // namespace
+}  // namespace moonform::frontends

@@ -1,0 +1,85 @@
+# The layout's include rules, checked on every source file under src/:
+#
+#   - the PC library includes only the standard library (and itself);
+#   - the engine includes only itself and the PC library: no front-end, no
+#     shared front-end library, no SDL;
+#   - each shared library includes only what it is allowed to use;
+#   - no front-end includes another front-end's header, and only the window
+#     sees SDL.
+#
+#   cmake -DSOURCE_DIR=src -P check_includes.cmake
+cmake_minimum_required(VERSION 3.25)
+
+set(engine platform gfx effects flow questionnaire appfile finale)
+# What each top folder may include besides itself ("..." includes only).
+set(allowed_pc "")
+foreach(part IN LISTS engine)
+  set(allowed_${part} ${engine} pc)
+endforeach()
+set(allowed_keyboard ${engine} pc)
+set(allowed_runner ${engine} pc)
+set(allowed_posix runner ${engine} pc)
+set(allowed_png ${engine} pc)
+set(allowed_textmode ${engine} pc)
+set(allowed_scaler ${engine} pc)
+set(allowed_capture textmode scaler ${engine} pc)
+set(frontends headless terminal window web)
+set(shared_frontend_libraries cli keyboard runner posix png textmode scaler capture)
+
+file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
+set(failures "")
+foreach(source IN LISTS sources)
+  string(REPLACE "/" ";" parts "${source}")
+  list(GET parts 0 top)
+  if(top STREQUAL "frontends")
+    list(LENGTH parts depth)
+    if(depth GREATER 2)
+      list(GET parts 1 frontend)
+    else()
+      set(frontend "")
+    endif()
+  endif()
+  file(STRINGS "${SOURCE_DIR}/${source}" lines REGEX "^[ \t]*#[ \t]*include")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "<(SDL[^>]*)>")
+      if(NOT (top STREQUAL "frontends" AND frontend STREQUAL "window"))
+        list(APPEND failures "${source}: includes SDL (${CMAKE_MATCH_1})")
+      endif()
+      continue()
+    endif()
+    if(NOT line MATCHES "\"([^\"/]+)/[^\"]*\"")
+      continue()
+    endif()
+    set(target "${CMAKE_MATCH_1}")
+    if(top STREQUAL "frontends")
+      # Front-ends include their own folder, the shared libraries and the
+      # engine; never another front-end.
+      if(frontend STREQUAL "")
+        continue()  # main.cpp picks among the front-ends
+      endif()
+      list(FIND frontends "${target}" other)
+      if(NOT other EQUAL -1 AND NOT target STREQUAL frontend)
+        list(APPEND failures "${source}: the ${frontend} front-end includes ${target}/")
+      endif()
+      continue()
+    endif()
+    if(target STREQUAL top)
+      continue()
+    endif()
+    if(NOT DEFINED allowed_${top})
+      list(APPEND failures "${source}: no include rule for the folder ${top}/")
+      continue()
+    endif()
+    list(FIND allowed_${top} "${target}" ok)
+    if(ok EQUAL -1)
+      list(APPEND failures "${source}: ${top}/ may not include ${target}/")
+    endif()
+  endforeach()
+endforeach()
+
+if(failures)
+  list(JOIN failures "\n  " text)
+  message(FATAL_ERROR "include rules broken:\n  ${text}")
+endif()
+list(LENGTH sources count)
+message(STATUS "include rules hold in ${count} files")
