@@ -39,9 +39,8 @@ inline bool WriteIndexedPng(const std::string& path, const std::uint8_t* pixels,
                  PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> plte(static_cast<std::size_t>(colours));
     for (int i = 0; i < colours; ++i) {
-      plte[static_cast<std::size_t>(i)] = {pc::Expand6To8(palette[i].r),
-                                           pc::Expand6To8(palette[i].g),
-                                           pc::Expand6To8(palette[i].b)};
+      plte[static_cast<std::size_t>(i)] = {
+          pc::Expand6To8(palette[i].r), pc::Expand6To8(palette[i].g), pc::Expand6To8(palette[i].b)};
     }
     png_set_PLTE(png, info, plte.data(), colours);
     png_write_info(png, info);
