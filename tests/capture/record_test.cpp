@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <random>
@@ -514,6 +515,72 @@ TEST(LiveReplayTest, AWindowSessionReplaysHeadlessFrameForFrame) {
   EXPECT_FALSE(app.empty());
   EXPECT_EQ(testing::ReadFile(dir / "replay/Night_Ow.APP"), app);
   ExpectSameFrames(dir / "live.avi", dir / "replay.avi");
+}
+
+// Ctrl+F12 in the window starts a numbered video beside the screenshots and
+// says so in the title; Ctrl+F12 again stops it, and the title is the
+// window's own again.
+TEST(LiveReplayTest, CtrlF12RecordsANumberedVideoFromTheWindow) {
+  for (const char* tool : {"Xvfb", "xdotool"}) {
+    if (!testing::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  SKIP_WITHOUT_FFMPEG();
+  TempDir dir;
+  testing::Xvfb xvfb("1280x1024x24", dir / "xvfb.log");
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  const auto env =
+      testing::Environment({"DISPLAY=" + xvfb.display(), "ASAN_OPTIONS=detect_leaks=0"});
+  std::filesystem::create_directory(dir / "run");
+  // An earlier video keeps its number.
+  std::ofstream(dir / "run/moonform-0001.avi") << "earlier";
+  testing::Child window = testing::Child::Start({MOONFORM_BINARY, "--window", "--seed", "9"}, env,
+                                                dir / "run", dir / "out", dir / "err");
+  auto title_of = [&](const std::string& id) {
+    std::string out;
+    testing::RunCommand({"xdotool", "getwindowname", id}, env, dir.path(), &out);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  };
+  std::string id;
+  for (int tries = 0; tries < 150 && id.empty(); ++tries) {
+    std::string out;
+    if (testing::RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^moonform$"}, env,
+                            dir.path(), &out) == 0) {
+      id = out.substr(0, out.find('\n'));
+    }
+    if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_FALSE(id.empty()) << "no window: " << testing::ReadFile(dir / "err");
+  ASSERT_EQ(testing::RunCommand({"xdotool", "windowfocus", "--sync", id}, env, dir.path()), 0);
+  auto wait_for_title = [&](const std::string& want) {
+    for (int tries = 0; tries < 100; ++tries) {
+      if (title_of(id) == want) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  ASSERT_EQ(testing::RunCommand({"xdotool", "key", "ctrl+F12"}, env, dir.path()), 0);
+  EXPECT_TRUE(wait_for_title("moonform - recording moonform-0002.avi")) << title_of(id);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  ASSERT_EQ(testing::RunCommand({"xdotool", "key", "ctrl+F12"}, env, dir.path()), 0);
+  EXPECT_TRUE(wait_for_title("moonform")) << title_of(id);
+  ASSERT_EQ(testing::RunCommand(
+                {"xdotool", "key", "--delay", "60", "Down", "Down", "Down", "Down", "Return"}, env,
+                dir.path()),
+            0);
+  std::optional<int> code;
+  for (int tries = 0; tries < 60 && !code; ++tries) {
+    code = window.Wait(std::chrono::seconds(1));
+    if (!code) testing::RunCommand({"xdotool", "key", "--window", id, "space"}, env, dir.path());
+  }
+  ASSERT_TRUE(code) << "the window run did not end";
+  EXPECT_EQ(*code, 0) << testing::ReadFile(dir / "err");
+  EXPECT_EQ(testing::ReadFile(dir / "run/moonform-0001.avi"), "earlier");
+  auto probe = Probe(dir / "run/moonform-0002.avi");
+  EXPECT_EQ(probe["codec_name"], "zmbv");
+  EXPECT_EQ(probe["r_frame_rate"], "125875/1796");
+  // About 0.7 s of the show, at 70 frames a second.
+  EXPECT_GT(std::atoi(probe["nb_read_frames"].c_str()), 20) << probe["nb_read_frames"];
 }
 
 }  // namespace

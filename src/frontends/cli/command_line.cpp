@@ -76,7 +76,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                             ->excludes(headless_flag)
                             ->excludes(window_flag);
   app.add_flag("--fullscreen", cmd.fullscreen,
-               "Start the window full screen (Alt+Enter switches; F12 saves a screenshot)")
+               "Start the window full screen (Alt+Enter switches; F12 saves a screenshot, "
+               "Ctrl+F12 starts and stops a video)")
       ->excludes(headless_flag)
       ->excludes(terminal_flag);
   const std::map<std::string, Aspect> aspects{{"vga", Aspect::kVga}, {"square", Aspect::kSquare}};

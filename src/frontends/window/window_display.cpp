@@ -275,6 +275,9 @@ void WindowDisplay::HandleKeyDown(const SDL_KeyboardEvent& event) {
     case WindowKey::Action::kScreenshot:
       TakeScreenshot();
       return;
+    case WindowKey::Action::kRecordVideo:
+      if (record_toggle_) SDL_SetWindowTitle(window_, record_toggle_().c_str());
+      return;
     case WindowKey::Action::kStroke:
       keyboard_.Press(key, {translated.stroke}, clock_.Now());
       return;

@@ -70,6 +70,11 @@ class WindowDisplay : public platform::Display {
   // Called at the start of every frame wait, with the frame as it shows:
   // where a recording takes its frames.
   void set_frame_hook(std::function<void()> hook) { frame_hook_ = std::move(hook); }
+  // Called on Ctrl+F12; returns the window's title from then on (it names
+  // a recording while one runs).
+  void set_record_toggle(std::function<std::string()> toggle) {
+    record_toggle_ = std::move(toggle);
+  }
 
   // Shows the frame buffer through the palette now: palette lookup, upload,
   // nearest-neighbour prescale and linear scale to the window. `WaitFrame`
@@ -107,6 +112,7 @@ class WindowDisplay : public platform::Display {
   std::int64_t last_present_ = 0;
   PcKeyboard keyboard_;
   std::function<void()> frame_hook_;
+  std::function<std::string()> record_toggle_;
 
   bool video_started_ = false;
   SDL_Window* window_ = nullptr;

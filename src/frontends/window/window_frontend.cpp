@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <filesystem>
 #include <iostream>
 
 #include "capture/session_capture.h"
@@ -49,6 +50,14 @@ int RunWindow(const CommandLine& cmd) {
   capture::SessionCapture capture(cmd.record, capture::Encoding::kOwnThread, cmd.record_keys, seed,
                                   *display, display->keyboard(), console);
   display->set_frame_hook([&capture] { capture.FrameBoundary(); });
+  // Ctrl+F12 starts and stops a numbered video beside the screenshots; the
+  // title says so while it runs.
+  display->set_record_toggle([&capture, dir = options.screenshot_dir] {
+    const std::string started = capture.ToggleVideo(dir);
+    return started.empty()
+               ? std::string("moonform")
+               : "moonform - recording " + std::filesystem::path(started).filename().string();
+  });
   const int exit_code = RunShow(Platform{*display, capture.keyboard(), console, clock, files},
                                 ShowOptions{seed}, hooks)
                             .exit_code;
