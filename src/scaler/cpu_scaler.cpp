@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pc/dac.h"
-
 namespace moonform::scaler {
 namespace {
 

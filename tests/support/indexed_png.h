@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "pc/dac.h"
 #include "platform/display.h"
 
 namespace moonform::testing {
