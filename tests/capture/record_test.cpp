@@ -559,10 +559,19 @@ TEST(LiveReplayTest, CtrlF12RecordsANumberedVideoFromTheWindow) {
     }
     return false;
   };
-  ASSERT_EQ(testing::RunCommand({"xdotool", "key", "ctrl+F12"}, env, dir.path()), 0);
+  // Ctrl held a moment around F12: SDL takes the modifiers from the X
+  // server's key map when the window gains the focus, which may be handled
+  // after a quick Ctrl+F12 has come and gone.
+  auto ctrl_f12 = [&] {
+    ASSERT_EQ(testing::RunCommand({"xdotool", "keydown", "ctrl"}, env, dir.path()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(testing::RunCommand({"xdotool", "key", "F12"}, env, dir.path()), 0);
+    ASSERT_EQ(testing::RunCommand({"xdotool", "keyup", "ctrl"}, env, dir.path()), 0);
+  };
+  ctrl_f12();
   EXPECT_TRUE(wait_for_title("moonform - recording moonform-0002.avi")) << title_of(id);
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  ASSERT_EQ(testing::RunCommand({"xdotool", "key", "ctrl+F12"}, env, dir.path()), 0);
+  ctrl_f12();
   EXPECT_TRUE(wait_for_title("moonform")) << title_of(id);
   ASSERT_EQ(testing::RunCommand(
                 {"xdotool", "key", "--delay", "60", "Down", "Down", "Down", "Down", "Return"}, env,
