@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -98,5 +99,79 @@ void BM_DistroRunRecordedMp4(benchmark::State& state) {
   Record(state, ".mp4");
 }
 BENCHMARK(BM_DistroRunRecordedMp4)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The menu as the window shows it: frames 30 to 170 of a run that waits
+// there (stars moving everywhere, the logo and the menu).
+struct MenuFrames {
+  MenuFrames() {
+    testing::TestDisplay display;
+    testing::ScriptedKeyboard keyboard;
+    platform::VirtualClock clock;
+    testing::NullConsole console;
+    testing::MemoryFileSystem files;
+    struct Enough {};
+    display.on_frame = [&](testing::TestDisplay& d) {
+      if (d.frames >= 30) {
+        frames.emplace_back(d.frame().begin(), d.frame().begin() + platform::kVisibleBytes);
+        palettes.push_back(d.palette());
+      }
+      if (d.frames == 170) throw Enough{};
+    };
+    Show show(Platform{display, keyboard, console, clock, files}, ShowOptions{7});
+    try {
+      show.Run();
+    } catch (const Enough&) {
+    }
+  }
+  std::vector<std::vector<std::uint8_t>> frames;
+  std::vector<platform::Palette> palettes;
+};
+
+// One menu frame encoded, as the window's encoder thread does 70 times a
+// second while it records: its share of a core is 70.086 x the time a frame
+// (goal for .avi: 25 %). Beside it the floor, the frame's copy into the
+// queue.
+void EncodeMenuFrames(benchmark::State& state, capture::VideoKind kind, const char* extension) {
+  static const MenuFrames menu;
+  const std::string video = (std::filesystem::temp_directory_path() /
+                             ("moonform-bench-menu-" + std::to_string(::getpid()) + extension))
+                                .string();
+  std::string error;
+  auto file = capture::VideoFile::Create(video, kind, &error);
+  if (!file) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  std::size_t i = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    const auto& f = menu.frames[i % menu.frames.size()];
+    file->Add(capture::ScreenPicture{320, 200, f, &menu.palettes[i % menu.frames.size()]}, &error);
+    ++i;
+  }
+  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+  file->Close(&error);
+  state.counters["core_percent_at_70Hz"] =
+      100.0 * 70.086 * spent.count() / static_cast<double>(state.iterations());
+  std::error_code ec;
+  std::filesystem::remove(video, ec);
+}
+
+void BM_MenuFrameAvi(benchmark::State& state) {
+  EncodeMenuFrames(state, capture::VideoKind::kAvi, ".avi");
+}
+BENCHMARK(BM_MenuFrameAvi)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MenuFrameCopyFloor(benchmark::State& state) {
+  static const MenuFrames menu;
+  std::vector<std::uint8_t> queued;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& f = menu.frames[i++ % menu.frames.size()];
+    queued.assign(f.begin(), f.end());
+    benchmark::DoNotOptimize(queued.data());
+  }
+}
+BENCHMARK(BM_MenuFrameCopyFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace

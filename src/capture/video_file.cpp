@@ -180,11 +180,13 @@ std::unique_ptr<VideoFile> VideoFile::Create(const std::string& path, VideoKind 
     c->gop_size = 140;
     // ZMBV searches 17 x 17 places for each 16 x 16 block by default, which
     // encodes some 20 frames a second; the show's pictures move by a pixel
-    // or stand still, so a search of one pixel either way (3 x 3 places)
-    // runs about 15 times as fast, for files about 75 % larger. zlib at level
-    // 6 rather than 9: a third less time for the same size here.
+    // or stand still, so a search of one pixel either way (3 x 3 places, the
+    // least FFmpeg's encoder takes) runs about 15 times as fast, for files
+    // about 75 % larger. zlib at level 1 rather than 9: a menu frame takes a
+    // quarter less time, the files grow by half (about 210 kB a second of
+    // show), and the window's encoder thread keeps up more easily.
     c->me_range = 1;
-    c->compression_level = 6;
+    c->compression_level = 1;
   } else {
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->gop_size = 280;
