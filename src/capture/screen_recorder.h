@@ -99,7 +99,6 @@ class ScreenRecorder {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Item> queue_;
-  std::size_t queued_frames_ = 0;
   bool closing_ = false;
   bool encoder_failed_ = false;
   std::string encoder_failure_;

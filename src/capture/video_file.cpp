@@ -148,7 +148,9 @@ VideoKind VideoFile::kind() const {
 
 std::unique_ptr<VideoFile> VideoFile::Create(const std::string& path, VideoKind kind,
                                              std::string* error) {
-  av_log_set_level(AV_LOG_ERROR);
+  // FFmpeg's own messages would land on a terminal the show is drawing on;
+  // a failure is reported in one line of ours instead.
+  av_log_set_level(AV_LOG_QUIET);
   auto s = std::make_unique<State>();
   s->kind = kind;
   const bool avi = kind == VideoKind::kAvi;
