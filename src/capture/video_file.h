@@ -66,9 +66,10 @@ inline constexpr int kAviHeight = 400;
 inline constexpr int kMp4Width = 1280;
 inline constexpr int kMp4Height = 960;
 
-// The x264 settings of `.mp4` files: constant quality 14 (a visually
-// lossless level, so the one-pixel stars and the font's edges stay crisp
-// instead of ringing or smearing, as they do from about 23, x264's default),
+// The x264 settings of `.mp4` files: constant quality 14 (far finer than
+// x264's default 23, near lossless to the eye, so that the one-pixel stars
+// and the font's hard edges survive the DCT; a decoded menu frame is on
+// average 0.14 of 255 from the scaler's picture),
 // the `superfast` preset (twice the speed of `veryfast` for files about 40 %
 // larger, so that a whole run encodes at more than twice the show's pace) and
 // the `animation` tuning, meant for flat-coloured pictures with hard edges.
