@@ -69,7 +69,7 @@ inline constexpr int kMp4Height = 960;
 // The x264 settings of `.mp4` files: constant quality 14 (far finer than
 // x264's default 23, near lossless to the eye, so that the one-pixel stars
 // and the font's hard edges survive the DCT; a decoded menu frame is on
-// average 0.14 of 255 from the scaler's picture),
+// average 0.09 of 255 from the scaler's picture, 0.23 at 23),
 // the `superfast` preset (twice the speed of `veryfast` for files about 40 %
 // larger, so that a whole run encodes at more than twice the show's pace) and
 // the `animation` tuning, meant for flat-coloured pictures with hard edges.

@@ -249,8 +249,8 @@ TEST(RecordTest, AviHoldsEveryFrameAsTheScreenShowedIt) {
 // The same run as an MP4 for sharing: H.264 at 1280 x 960 and the show's
 // rate; a menu frame decoded is the CPU scaler's picture of that frame within
 // what yuv420p and the encoder's quantising cost: on average under 1 level
-// of 255 a component (0.14 measured), and 99.9 % of the components within 16
-// (99.99 % measured).
+// of 255 a component (0.09 measured), and 99.9 % of the components within 16
+// (99.995 % measured).
 TEST(RecordTest, Mp4IsTheScaledPictureInH264) {
   SKIP_WITHOUT_FFMPEG();
   TempDir dir;
