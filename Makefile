@@ -5,6 +5,8 @@
 # real browser. `make asan` runs every test again under
 # AddressSanitizer and UndefinedBehaviorSanitizer; `make fuzz` builds the
 # libFuzzer programs with clang and runs them for FUZZ_SECONDS (60 by default).
+# `make deb` builds the Debian package build/moonform_<version>_<arch>.deb;
+# `make deb-test` checks, installs, plays and removes it (as root).
 # `make format-check` fails on sources that clang-format would change.
 #
 # WERROR=ON turns compiler warnings into errors (CI sets it); ARGS are passed
@@ -12,7 +14,7 @@
 
 BIN := build/release/src/frontends/moonform
 
-.PHONY: run demo test build bench asan web web-test fuzz format format-check clean
+.PHONY: run demo test build bench asan web web-test deb deb-test fuzz format format-check clean
 
 FUZZ_SECONDS ?= 60
 WERROR ?= OFF
@@ -36,13 +38,15 @@ build:
 	cmake --build --preset release --target moonform
 
 # Every test: the native suite (engine, front-ends, a real window under Xvfb,
-# a real terminal under tmux), then the web page in a real browser.
+# a real terminal under tmux), then the web page in a real browser, then the
+# Debian package.
 test:
 	@tools/ensure-deps.sh test
 	cmake --preset debug -DMOONFORM_WERROR=$(WERROR) >/dev/null
 	cmake --build --preset debug
 	ctest --preset debug
 	@$(MAKE) --no-print-directory web-test
+	@$(MAKE) --no-print-directory deb-test
 
 bench:
 	@tools/ensure-deps.sh bench
@@ -71,6 +75,16 @@ web:
 # installed; fails on a failed check.
 web-test:
 	@tools/web-test.sh || [ $$? -eq 77 ]
+
+# The Debian package, from the release build; prints its path.
+deb:
+	@WERROR=$(WERROR) tools/make-deb.sh
+
+# Builds the package, lintians, installs, plays and removes it. Skips (and
+# succeeds) where packages can't be installed (not root); fails on a failed
+# check.
+deb-test:
+	@WERROR=$(WERROR) tools/deb-test.sh || [ $$? -eq 77 ]
 
 fuzz:
 	@tools/ensure-deps.sh fuzz

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages this build needs are installed.
 #
-#   tools/ensure-deps.sh build|test|bench|web|web-test|fuzz|format
+#   tools/ensure-deps.sh build|test|bench|web|web-test|deb|deb-test|fuzz|format
 #
 # As root, missing packages are installed with apt-get. Otherwise the script
 # stops with one line naming the exact command to run.
@@ -25,6 +25,14 @@ test_packages=(xvfb xdotool x11-utils imagemagick tmux ffmpeg)
 # Debian's Chromium with the npm package playwright-core.
 web_packages=(emscripten)
 web_test_packages=(emscripten chromium)
+# The Debian package: CPack's DEB generator calls dpkg-shlibdeps (dpkg-dev) and
+# file(1) to find the program's library dependencies.
+deb_packages=(dpkg-dev file)
+# Its test checks the package and what it installs with the tools Debian
+# checks packages with: lintian, the desktop-entry and AppStream validators,
+# and man (man-db) for the manual page's warnings; the menu entry's command is
+# started on a virtual X server and typed into.
+deb_test_packages=(lintian desktop-file-utils appstream man-db xvfb xdotool)
 # The fuzzers: clang and its sanitizer and libFuzzer runtimes.
 fuzz_packages=(clang libclang-rt-14-dev)
 
@@ -42,8 +50,10 @@ case "${1:-build}" in
     # Some Node.js builds bring npm along; Debian's packages it apart.
     command -v npm >/dev/null || wanted+=(npm)
     ;;
+  deb) wanted=("${build_packages[@]}" "${deb_packages[@]}") ;;
+  deb-test) wanted=("${build_packages[@]}" "${deb_packages[@]}" "${deb_test_packages[@]}") ;;
   fuzz) wanted=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
-  *) echo "usage: $0 build|test|bench|web|web-test|fuzz|format" >&2; exit 2 ;;
+  *) echo "usage: $0 build|test|bench|web|web-test|deb|deb-test|fuzz|format" >&2; exit 2 ;;
 esac
 
 missing=()
