@@ -4,11 +4,21 @@
 # (random pauses, a burst of one key as a terminal's auto-repeat sends it, a
 # whole Writer application), then replayed headless from the key script alone
 # with --record: the two videos decode to the same frames (ffmpeg's framemd5)
-# and the application files are the same. Usage: tmux_replay.sh MOONFORM.
+# and the application files are the same. Usage: tmux_replay.sh MOONFORM
+# [full].
+#
+# With "full", the live run has a file-size limit of 300 KiB, a disk that
+# fills up while the encoder thread writes the video: the recording stops
+# with one line on standard error, and the show, its exit status and its
+# application file (the same as the replay's) are unaffected.
+#
 # Exits 77 (skipped) when tmux or ffmpeg is missing.
 set -u
 
 moonform=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+mode=${2:-replay}
+limit=
+[ "$mode" = full ] && limit="ulimit -f 600"  # 512-byte blocks
 for tool in tmux ffmpeg; do
   command -v $tool >/dev/null 2>&1 || { echo "$tool is not installed: skipped"; exit 77; }
 done
@@ -46,6 +56,7 @@ pause() {
 
 mkdir "$work/live" "$work/replay"
 cat >"$work/run.sh" <<RUN
+$limit
 cd "$work/live"
 "$moonform" --terminal --record-keys "$work/session.keys" --record "$work/live.avi" 2>"$work/stderr"
 echo \$? >"$work/rc.tmp"
@@ -76,11 +87,21 @@ wait_for "[ -f '$work/rc' ]" 60 || fail "the live run did not end"
 [ "$(cat "$work/rc")" = 0 ] || fail "live exit status $(cat "$work/rc"): $(cat "$work/stderr")"
 grep -q '^seed ' "$work/session.keys" || fail "the key script holds no seed"
 
-(cd "$work/replay" && "$moonform" --headless --keys "$work/session.keys" \
-  --record "$work/replay.avi" >/dev/null 2>"$work/replay.err") ||
+record_replay="--record $work/replay.avi"
+[ "$mode" = full ] && record_replay=
+# shellcheck disable=SC2086
+(cd "$work/replay" && "$moonform" --headless --keys "$work/session.keys" $record_replay \
+  >/dev/null 2>"$work/replay.err") ||
   fail "the replay failed: $(cat "$work/replay.err")"
 cmp -s "$work/live/Night_Ow.APP" "$work/replay/Night_Ow.APP" ||
   fail "the application files differ"
+if [ "$mode" = full ]; then
+  [ "$(wc -l <"$work/stderr")" -eq 1 ] || fail "expected one line on stderr: $(cat "$work/stderr")"
+  grep -q "^moonform: recording $work/live.avi stopped: cannot write" "$work/stderr" ||
+    fail "the line doesn't say the recording stopped: $(cat "$work/stderr")"
+  echo "ok (full disk: the recording stopped, the show and its file as without it)"
+  exit 0
+fi
 ffmpeg -v error -i "$work/live.avi" -f framemd5 - | grep -v '^#' >"$work/live.md5"
 ffmpeg -v error -i "$work/replay.avi" -f framemd5 - | grep -v '^#' >"$work/replay.md5"
 [ "$(wc -l <"$work/live.md5")" -gt 100 ] || fail "the live video has too few frames"
