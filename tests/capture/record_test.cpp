@@ -62,6 +62,10 @@ void LimitFileSize() {
   ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
+#ifndef MOONFORM_HAVE_WINDOW
+#define MOONFORM_HAVE_WINDOW 0
+#endif
+
 bool HaveFfmpeg() {
   return testing::OnPath("ffmpeg") && testing::OnPath("ffprobe");
 }
@@ -435,6 +439,7 @@ void ExpectSameFrames(const std::string& a, const std::string& b) {
 // at the show's own pace (its intro, the questions, the fade and the typed
 // closing screen), which is the point of the test.
 TEST(LiveReplayTest, AWindowSessionReplaysHeadlessFrameForFrame) {
+  if (!MOONFORM_HAVE_WINDOW) GTEST_SKIP() << "this build has no window";
   for (const char* tool : {"Xvfb", "xdotool"}) {
     if (!testing::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
   }
@@ -521,6 +526,7 @@ TEST(LiveReplayTest, AWindowSessionReplaysHeadlessFrameForFrame) {
 // says so in the title; Ctrl+F12 again stops it, and the title is the
 // window's own again.
 TEST(LiveReplayTest, CtrlF12RecordsANumberedVideoFromTheWindow) {
+  if (!MOONFORM_HAVE_WINDOW) GTEST_SKIP() << "this build has no window";
   for (const char* tool : {"Xvfb", "xdotool"}) {
     if (!testing::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
   }
