@@ -1,5 +1,5 @@
 // The terminal's picture: bytes written and CPU time per presented picture in
-// the menu, for each renderer, at 160 x 50 and 320 x 100 cells. The frames are
+// the menu, for each renderer, at 80 x 24, 160 x 50 and 320 x 100 cells. The frames are
 // the show's own: a run with seed 7, every second frame of its menu loop, as
 // the terminal display presents them. Each picture is rendered and its changed
 // cells encoded into memory.
@@ -15,6 +15,7 @@
 #include "terminal/cell_grid.h"
 #include "terminal/chafa_picture.h"
 #include "terminal/picture.h"
+#include "terminal/pixel_picture.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ double StarsKept(const platform::FrameBuffer& f, const platform::Palette& palett
       int shown = 0;
       for (int dx = -1; dx <= 1; ++dx) {
         if (cx + dx < 0 || cx + dx >= r.cols) continue;
-        const Cell& cell = g.at(r.x + cx + dx, r.y + cy);
+        const Cell& cell = g.at(cx + dx, cy);
         shown = std::max(shown, Luma(cell.bg));
         if (cell.ch != U' ') shown = std::max(shown, Luma(cell.fg));
       }
@@ -92,21 +93,25 @@ void Present(benchmark::State& state, std::unique_ptr<PictureRenderer> renderer)
   const int cols = static_cast<int>(state.range(0));
   const int rows = static_cast<int>(state.range(1));
   const PictureRect rect = FitPicture(cols, rows, 2.0);
+  const auto depth = static_cast<ColourDepth>(state.range(2));
+  const EncodeOptions options{rect.x, rect.y, depth};
   CellGrid next, shown;
-  next.Resize(cols, rows);
+  next.Resize(rect.cols, rect.rows);
   std::string out;
   // The first picture writes every cell; the figures are for the ones after.
-  renderer->Render(rec.frames[0], rec.palette, rect, next);
-  EncodeChanges(shown, next, out);
+  renderer->Render(rec.frames[0], rec.palette, next);
+  QuantizeGrid(next, depth);
+  EncodeChanges(shown, next, out, options);
   shown = next;
 
   std::size_t i = 1;
   std::uint64_t bytes = 0, pictures = 0, cells = 0;
   double kept = 0;
   for (auto _ : state) {
-    renderer->Render(rec.frames[i], rec.palette, rect, next);
+    renderer->Render(rec.frames[i], rec.palette, next);
+    QuantizeGrid(next, depth);
     out.clear();
-    cells += static_cast<std::uint64_t>(EncodeChanges(shown, next, out));
+    cells += static_cast<std::uint64_t>(EncodeChanges(shown, next, out, options));
     shown = next;
     benchmark::DoNotOptimize(out.data());
     bytes += out.size();
@@ -123,22 +128,73 @@ void Present(benchmark::State& state, std::unique_ptr<PictureRenderer> renderer)
   state.counters["KiB_per_s_at_35"] = static_cast<double>(bytes) / pictures * 35 / 1024;
 }
 
-void BM_HalfBlock(benchmark::State& state) {
-  Present(state, std::make_unique<HalfBlockRenderer>());
+void BM_Quadrants(benchmark::State& state) {
+  Present(state, std::make_unique<SymbolRenderer>(Symbols::kQuadrants));
+}
+void BM_HalfBlocks(benchmark::State& state) {
+  Present(state, std::make_unique<SymbolRenderer>(Symbols::kHalfBlocks));
+}
+void BM_Ascii(benchmark::State& state) {
+  Present(state, std::make_unique<SymbolRenderer>(Symbols::kAscii));
 }
 void BM_Chafa(benchmark::State& state) {
   Present(state, MakeChafaRenderer());
 }
 
+// The pixel protocols: every picture sent whole, at 8 x 16 pixels a cell.
+void PresentPixels(benchmark::State& state, std::unique_ptr<PixelEncoder> encoder) {
+  const Recording& rec = MenuFrames();
+  const PictureRect rect =
+      FitPicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)) - 1, 2.0);
+  const PixelPlace place{rect.x, rect.y, rect.cols, rect.rows, rect.cols * 8, rect.rows * 16};
+  std::string out;
+  std::size_t i = 0;
+  std::uint64_t bytes = 0, pictures = 0;
+  for (auto _ : state) {
+    out.clear();
+    encoder->Encode(rec.frames[i], rec.palette, place, out);
+    benchmark::DoNotOptimize(out.data());
+    bytes += out.size();
+    ++pictures;
+    i = (i + 1) % rec.frames.size();
+  }
+  state.counters["bytes_per_picture"] = static_cast<double>(bytes) / pictures;
+  state.counters["width_px"] = place.width_px;
+}
+
+void BM_Kitty(benchmark::State& state) {
+  PresentPixels(state, MakeKittyEncoder());
+}
+void BM_Sixel(benchmark::State& state) {
+  PresentPixels(state, MakeSixelEncoder());
+}
+
+// Columns, rows, colour depth (0 truecolour, 1 256 colours, 2 16 colours).
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (auto [c, r] : {std::pair{80, 24}, {160, 50}, {320, 100}}) b->Args({c, r, 0});
+  b->Args({160, 50, 1})->Args({160, 50, 2});
+}
+
 // Chafa works on several threads: the CPU time counts every thread.
-BENCHMARK(BM_HalfBlock)
+BENCHMARK(BM_Quadrants)->Apply(Sizes)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HalfBlocks)->Apply(Sizes)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Ascii)->Apply(Sizes)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Kitty)
+    ->Args({80, 24})
+    ->Args({160, 50})
+    ->Args({320, 100})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Sixel)
+    ->Args({80, 24})
     ->Args({160, 50})
     ->Args({320, 100})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Chafa)
-    ->Args({160, 50})
-    ->Args({320, 100})
+    ->Args({80, 24, 0})
+    ->Args({160, 50, 0})
+    ->Args({320, 100, 0})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
 

@@ -1,9 +1,10 @@
-// The window's cost: presenting one frame (palette lookup, upload, prescale,
-// linear scale, present) and the whole program's processor use while the
-// menu waits, in a real window under Xvfb.
+// The window's cost: presenting one frame (palette lookup, prescale, linear
+// scale, present) on the path the window takes, and the whole program's
+// processor use while the menu waits, in a real window under Xvfb.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -20,6 +22,7 @@
 #include "support/on_path.h"
 #include "support/process.h"
 #include "window/window_display.h"
+#include "x11_map_watch.h"
 
 namespace {
 
@@ -28,8 +31,9 @@ using moonform::frontends::WindowOptions;
 
 // One frame presented at the window size given by the arguments, on SDL's
 // dummy driver (software rendering into memory) unless SDL_VIDEODRIVER names
-// another. Under x11 SDL 2.26 may fail to open a second window in the same
-// process after a GL renderer was closed: measure one size per run there
+// another, on the path the window chooses there (the CPU's on the dummy
+// driver) or the one MOONFORM_RENDERER names. Under x11 SDL 2.26 may fail to open a second window
+// in the same process after a GL renderer was closed: measure one size per run there
 // (--benchmark_filter=PresentFrame/1280).
 void BM_PresentFrame(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -37,6 +41,7 @@ void BM_PresentFrame(benchmark::State& state) {
   WindowOptions options;
   options.width = static_cast<int>(state.range(0));
   options.height = static_cast<int>(state.range(1));
+  moonform::frontends::ParseRendererChoice(std::getenv("MOONFORM_RENDERER"), &options.renderer);
   std::string error;
   auto display = WindowDisplay::Open(options, clock, &error);
   if (!display) {
@@ -51,25 +56,32 @@ void BM_PresentFrame(benchmark::State& state) {
     display->frame()[0]++;
     display->Present();
   }
-  SDL_RendererInfo info;
-  SDL_GetRendererInfo(display->renderer(), &info);
-  state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + "/" + info.name);
+  std::string path = "cpu";
+  if (display->renderer()) {
+    SDL_RendererInfo info;
+    SDL_GetRendererInfo(display->renderer(), &info);
+    path = std::string("gpu ") + info.name;
+  }
+  state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + "/" + path);
 }
 BENCHMARK(BM_PresentFrame)
+    ->Args({1152, 864})
     ->Args({1280, 960})
-    ->Args({1600, 1200})
-    ->Args({640, 480})
+    ->Args({1920, 1440})
     ->Unit(benchmark::kMicrosecond);
 
 using moonform::testing::OnPath;
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& display, int keep_fd) {
+// Starts a program with no input and its output discarded (standard error
+// into `err`, standard output into `out` when given).
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& display, int keep_fd,
+            const std::string& err = "", const std::string& out = "") {
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
+    ::dup2(out.empty() ? null : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    ::dup2(err.empty() ? null : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
     if (keep_fd >= 0) ::fcntl(keep_fd, F_SETFD, 0);
     if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
     ::unsetenv("WAYLAND_DISPLAY");
@@ -108,34 +120,173 @@ long CpuTicks(pid_t pid) {
   return utime + stime;
 }
 
-// The program in its menu for 5 s in a 1024 x 768 window (80 % of Xvfb's
-// 1280 x 1024 screen): the share of one core it uses, all its threads
-// counted. Xvfb has no GPU, so SDL renders in software (or through Mesa's
-// llvmpipe); on a desktop with a GPU the scaling is the GPU's.
+// Reads a whole file.
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The number after "NAME=" in the stats line, or -1.
+double StatsField(const std::string& stats, const std::string& name) {
+  const std::size_t at = stats.find(" " + name + "=");
+  if (at == std::string::npos) return -1;
+  return std::stod(stats.substr(at + name.size() + 2));
+}
+
+// The program in its menu for 10 s in a 1152 x 864 window (80 % of Xvfb's
+// 1440 x 1080 screen), then Down x 4, Enter and a key at the text screen: the
+// share of one core the program uses in the menu (all its threads counted)
+// beside Xvfb's own, the share of frames presented (--stats), and the time
+// from start to the window's first picture (the window is mapped with its
+// first picture). Xvfb has no GPU: the window takes its CPU path unless
+// MOONFORM_RENDERER says otherwise.
 void BM_MenuCpuUnderXvfb(benchmark::State& state) {
-  if (!OnPath("Xvfb")) {
-    state.SkipWithError("Xvfb is not installed");
-    return;
+  for (const char* tool : {"Xvfb", "xdotool"}) {
+    if (!OnPath(tool)) {
+      state.SkipWithError((std::string(tool) + " is not installed").c_str());
+      return;
+    }
   }
   for (auto _ : state) {
-    moonform::testing::Xvfb xvfb("1280x1024x24", "/dev/null");
-    if (xvfb.display().empty()) {
+    moonform::testing::Xvfb server("1440x1080x24", "/dev/null");
+    if (server.display().empty()) {
       state.SkipWithError("Xvfb did not start");
       return;
     }
-    const pid_t show = Spawn({MOONFORM_BINARY, "--window", "--seed", "1"}, xvfb.display(), -1);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::string& display = server.display();
+    const pid_t xvfb = server.pid();
+    // Let go of the display before Xvfb stops, or Xlib ends the process.
+    auto watch = std::make_unique<moonform::bench::MapWatch>(display);
+    const std::string err = "/tmp/moonform-bench-" + std::to_string(::getpid()) + ".err";
+    const auto spawned = std::chrono::steady_clock::now();
+    const pid_t show =
+        Spawn({MOONFORM_BINARY, "--window", "--stats", "--seed", "1"}, display, -1, err);
+    const bool mapped = watch->WaitForMap(10000);
+    const double first_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - spawned)
+            .count();
+    watch.reset();
     const long before = CpuTicks(show);
+    const long xvfb_before = CpuTicks(xvfb);
     const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(5));
+    std::this_thread::sleep_for(std::chrono::seconds(10));
     const long after = CpuTicks(show);
+    const long xvfb_after = CpuTicks(xvfb);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Leave, and a key once the closing screen stands.
+    const auto key = [&](const std::vector<std::string>& keys) {
+      std::vector<std::string> argv = {"xdotool",    "search",      "--onlyvisible", "--name",
+                                       "^moonform$", "windowfocus", "--sync",        "key",
+                                       "--delay",    "60"};
+      argv.insert(argv.end(), keys.begin(), keys.end());
+      const pid_t tool = Spawn(argv, display, -1);
+      ::waitpid(tool, nullptr, 0);
+    };
+    key({"Down", "Down", "Down", "Down", "Return"});
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    key({"space"});
+    int status = 0;
+    for (int i = 0; i < 200 && ::waitpid(show, &status, WNOHANG) == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     Stop(show);
-    state.counters["cpu_percent"] = 100.0 * static_cast<double>(after - before) /
-                                    static_cast<double>(::sysconf(_SC_CLK_TCK)) / seconds;
+    const std::string stats = ReadAll(err);
+    ::unlink(err.c_str());
+    const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    state.counters["cpu_percent"] = 100.0 * static_cast<double>(after - before) / ticks / seconds;
+    state.counters["xvfb_cpu_percent"] =
+        100.0 * static_cast<double>(xvfb_after - xvfb_before) / ticks / seconds;
+    state.counters["first_picture_ms"] = mapped ? first_ms : -1;
+    const double frames = StatsField(stats, "frames");
+    const double presented = StatsField(stats, "presented");
+    state.counters["frames"] = frames;
+    state.counters["presented_share"] = frames > 0 ? presented / frames : -1;
+    state.counters["present_ms_p50"] = StatsField(stats, "present_ms_p50");
+    state.counters["present_ms_p99"] = StatsField(stats, "present_ms_p99");
+    if (stats.find("moonform stats:") == std::string::npos) {
+      state.SkipWithError(("no stats line: " + stats).c_str());
+    }
   }
 }
 BENCHMARK(BM_MenuCpuUnderXvfb)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// A process that spins on one core until it is stopped.
+pid_t BusyLoop(int core) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    CPU_SET(core, &cores);
+    ::sched_setaffinity(0, sizeof cores, &cores);
+    volatile unsigned spins = 0;
+    for (;;) spins = spins + 1;
+  }
+  return pid;
+}
+
+// The show's clock on a crowded machine: a Leave run in a 1152 x 864 window
+// pinned to one core beside `range(0)` busy loops on the same core, from the
+// Enter on Leave to the last closing message on standard output. The run
+// beside no loops is its floor (about 5.5 s of fade, logo drop and typing);
+// the late-frame skip keeps the crowded run's time close to it.
+void BM_LeaveRunOnACrowdedCore(benchmark::State& state) {
+  for (const char* tool : {"Xvfb", "xdotool", "taskset"}) {
+    if (!OnPath(tool)) {
+      state.SkipWithError((std::string(tool) + " is not installed").c_str());
+      return;
+    }
+  }
+  const int core = static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)) - 1;
+  for (auto _ : state) {
+    moonform::testing::Xvfb server("1440x1080x24", "/dev/null");
+    if (server.display().empty()) {
+      state.SkipWithError("Xvfb did not start");
+      return;
+    }
+    std::vector<pid_t> loops;
+    for (int i = 0; i < state.range(0); ++i) loops.push_back(BusyLoop(core));
+    const std::string out = "/tmp/moonform-bench-" + std::to_string(::getpid()) + ".out";
+    const std::string err = out + ".err";
+    const pid_t show = Spawn({"taskset", "-c", std::to_string(core), MOONFORM_BINARY, "--window",
+                              "--stats", "--seed", "1"},
+                             server.display(), -1, err, out);
+    const auto key = [&](const std::vector<std::string>& keys) {
+      std::vector<std::string> argv = {"xdotool", "search",     "--sync",      "--onlyvisible",
+                                       "--name",  "^moonform$", "windowfocus", "--sync",
+                                       "key",     "--delay",    "20"};
+      argv.insert(argv.end(), keys.begin(), keys.end());
+      ::waitpid(Spawn(argv, server.display(), -1), nullptr, 0);
+    };
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    key({"Down", "Down", "Down", "Down"});
+    const auto start = std::chrono::steady_clock::now();
+    key({"Return"});
+    while (ReadAll(out).find("I was sick!") == std::string::npos &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    key({"space"});
+    for (int i = 0; i < 200 && ::waitpid(show, nullptr, WNOHANG) == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    Stop(show);
+    for (const pid_t loop : loops) Stop(loop);
+    const std::string stats = ReadAll(err);
+    ::unlink(out.c_str());
+    ::unlink(err.c_str());
+    state.counters["leave_run_s"] = seconds;
+    state.counters["late"] = StatsField(stats, "late");
+    state.counters["presented"] = StatsField(stats, "presented");
+  }
+}
+BENCHMARK(BM_LeaveRunOnACrowdedCore)
+    ->Arg(0)
+    ->Arg(4)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -22,6 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto script = moonform::frontends::ParseKeyScript(text, &error);
   if (script) {
     if (!error.empty()) Fail("a script was read, yet there is a message", error);
+    if (script->lines.size() != script->steps.size()) Fail("a step without its line", "");
+    for (std::size_t i = 1; i < script->lines.size(); ++i) {
+      if (script->lines[i] < script->lines[i - 1]) Fail("the steps' lines go back", "");
+    }
     return 0;
   }
   if (error.rfind("key script line ", 0) != 0) Fail("the message names no line", error);

@@ -100,9 +100,10 @@ std::uint8_t KeyRecorder::ReadKey() {
 }
 
 bool KeyRecorder::Finish() {
-  // Every test after the last key, up to the end of the run, finds none.
-  const std::int64_t since = waiting_since_known_ ? waiting_since_ : frames_;
-  Write("wait " + std::to_string(frames_ - since + 1) + "\n");
+  // Every test after the last key, up to the end of the run, finds none. If
+  // the show tested for no key after the last one, the replay doesn't
+  // either, and no wait is written (a replay would call it unused).
+  if (waiting_since_known_) Write("wait " + std::to_string(frames_ - waiting_since_ + 1) + "\n");
   if (file_) {
     if (std::fclose(file_) != 0 && failure_.empty()) failure_ = std::strerror(errno);
     file_ = nullptr;

@@ -35,8 +35,9 @@ std::string KeyScriptLine(platform::KeyStroke key);
 //
 // The script begins with `seed N` and is written as the session goes, each
 // key's lines flushed, so a session ended by a signal replays up to there.
-// `Finish` ends it with a wait that outlasts the run, so the tests for a key
-// that found none at the end find none in the replay either.
+// `Finish` ends it with a wait that outlasts the run when the show tested
+// for a key after the last one, so the tests that found none at the end find
+// none in the replay either.
 class KeyRecorder final : public platform::Keyboard {
  public:
   // Starts the script at `path` for a show with `seed` over `keyboard`

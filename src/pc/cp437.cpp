@@ -127,4 +127,14 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
   return c;
 }
 
+char Cp437ToAscii(std::uint8_t b) {
+  if (b < 0x80) return static_cast<char>(b);
+  if (b == 0xB3 || b == 0xBA) return '|';  // vertical lines
+  if (b == 0xC4 || b == 0xCD) return '-';  // horizontal lines
+  if (b >= 0xB0 && b <= 0xB2) return '#';  // shades
+  if (b >= 0xB4 && b <= 0xDA) return '+';  // corners, tees and crosses
+  if (b >= 0xDB && b <= 0xDF) return '#';  // blocks
+  return '?';
+}
+
 }  // namespace moonform::pc

@@ -31,4 +31,9 @@ std::string Cp437ToUtf8(std::string_view bytes);
 // Malformed input yields U+FFFD and moves on by one byte.
 char32_t DecodeUtf8(std::string_view text, std::size_t& pos);
 
+// An ASCII character that stands in for code-page-437 byte `b` where only
+// ASCII can be shown: the byte itself below 128, lines and corners of the box
+// characters as | - +, the shades and blocks as #, anything else as ?.
+char Cp437ToAscii(std::uint8_t b);
+
 }  // namespace moonform::pc

@@ -2,20 +2,23 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/display.h"
 
 namespace moonform::frontends {
 
-// Writes the visible 320 x 200 screen as an 8-bit indexed PNG whose PLTE holds
-// all 256 palette entries, each 6-bit component c stored as (c << 2) | (c >> 4).
-// Returns false with a one-line reason in `error` when the file can't be
-// written.
-bool WriteScreenPng(const std::string& path, const platform::FrameBuffer& frame,
-                    const platform::Palette& palette, std::string* error);
+// The visible 320 x 200 screen as the bytes of an 8-bit indexed PNG whose
+// PLTE holds all 256 palette entries, each 6-bit component c stored as
+// (c << 2) | (c >> 4). Encoded in memory, so that whoever saves it can write
+// the file whole (`WriteFileWhole` in the POSIX services) or not at all.
+// Empty, with the encoder's reason in `reason`, when encoding fails.
+std::vector<std::uint8_t> EncodeScreenPng(const platform::FrameBuffer& frame,
+                                          const platform::Palette& palette, std::string* reason);
 
-// Writes an RGB picture (3 bytes a pixel, row by row) as a PNG.
-bool WriteRgbPng(const std::string& path, const std::uint8_t* rgb, int width, int height,
-                 std::string* error);
+// An RGB picture (3 bytes a pixel, row by row) as the bytes of a PNG, in the
+// same way.
+std::vector<std::uint8_t> EncodeRgbPng(const std::uint8_t* rgb, int width, int height,
+                                       std::string* reason);
 
 }  // namespace moonform::frontends

@@ -27,6 +27,10 @@ class ConsoleHooks final : public RunHooks {
   void FinishText(RunOutcome& outcome) override;
   void ReportHalt(const RunOutcome& outcome) override;
 
+  // The closing text's mirror: a front-end sets its style, or shows the text
+  // screen too and hands the screen's changes on to it.
+  TerminalMirror& mirror() { return mirror_; }
+
  private:
   std::function<void()> tear_down_;
   TerminalMirror mirror_;

@@ -1,37 +1,38 @@
 #pragma once
 
-#include <array>
-#include <atomic>
 #include <string>
 
 #include "platform/file_system.h"
-#include "posix/signal_cleanup.h"
+#include "posix/atomic_file.h"
 
 namespace moonform::frontends {
 
 // The DOS error number of a failed POSIX call's errno, as scripts of the
-// program expect them: path not found (ENOENT, ENOTDIR) 3, too many open
+// program expect them: path not found (ENOENT, ENOTDIR, and EINVAL and
+// ENAMETOOLONG for a name the file system can't hold) 3, too many open
 // files (EMFILE, ENFILE) 4, access denied (EACCES, EPERM, EISDIR) 5, disk
 // full, quota or size limit (ENOSPC, EDQUOT, EFBIG) 101, write-protected
 // (EROFS) 150, and 101 for anything else.
 int DosErrorFromErrno(int error);
 
 // The application file on a POSIX file system, used by every native
-// front-end. The file is written under a temporary name in the same
-// directory (created exclusively), flushed to disk on `Close` and only then
-// renamed over its real name, so a failure at any point leaves an earlier
-// file of that name exactly as it was: every failed call removes the
-// temporary file before it returns its error.
+// front-end. The file is an `AtomicFile`: written under a temporary name in
+// the same directory (created exclusively), flushed to disk on `Close` and
+// only then renamed over its real name, so a failure at any point leaves an
+// earlier file of that name exactly as it was: every failed call removes the
+// temporary file before it returns its error, and so does an ending signal
+// (`SignalCleanup`). A temporary file left by a run that was killed outright
+// is removed by the next `Create` of the same name.
 //
 // Names arrive in code page 437 and are written in UTF-8 (a typed u-umlaut,
 // byte 81h, gives "ü"). An existing directory, read-only file or other
 // non-regular file under the name fails the create with access denied (5),
 // as DOS does; a symbolic link under the name is replaced by the new file,
-// never followed. A replaced regular file's permission bits carry over to the
-// new one.
+// never followed. A replaced regular file's permission bits (`mode & 0777`)
+// carry over to the new one, and its owner and group when running as root.
 //
 // One object writes one file at a time; it is not thread-safe.
-class PosixFileSystem final : public platform::FileSystem, public TemporaryFileOwner {
+class PosixFileSystem final : public platform::FileSystem {
  public:
   // Files go into `directory` (the current directory by default).
   explicit PosixFileSystem(std::string directory = ".");
@@ -50,24 +51,21 @@ class PosixFileSystem final : public platform::FileSystem, public TemporaryFileO
 
   // The temporary file's path while a file is being written (between a
   // successful `Create` and the end of `Close`), otherwise nullptr. Reads
-  // only a fixed buffer and a lock-free flag, so a signal handler may call it
-  // and pass the result to unlink(2); `SignalCleanup` does.
-  const char* TemporaryPath() const noexcept override;
+  // only a fixed buffer and a lock-free flag, so a signal handler may call
+  // it.
+  const char* TemporaryPath() const noexcept;
 
   // The UTF-8 path of the file named by the last `Create`.
   const std::string& path() const { return path_; }
 
  private:
   // 0 when `path_` may be replaced, else the DOS error number.
-  int CheckReplaceable(unsigned* keep_mode) const;
+  int CheckReplaceable() const;
   int Fail(int dos_error) noexcept;
 
   std::string directory_;
   std::string path_;
-  int fd_ = -1;
-  std::array<char, 4096> temp_path_{};
-  std::atomic<bool> has_temp_{false};
-  unsigned serial_ = 0;
+  AtomicFile file_;
 };
 
 }  // namespace moonform::frontends

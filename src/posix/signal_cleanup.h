@@ -4,33 +4,34 @@
 
 namespace moonform::frontends {
 
-// What an ending signal must not leave behind: the temporary file of a file
-// being written. `PosixFileSystem` is one.
-class TemporaryFileOwner {
- public:
-  // The temporary file's path while one exists, otherwise nullptr. Called
-  // inside a signal handler: it may read only memory that stays valid and
-  // lock-free atomics, and the path it returns is passed to unlink(2).
-  virtual const char* TemporaryPath() const noexcept = 0;
-
- protected:
-  ~TemporaryFileOwner() = default;
-};
-
-// What happens when a signal from outside ends a run (SIGTERM, SIGINT, SIGHUP
-// or SIGQUIT: a `kill`, a closed terminal, Ctrl-C where the terminal still
-// makes signals). While a `SignalCleanup` lives, each of these runs one
-// handler chain, in this order:
+// What happens when a signal from outside ends a run: a `kill`, a closed
+// terminal, Ctrl-C where the terminal still makes signals, a CPU-time limit, a
+// timer nobody set, a closed pipe. The ending signals are every signal whose
+// default action ends the process and that a program may catch, except the
+// four that report a fault of the program itself (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL), which are left to the sanitizers and the core dump:
+//
+//   SIGTERM SIGINT SIGHUP SIGQUIT SIGUSR1 SIGUSR2 SIGALRM SIGPIPE SIGXCPU
+//   SIGVTALRM SIGPROF SIGIO (SIGPOLL) SIGPWR SIGSYS SIGTRAP SIGABRT SIGSTKFLT
+//   and the real-time signals SIGRTMIN to SIGRTMAX.
+//
+// While a `SignalCleanup` lives, each of these runs one handler chain, in this
+// order:
 //
 //   1. the restore hook, if one is set: the front-end puts back what it
 //      changed outside the process (the terminal front-end its modes and its
 //      main screen);
-//   2. the temporary file of the guarded file system is removed, if it is
-//      writing one. No application file is left behind by an interrupted
-//      write, and an earlier file of the same name stays as it was, since the
-//      new file only takes the name once it is complete;
+//   2. every registered temporary file (`TemporaryFileGuard`) is removed: the
+//      application file, a picture or the screen file being written aside. No
+//      partial file is left behind by an interrupted write, and an earlier
+//      file of the same name stays as it was, since the new file only takes
+//      the name once it is complete;
 //   3. the signal's default action ends the process, so the exit status is
 //      128 + n as the shell reports it.
+//
+// A signal that is ignored when the object is made (`nohup`, `trap '' INT`,
+// a parent that ignores SIGPIPE) stays ignored: the user asked for that. One
+// that already has a handler (a profiler's SIGPROF) keeps it.
 //
 // SIGXFSZ is ignored meanwhile: a file-size limit then fails the write with
 // EFBIG, which the show reports as error 101, instead of killing the process
@@ -43,8 +44,8 @@ class TemporaryFileOwner {
 //
 // How a front-end uses it:
 //
-//   PosixFileSystem files;             // outlives the cleanup
-//   SignalCleanup signals(&files);     // from here on a signal cleans up
+//   SignalCleanup signals;             // from here on a signal cleans up
+//   PosixFileSystem files;             // registers its temporary file
 //   ... run the show ...
 //
 // The terminal front-end hands the object to its `TerminalSession`, which
@@ -56,13 +57,21 @@ class TemporaryFileOwner {
 // hook: the window system closes it with the process.
 class SignalCleanup {
  public:
-  // The signals whose handler this installs.
-  static constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+  // The named ending signals; the real-time signals come on top (`EndingSet`).
+  static constexpr int kNamedEndingSignals[] = {
+      SIGTERM,   SIGINT,    SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+      SIGXCPU,   SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,  SIGTRAP, SIGABRT,
+#ifdef SIGSTKFLT
+      SIGSTKFLT,
+#endif
+  };
 
-  // Installs the handlers and ignores SIGXFSZ. `files` (may be null) is the
-  // file system whose temporary file a signal removes; it must outlive this
-  // object.
-  explicit SignalCleanup(const TemporaryFileOwner* files);
+  // Every ending signal, the real-time ones included.
+  static sigset_t EndingSet() noexcept;
+
+  // Installs the handlers (only where a signal has its default action) and
+  // ignores SIGXFSZ.
+  SignalCleanup();
   // Puts back the dispositions found at construction.
   ~SignalCleanup();
   SignalCleanup(const SignalCleanup&) = delete;
@@ -73,10 +82,38 @@ class SignalCleanup {
   void SetRestore(void (*restore)()) noexcept;
 };
 
+// Installs `handler` for `sig` unless `sig` is ignored now, which it then
+// stays; for handlers besides the ending signals' (a stop, a resize).
+void CatchUnlessIgnored(int sig, void (*handler)(int), int flags = SA_RESTART) noexcept;
+
+// Registers a temporary file that an ending signal removes (step 2 above) for
+// as long as the guard holds it. The path lives in the caller's fixed buffer,
+// which must stay unchanged while it is held. At most `kMaxTemporaries` files
+// are held at once in the whole process.
+class TemporaryFileGuard {
+ public:
+  static constexpr int kMaxTemporaries = 8;
+
+  TemporaryFileGuard() = default;
+  ~TemporaryFileGuard() { Release(); }
+  TemporaryFileGuard(const TemporaryFileGuard&) = delete;
+  TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
+
+  // Holds `path` from now on; false when every place is taken.
+  bool Hold(const char* path) noexcept;
+  // Forgets the path (the file was renamed or removed). Does nothing when no
+  // path is held.
+  void Release() noexcept;
+  bool holding() const noexcept { return slot_ >= 0; }
+
+ private:
+  int slot_ = -1;
+};
+
 // Holds the ending signals back for as long as it lives (a handler that
 // arrives meanwhile runs when it is destroyed), so a short step is never cut in
-// half: a temporary file that exists but isn't known yet, a terminal restored
-// halfway. Nests.
+// half: a temporary file that exists but isn't registered yet, a terminal
+// restored halfway. Nests.
 class EndingSignalsBlocked {
  public:
   EndingSignalsBlocked() noexcept;

@@ -84,7 +84,13 @@ void TerminalMirror::Finish() {
 void TerminalMirror::PrintRow(const platform::TextScreen& screen, int y) {
   int end = screen.columns();
   while (end > 0 && screen.Cell(end - 1, y).ch == ' ') --end;
-  for (int x = 0; x < end; ++x) pc::AppendUtf8(pending_, pc::Cp437ToUnicode(screen.Cell(x, y).ch));
+  for (int x = 0; x < end; ++x) {
+    if (ascii_) {
+      pending_ += pc::Cp437ToAscii(screen.Cell(x, y).ch);
+    } else {
+      pc::AppendUtf8(pending_, pc::Cp437ToUnicode(screen.Cell(x, y).ch));
+    }
+  }
   pending_ += '\n';
 }
 
@@ -97,12 +103,17 @@ void TerminalMirror::OnWrite(const platform::TextScreen& screen, int x, int y) {
   const platform::TextCell& cell = screen.Cell(x, y);
   const int colour = AnsiForeground(cell.fg);
   if (colour != colour_sent_) {
+    // On black, as on the PC's text screen: readable on a light terminal too.
     pending_ += kEsc;
     pending_ += std::to_string(colour);
-    pending_ += 'm';
+    pending_ += ";40m";
     colour_sent_ = colour;
   }
-  pc::AppendUtf8(pending_, pc::Cp437ToUnicode(cell.ch));
+  if (ascii_) {
+    pending_ += pc::Cp437ToAscii(cell.ch);
+  } else {
+    pc::AppendUtf8(pending_, pc::Cp437ToUnicode(cell.ch));
+  }
 }
 
 void TerminalMirror::OnNewLine(const platform::TextScreen& screen, int y) {

@@ -21,8 +21,9 @@ int AnsiForeground(std::uint8_t colour);
 // one to its standard output.
 //
 // Terminal style: the text as UTF-8 where the cursor stands, without clearing
-// anything; colours as the sixteen ANSI foreground colours, sent only when a
-// character needs a new one; cursor moves as relative moves (a spinner frame
+// anything; colours as the sixteen ANSI foreground colours on black (SGR 40,
+// as on the PC's text screen, so the text reads on a light terminal too),
+// sent only when a character needs a new one; cursor moves as relative moves (a spinner frame
 // steps back one column with ESC[D); a line end as CR LF; the hidden cursor as
 // ESC[?25l, a visible cursor as ESC[?25h with the shape ESC[3 q (blinking
 // underline, like the PC's low cursor) or ESC[1 q (blinking block) for a tall
@@ -65,6 +66,9 @@ class TerminalMirror final : public platform::TextScreenObserver {
   static Style StyleFor(std::FILE* out);
 
   void Finish();
+  // Writes ASCII stand-ins (`pc::Cp437ToAscii`) instead of UTF-8, for a locale
+  // that isn't UTF-8.
+  void SetAscii(bool ascii) { ascii_ = ascii; }
 
   // The errno of the first write to the output that failed, or 0.
   int write_error() const { return write_error_; }
@@ -89,6 +93,7 @@ class TerminalMirror final : public platform::TextScreenObserver {
   int colour_sent_ = -1;        // the ANSI colour in force, -1: the terminal's own
   bool cursor_hidden_ = false;  // the mirror hid the terminal's cursor
   bool finished_ = false;
+  bool ascii_ = false;
   int write_error_ = 0;
 };
 

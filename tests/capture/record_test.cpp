@@ -397,7 +397,7 @@ TEST(RecordTest, AFullQueueStopsTheRecordingNotTheShow) {
 TEST(RecordTest, ASignalLeavesAPlayableAvi) {
   SKIP_WITHOUT_FFMPEG();
   TempDir dir;
-  const std::string keys = dir.Write("long.keys", "wait 100000000\n");
+  const std::string keys = dir.Write("long.keys", "wait 1000000\n");
   const std::string video = dir / "cut.avi";
   testing::RunningMoonform run({"--headless", "--keys", keys, "--record", video});
   for (int tries = 0; tries < 1000; ++tries) {

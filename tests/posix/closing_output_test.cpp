@@ -199,7 +199,7 @@ TEST_F(TerminalMirrorTest, TypesWhereTheCursorIsWithoutClearing) {
   EXPECT_EQ(out, "");  // nothing before the first character
   screen.WriteChar(0xAB);
   screen.Delay(40);
-  EXPECT_EQ(out, "\x1b[37m\u00BD");  // shown before the wait
+  EXPECT_EQ(out, "\x1b[37;40m\u00BD");  // shown before the wait
 }
 
 TEST_F(TerminalMirrorTest, MovesRelativelyAndEndsAFullRowWithALineEnd) {
@@ -210,7 +210,7 @@ TEST_F(TerminalMirrorTest, MovesRelativelyAndEndsAFullRowWithALineEnd) {
   screen.GotoXY(9, 2);
   screen.GotoXY(8, 2);
   mirror.Finish();
-  EXPECT_EQ(out, "\x1b[37m0123456789\r\n\x1b[A\x1b[3C\x1b[2B\x1b[6C\x1b[D\x1b[0m");
+  EXPECT_EQ(out, "\x1b[37;40m0123456789\r\n\x1b[A\x1b[3C\x1b[2B\x1b[6C\x1b[D\x1b[0m");
 }
 
 TEST_F(TerminalMirrorTest, RestoresColourAndCursorOfARunEndedHalfWay) {
@@ -223,7 +223,7 @@ TEST_F(TerminalMirrorTest, RestoresColourAndCursorOfARunEndedHalfWay) {
     screen.SetColour(12);
     screen.WriteChar('b');  // the same colour is not sent again
   }                         // destroyed without the end of the closing screen
-  EXPECT_EQ(out, "\x1b[?25l\x1b[91mab\x1b[0m\x1b[?25h");
+  EXPECT_EQ(out, "\x1b[?25l\x1b[91;40mab\x1b[0m\x1b[?25h");
 }
 
 TEST_F(TerminalMirrorTest, FinishesOnceAndThenStaysQuiet) {

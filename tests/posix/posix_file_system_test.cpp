@@ -158,16 +158,133 @@ TEST_F(PosixFileSystemTest, WritesTheFileAndNothingElse) {
   EXPECT_EQ(files.TemporaryPath(), nullptr);
 }
 
-TEST_F(PosixFileSystemTest, ReplacesAnEarlierFileKeepingItsPermissions) {
-  WriteFile(app, std::string(5000, 'x'));
-  ::chmod(app.c_str(), 0640);
+// A replaced file passes on its permission bits and nothing more: no set-id
+// or sticky bit survives. Run as root, the new file also keeps the earlier
+// one's owner and group.
+TEST_F(PosixFileSystemTest, ReplacesAnEarlierFileKeepingItsPermissionBitsAndOwner) {
+  const struct {
+    mode_t before;
+    mode_t after;
+  } cases[] = {{0640, 0640}, {0600, 0600}, {04755, 0755}, {02775, 0775}, {07777, 0777}};
+  const bool root = ::geteuid() == 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::oct << "mode " << c.before);
+    WriteFile(app, std::string(5000, 'x'));
+    if (root) {
+      ASSERT_EQ(::chown(app.c_str(), 1234, 2345), 0);
+    }
+    ASSERT_EQ(::chmod(app.c_str(), c.before), 0);
+    PosixFileSystem files(dir);
+    EXPECT_FALSE(WriteApplication(files).halted);
+    EXPECT_EQ(ReadBytes(app), Golden());
+    struct stat st {};
+    ASSERT_EQ(::stat(app.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.after);
+    if (root) {
+      EXPECT_EQ(st.st_uid, 1234u);
+      EXPECT_EQ(st.st_gid, 2345u);
+    }
+    EXPECT_EQ(Entries(dir), std::set<std::string>{"Night_Ow.APP"});
+  }
+}
+
+// A child that starts writing the application and stops there, as if frozen;
+// the test kills it when it likes. Returns its pid once the temporary file is
+// written to.
+pid_t StartWritingAndStop(const std::string& dir) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    PosixFileSystem files(dir);
+    const std::uint8_t line[] = {'p', 'a', 'r', 't', '\r', '\n'};
+    if (files.Create("Night_Ow.APP") != 0 || files.Write(line) != 0) ::_exit(90);
+    if (::write(fds[1], "w", 1) != 1) ::_exit(91);
+    for (;;) ::pause();
+  }
+  ::close(fds[1]);
+  char c = 0;
+  const bool ready = ::read(fds[0], &c, 1) == 1;
+  ::close(fds[0]);
+  if (!ready) {
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  return pid;
+}
+
+std::string TemporaryNameOf(pid_t pid) {
+  return ".Night_Ow.APP." + std::to_string(pid) + "-0.tmp";
+}
+
+// A run killed outright (SIGKILL, a power loss) can't clean up: its temporary
+// file stays until the next run that writes the same name removes it, once
+// that run's process is gone. A live writer's file is never touched.
+TEST_F(PosixFileSystemTest, ATemporaryOfARunKilledOutrightGoesWithTheNextWrite) {
+  const pid_t writer = StartWritingAndStop(dir);
+  ASSERT_GT(writer, 0);
+  // While the writer lives, its file stays.
+  {
+    PosixFileSystem files(dir);
+    EXPECT_FALSE(WriteApplication(files).halted);
+  }
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"Night_Ow.APP", TemporaryNameOf(writer)}));
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"Night_Ow.APP", TemporaryNameOf(writer)}));
   PosixFileSystem files(dir);
   EXPECT_FALSE(WriteApplication(files).halted);
-  EXPECT_EQ(ReadBytes(app), Golden());
-  struct stat st {};
-  ASSERT_EQ(::stat(app.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(Entries(dir), std::set<std::string>{"Night_Ow.APP"});
+  EXPECT_EQ(ReadBytes(app), Golden());
+}
+
+// Which left-over temporary files the next write removes: those of its own
+// name whose process is gone, or whose process number now belongs to a
+// process that started after the file was last written.
+TEST_F(PosixFileSystemTest, OnlyStaleTemporariesOfTheSameNameAreRemoved) {
+  const pid_t live = StartWritingAndStop(dir);
+  ASSERT_GT(live, 0);
+  ::unlink((dir + "/" + TemporaryNameOf(live)).c_str());
+  // A live process whose number a temporary file carries, but which started
+  // after the file was last written: the number was reused.
+  const pid_t reused = StartWritingAndStop(dir);
+  ASSERT_GT(reused, 0);
+  ::unlink((dir + "/" + TemporaryNameOf(reused)).c_str());
+  // Process numbers above the kernel's largest are never alive.
+  const pid_t gone = 99999999;
+  const struct {
+    std::string name;
+    bool written_long_ago;
+    bool removed;
+  } cases[] = {
+      {TemporaryNameOf(gone), false, true},
+      {".Night_Ow.APP." + std::to_string(gone) + "-17.tmp", false, true},
+      {TemporaryNameOf(reused), true, true},
+      {TemporaryNameOf(live), false, false},
+      {TemporaryNameOf(::getpid()), false, false},
+      {".Night_Ow.APP." + std::to_string(gone) + ".tmp", false, false},
+      {".Night_Ow.APP.x" + std::to_string(gone) + "-0.tmp", false, false},
+      {".Other___.APP." + std::to_string(gone) + "-0.tmp", false, false},
+      {"Night_Ow.APP." + std::to_string(gone) + "-0.tmp", false, false},
+  };
+  std::set<std::string> kept = {"Night_Ow.APP"};
+  for (const auto& c : cases) {
+    const std::string path = dir + "/" + c.name;
+    WriteFile(path, "part of an application");
+    if (c.written_long_ago) {
+      const timespec times[2] = {{946684800, 0}, {946684800, 0}};  // 2000-01-01
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    if (!c.removed) kept.insert(c.name);
+  }
+  PosixFileSystem files(dir);
+  EXPECT_FALSE(WriteApplication(files).halted);
+  EXPECT_EQ(Entries(dir), kept);
+  for (const pid_t child : {live, reused}) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
 }
 
 TEST_F(PosixFileSystemTest, NamesAreWrittenInUtf8) {
@@ -380,9 +497,9 @@ TEST_F(PosixFileSystemTest, AnUnfinishedFileIsAbandoned) {
 
 TEST(DosErrorFromErrnoTest, MapsAsScriptsExpect) {
   const std::pair<int, int> table[] = {
-      {ENOENT, 3},  {ENOTDIR, 3}, {EMFILE, 4},         {ENFILE, 4},   {EACCES, 5},
-      {EPERM, 5},   {EISDIR, 5},  {ENOSPC, 101},       {EDQUOT, 101}, {EFBIG, 101},
-      {EROFS, 150}, {EIO, 101},   {ENAMETOOLONG, 101}, {EEXIST, 101}, {ELOOP, 101},
+      {ENOENT, 3},       {ENOTDIR, 3},  {EMFILE, 4},   {ENFILE, 4},  {EACCES, 5},  {EPERM, 5},
+      {EISDIR, 5},       {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101}, {EROFS, 150}, {EIO, 101},
+      {ENAMETOOLONG, 3}, {EINVAL, 3},   {EEXIST, 101}, {ELOOP, 101},
   };
   for (const auto& [error, dos] : table)
     EXPECT_EQ(DosErrorFromErrno(error), dos) << std::strerror(error);

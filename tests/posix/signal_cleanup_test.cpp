@@ -12,9 +12,11 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "appfile/app_file.h"
 #include "platform/halt.h"
+#include "posix/atomic_file.h"
 #include "posix/posix_file_system.h"
 #include "support/files.h"
 
@@ -86,7 +88,7 @@ Ending WriteInterrupted(const std::string& dir, int at, int sig) {
     const rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
     PosixFileSystem files(dir);
-    SignalCleanup signals(&files);
+    SignalCleanup signals;
     g_files = &files;
     g_report_fd = fds[1];
     signals.SetRestore(ReportRestore);
@@ -116,6 +118,15 @@ Ending WriteInterrupted(const std::string& dir, int at, int sig) {
   return ending;
 }
 
+// The named ending signals and the first and last real-time signal.
+std::vector<int> EveryEndingSignal() {
+  std::vector<int> signals(std::begin(SignalCleanup::kNamedEndingSignals),
+                           std::end(SignalCleanup::kNamedEndingSignals));
+  signals.push_back(SIGRTMIN);
+  signals.push_back(SIGRTMAX);
+  return signals;
+}
+
 using testing::Entries;
 const auto& Slurp = testing::ReadFile;
 
@@ -143,7 +154,7 @@ TEST_F(SignalCleanupTest, ASignalDuringTheWriteKeepsTheEarlierFileAndRemovesTheT
       {19, "halfway through"},
       {kCourierClose, "with every line written, before the close"},
   };
-  for (int sig : SignalCleanup::kEndingSignals) {
+  for (int sig : EveryEndingSignal()) {
     for (const auto& p : points) {
       for (bool earlier : {true, false}) {
         SCOPED_TRACE(::testing::Message()
@@ -177,13 +188,57 @@ TEST_F(SignalCleanupTest, ASignalOnceTheFileIsClosedLeavesTheNewFile) {
   EXPECT_EQ(fs::file_size(fs::path(dir) / "Night_Ow.APP"), kCourierSize);
 }
 
+// A signal ignored when the cleanup starts (nohup, `trap '' INT`, a parent
+// that ignores SIGPIPE) stays ignored: raising it changes nothing, and the
+// write goes on to the end.
+TEST_F(SignalCleanupTest, ASignalIgnoredAtTheStartStaysIgnored) {
+  for (int sig : {SIGHUP, SIGINT, SIGPIPE, SIGUSR1, SIGTERM}) {
+    SCOPED_TRACE(::testing::Message() << "signal " << sig);
+    const fs::path app = fs::path(dir) / "Night_Ow.APP";
+    fs::remove(app);
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(sig, &ignore, &before);  // inherited by the child
+    const Ending e = WriteInterrupted(dir, 19, sig);
+    ::sigaction(sig, &before, nullptr);
+    EXPECT_FALSE(e.signalled) << "ended by signal " << e.sig;
+    EXPECT_EQ(e.sig, 0) << "the child's exit code";
+    EXPECT_EQ(e.report, "") << "the restore hook never ran";
+    EXPECT_EQ(Entries(dir), std::set<std::string>{"Night_Ow.APP"});
+    EXPECT_EQ(fs::file_size(app), kCourierSize);
+  }
+}
+
+// Every temporary file held at the moment is removed, not just the
+// application file's: a screenshot keeps two.
+TEST_F(SignalCleanupTest, ASignalRemovesEveryTemporaryFileHeld) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    SignalCleanup signals;
+    AtomicFile first, second;
+    if (first.Open(dir + "/one.png") != 0 || second.Open(dir + "/two.png") != 0 ||
+        first.Write(std::string_view("half a pict")) != 0 || Entries(dir).size() != 2)
+      ::_exit(90);
+    std::raise(SIGUSR2);
+    ::_exit(91);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGUSR2);
+  EXPECT_EQ(Entries(dir), std::set<std::string>{});
+}
+
 TEST_F(SignalCleanupTest, TheDispositionsFoundComeBackAfterwards) {
   struct sigaction before {};
   ::sigaction(SIGTERM, nullptr, &before);
   struct sigaction xfsz_before {};
   ::sigaction(SIGXFSZ, nullptr, &xfsz_before);
   {
-    SignalCleanup signals(nullptr);
+    SignalCleanup signals;
     struct sigaction during {};
     ::sigaction(SIGXFSZ, nullptr, &during);
     EXPECT_EQ(during.sa_handler, SIG_IGN);
@@ -191,6 +246,10 @@ TEST_F(SignalCleanupTest, TheDispositionsFoundComeBackAfterwards) {
   struct sigaction after {};
   ::sigaction(SIGTERM, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
+  for (int sig : EveryEndingSignal()) {
+    ::sigaction(sig, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, SIG_DFL) << "signal " << sig;
+  }
   ::sigaction(SIGXFSZ, nullptr, &after);
   EXPECT_EQ(after.sa_handler, xfsz_before.sa_handler);
 }

@@ -56,6 +56,8 @@ class Xvfb {
 
   // ":N", or "" when the server did not start.
   const std::string& display() const { return display_; }
+  // The server's process, for measuring it.
+  pid_t pid() const { return server_.pid; }
 
  private:
   Child server_;

@@ -82,13 +82,14 @@ ProgramResult RunMoonform(const std::vector<std::string>& args, const std::strin
 }
 
 RunningMoonform::RunningMoonform(const std::vector<std::string>& args, const std::string& cwd,
-                                 void (*in_child)()) {
+                                 void (*in_child)(), const std::vector<std::string>& wrapper) {
   char io[] = "/tmp/moonform-run-XXXXXX";
   if (::mkdtemp(io) == nullptr) std::abort();
   io_dir_ = io;
   const std::string out_path = io_dir_ + "/stdout";
   const std::string err_path = io_dir_ + "/stderr";
-  std::vector<std::string> argv_strings = {MOONFORM_BINARY};
+  std::vector<std::string> argv_strings = wrapper;
+  argv_strings.push_back(MOONFORM_BINARY);
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_strings) argv.push_back(a.data());
@@ -105,7 +106,7 @@ RunningMoonform::RunningMoonform(const std::vector<std::string>& args, const std
     ::dup2(err, 2);
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
     if (in_child) in_child();
-    ::execve(argv[0], argv.data(), environ);
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
 }

@@ -21,12 +21,15 @@ ProgramResult RunMoonform(const std::vector<std::string>& args, const std::strin
 // A run of the built moonform that goes on while the test acts on it (sends
 // it a signal, say): started like `RunMoonform`, after `in_child` has run in
 // the child process just before the program starts (to set a resource limit;
-// only async-signal-safe calls). A run still going when the object is
-// destroyed is killed.
+// only async-signal-safe calls). `wrapper`, if given, is a program line that
+// runs moonform (strace and its options, say; looked up on PATH), whose last
+// word is followed by moonform's path and `args`. A run still going when the
+// object is destroyed is killed.
 class RunningMoonform {
  public:
   explicit RunningMoonform(const std::vector<std::string>& args, const std::string& cwd = "",
-                           void (*in_child)() = nullptr);
+                           void (*in_child)() = nullptr,
+                           const std::vector<std::string>& wrapper = {});
   ~RunningMoonform();
   RunningMoonform(const RunningMoonform&) = delete;
   RunningMoonform& operator=(const RunningMoonform&) = delete;

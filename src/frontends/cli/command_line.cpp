@@ -13,17 +13,23 @@ namespace {
 
 constexpr const char* kExitCodesHelp = R"(Exit codes:
   0     the show ran to its end
-  3     the application file's path was not found
+  3     the application file's path was not found, or the disk can't hold its name
   4     too many open files
   5     access to the application file was denied
   101   disk full or an incomplete write
   150   the disk is write-protected
   2     a malformed command line or key script
   65    the headless key script was used up before the show ended
-  66    the window was closed before the show ended
+  66    the window was closed, or Ctrl-\ was pressed in the terminal, before
+        the show ended (an application file already saved stays)
   69    the requested front-end can't start here
   74    a picture, the screen file or the closing text couldn't be written
-  128+N the run was ended by signal N)";
+  128+N the run was ended by signal N
+
+Environment:
+  MOONFORM_RENDERER=gpu|cpu  how the window presents: scaled by the GPU through
+                             SDL's renderer, or on the CPU (the default where
+                             rendering would be software anyway))";
 
 #ifndef MOONFORM_VERSION
 #define MOONFORM_VERSION "unknown"
@@ -71,15 +77,28 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       app.add_flag("--window", window,
                    "Run in a desktop window (the default when a display can be opened)")
           ->excludes(headless_flag);
-  auto* terminal_flag = app.add_flag("--terminal", terminal,
-                                     "Run in this terminal (24-bit colour, at least 80 x 25 cells)")
-                            ->excludes(headless_flag)
-                            ->excludes(window_flag);
+  auto* terminal_flag =
+      app.add_flag("--terminal", terminal,
+                   "Run in this terminal (at least 56 x 21 cells; Ctrl-\\ ends the run, exit "
+                   "code 66)")
+          ->excludes(headless_flag)
+          ->excludes(window_flag);
+  app.add_option("--terminal-graphics", cmd.terminal_graphics,
+                 "Pictures in the terminal: auto (ask the terminal; the default), kitty, sixel or "
+                 "symbols (character cells)")
+      ->type_name("auto|kitty|sixel|symbols")
+      ->check(CLI::IsMember({"auto", "kitty", "sixel", "symbols"}).description(""))
+      ->excludes(headless_flag)
+      ->excludes(window_flag);
   app.add_flag("--fullscreen", cmd.fullscreen,
                "Start the window full screen (Alt+Enter switches; F12 saves a screenshot, "
                "Ctrl+F12 starts and stops a video)")
       ->excludes(headless_flag)
       ->excludes(terminal_flag);
+  app.add_flag("--stats", cmd.stats,
+               "At the end, print one line of frame counts and present times (and, in the "
+               "terminal, bytes) on standard error")
+      ->excludes(headless_flag);
   const std::map<std::string, Aspect> aspects{{"vga", Aspect::kVga}, {"square", Aspect::kSquare}};
   app.add_option("--aspect", cmd.aspect,
                  "Pixel shape in the window: vga (4:3 picture, as on a VGA monitor; the default) "

@@ -27,6 +27,11 @@ struct CommandLine {
   // The window and the terminal: the session as a key script that replays it
   // headless.
   std::string record_keys;
+  // Terminal: how pictures are drawn: auto, kitty, sixel or symbols.
+  std::string terminal_graphics = "auto";
+
+  // Window and terminal: counts of frames, pictures and bytes at exit.
+  bool stats = false;
 
   // Window.
   bool fullscreen = false;

@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "capture/session_capture.h"
+#include "headless/picture_files.h"
 #include "headless/screen_json.h"
 #include "platform/halt.h"
 #include "platform/text_screen.h"
-#include "png/png_writer.h"
 #include "posix/console_hooks.h"
 #include "posix/posix_file_system.h"
 #include "posix/signal_cleanup.h"
@@ -46,10 +46,8 @@ bool PrepareDirectory(const std::string& dir, const char* option, std::string* e
 void HeadlessDisplay::WaitFrame() {
   ++frames_;
   if (!frames_dir_.empty()) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/%06ld.png", frames_);
     std::string error;
-    if (!WriteScreenPng(frames_dir_ + name, frame(), palette(), &error)) {
+    if (!WriteFramePng(frames_dir_, frames_, frame(), palette(), &error)) {
       throw OutputFailed(error);
     }
   }
@@ -77,6 +75,12 @@ bool HeadlessKeyboard::KeyPressed() {
       take_shot_(shot->name);
     }
   }
+}
+
+int HeadlessKeyboard::FirstUnusedLine() const {
+  std::size_t first = next_;
+  if (!buffer_.Empty() && first > 0) --first;
+  return first < script_.lines.size() ? script_.lines[first] : 0;
 }
 
 int RunHeadless(const CommandLine& cmd) {
@@ -130,14 +134,14 @@ int RunHeadless(const CommandLine& cmd) {
   HeadlessDisplay display(clock, cmd.frames_dir);
   HeadlessKeyboard keyboard(std::move(*script), display, [&](const std::string& name) {
     std::string why;
-    if (!WriteScreenPng(cmd.shots_dir + "/" + name + ".png", display.frame(), display.palette(),
-                        &why)) {
+    if (!WriteShotPng(cmd.shots_dir + "/" + name + ".png", display.frame(), display.palette(),
+                      &why)) {
       throw OutputFailed(why);
     }
   });
   platform::TextScreen screen(clock);
   PosixFileSystem files;
-  SignalCleanup signals(&files);
+  SignalCleanup signals;
   ConsoleHooks hooks(screen, nullptr);
   std::optional<capture::SessionCapture> capture;
   if (!cmd.record.empty()) {
@@ -147,10 +151,16 @@ int RunHeadless(const CommandLine& cmd) {
                     screen);
     display.set_frame_hook([&capture] { capture->FrameBoundary(); });
   }
-  int exit_code = RunShow(Platform{display, keyboard, screen, clock, files},
-                          ShowOptions{cmd.seed ? cmd.seed : seed}, hooks)
-                      .exit_code;
+  const RunOutcome outcome = RunShow(Platform{display, keyboard, screen, clock, files},
+                                     ShowOptions{cmd.seed ? cmd.seed : seed}, hooks);
   if (capture) capture->Finish();
+  int exit_code = outcome.exit_code;
+  if (!outcome.halt) {
+    if (const int line = keyboard.FirstUnusedLine()) {
+      std::cerr << ErrorLine(cmd.keys + ": the show ended before line " + std::to_string(line) +
+                             "; that line and the ones after it were not used");
+    }
+  }
   if (!cmd.screen_out.empty() && !WriteScreenJson(screen, cmd.screen_out, &error)) {
     std::cerr << ErrorLine(error);
     if (exit_code == 0) exit_code = kExitOutputFailed;

@@ -54,6 +54,10 @@ class HeadlessKeyboard : public platform::Keyboard {
   bool KeyPressed() override;
   std::uint8_t ReadKey() override { return buffer_.ReadKey(); }
 
+  // The script line of the first entry the run left unused (a key offered
+  // but not read, or any entry after it), or 0 when every entry was used.
+  int FirstUnusedLine() const;
+
  private:
   KeyScript script_;
   const HeadlessDisplay& display_;

@@ -87,6 +87,11 @@ std::optional<std::uint32_t> ParseDecimalSeed(std::string_view s) {
   return static_cast<std::uint32_t>(value);
 }
 
+std::string_view TrimmedStart(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  return s;
+}
+
 std::string_view TrimmedEnd(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
@@ -117,6 +122,13 @@ std::optional<platform::KeyStroke> KeyByName(std::string_view name) {
 std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string* error) {
   KeyScript script;
   int line_number = 0;
+  long waited = 0;
+  auto add = [&](auto step) {
+    script.steps.emplace_back(std::in_place_type<decltype(step)>, std::move(step));
+    script.lines.push_back(line_number);
+  };
+  // A byte-order mark, as some editors write at the start of UTF-8 text.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   auto fail = [&](const std::string& why) -> std::optional<KeyScript> {
     if (error) *error = "key script line " + std::to_string(line_number) + ": " + why;
     return std::nullopt;
@@ -139,10 +151,13 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string* erro
     if (indent == std::string_view::npos || line[indent] == '#') continue;
     line.remove_prefix(indent);
 
-    const std::size_t space = line.find(' ');
+    // The word ends at the first blank or tab; `rest` is all after that one.
+    const std::size_t space = line.find_first_of(" \t");
     const std::string_view word = line.substr(0, space);
     const std::string_view rest =
         space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+    // What key, wait and shot take: blanks and tabs around it don't count.
+    const std::string_view argument = TrimmedEnd(TrimmedStart(rest));
 
     if (word == "type") {
       if (space == std::string_view::npos) return fail("'type' needs the text to type after it");
@@ -157,34 +172,39 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string* erro
           return fail("'" + Shown(typed) +
                       "' has no code page 437 character; use 'key N' for raw bytes");
         }
-        script.steps.emplace_back(std::in_place_type<ScriptKey>, ScriptKey{{*byte, 0}});
+        add(ScriptKey{{*byte, 0}});
       }
     } else if (word == "key") {
-      const std::string_view name = TrimmedEnd(rest);
+      const std::string_view name = argument;
       if (name.empty()) return fail("'key' needs a key name after it");
       const auto key = KeyByName(name);
       if (!key) return fail("unknown key name '" + Shown(name) + "'");
-      script.steps.emplace_back(std::in_place_type<ScriptKey>, ScriptKey{*key});
+      add(ScriptKey{*key});
     } else if (word == "wait") {
       long frames = 0;
-      if (!ParseNumber(TrimmedEnd(rest), frames) || frames < 0 || frames > kMaxWaitFrames) {
+      if (!ParseNumber(argument, frames) || frames < 0 || frames > kMaxWaitFrames) {
         return fail("'wait' needs a number of frames from 0 to " + std::to_string(kMaxWaitFrames) +
-                    ", not '" + Shown(rest) + "'");
+                    ", not '" + Shown(argument) + "'");
       }
-      script.steps.emplace_back(std::in_place_type<ScriptWait>, ScriptWait{frames});
+      waited += frames;
+      if (waited > kMaxWaitFrames) {
+        return fail("the waits add up to " + std::to_string(waited) + " frames, more than the " +
+                    std::to_string(kMaxWaitFrames) + " a script may wait in all");
+      }
+      add(ScriptWait{frames});
     } else if (word == "shot") {
-      const std::string_view name = TrimmedEnd(rest);
+      const std::string_view name = argument;
       if (!SafeShotName(name)) {
         return fail("shot name '" + Shown(name) +
                     "' must be letters, digits, '-', '_' or '.', not starting with '.'");
       }
-      script.steps.emplace_back(std::in_place_type<ScriptShot>, ScriptShot{std::string(name)});
+      add(ScriptShot{std::string(name)});
       script.has_shots = true;
     } else if (word == "seed") {
-      const std::string_view digits = TrimmedEnd(rest);
-      const std::optional<std::uint32_t> seed = ParseDecimalSeed(digits);
+      const std::optional<std::uint32_t> seed = ParseDecimalSeed(argument);
       if (!seed) {
-        return fail("'seed' needs a whole number from 0 to 4294967295, not '" + Shown(rest) + "'");
+        return fail("'seed' needs a whole number from 0 to 4294967295, not '" + Shown(argument) +
+                    "'");
       }
       if (script.seed) return fail("a second 'seed' (a script has at most one)");
       script.seed = seed;

@@ -12,25 +12,29 @@
 namespace moonform::frontends {
 
 // A key script drives a headless run. It is UTF-8 text, one entry a line;
-// blank lines and lines whose first non-blank is '#' are ignored, entries may
-// be indented, and a line may end in CR LF:
+// a byte-order mark at the start is skipped, blank lines and lines whose
+// first non-blank is '#' are ignored, entries may be indented (blanks and
+// tabs), and a line may end in CR LF. A blank or a tab separates an entry's
+// word from what follows:
 //
-//   type TEXT   every character after "type " is one key (code page 437),
-//               blanks at the end included
+//   type TEXT   every character after the one blank or tab that follows
+//               "type" is one key (code page 437), blanks at either end
+//               included; a tab within TEXT is refused (write key Tab)
 //   key NAME    one key: Enter, Backspace, Tab, Esc, Space, Up, Down, Left,
 //               Right, Home, End, PgUp, PgDn, Ins, Del, F1..F10, Ctrl-A..Ctrl-Z,
 //               Alt-A..Alt-Z, Ext-N for another extended key (character 0,
 //               scan code N from 1 to 255), or a number 0..255 for one raw
-//               character
-//   wait N      N more frames pass before the next key is offered, N from 0
-//               to `kMaxWaitFrames`
+//               character (key 0 is the character 0 and then scan code 0, as
+//               the BIOS gives it)
+//   wait N      N more frames pass before the next key is offered; the waits
+//               of a script add up to at most `kMaxWaitFrames`
 //   shot NAME   save the screen as NAME.png in the shots directory
 //   seed N      the stars' random seed (as `--seed N`, which wins over it);
 //               at most one in a script. A session recorded with
 //               `--record-keys` starts with it.
 //
-// Blanks after a key name, a wait's number or a shot's name don't count. A
-// script holds no NUL byte.
+// Blanks and tabs around a key name, a wait's number or a shot's name don't
+// count. A script holds no NUL byte.
 //
 // The script is flattened into single steps: one key, one wait or one shot.
 struct ScriptKey {
@@ -49,12 +53,16 @@ using ScriptStep = std::variant<ScriptKey, ScriptWait, ScriptShot>;
 
 struct KeyScript {
   std::vector<ScriptStep> steps;
+  // The script line of each step, where the script was read from text.
+  std::vector<int> lines;
   bool has_shots = false;
   std::optional<std::uint32_t> seed;
 };
 
-// The longest wait: about 16 days of frames.
-inline constexpr long kMaxWaitFrames = 100'000'000;
+// The most frames a script may wait in all: about four hours of the show at
+// 70 frames a second, where a whole show with every answer typed takes a few
+// thousand frames.
+inline constexpr long kMaxWaitFrames = 1'000'000;
 
 // The key named `name` as the BIOS delivers it (an extended key has character
 // 0 and its scan code), or nothing for an unknown name. Names ignore case.

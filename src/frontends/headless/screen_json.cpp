@@ -1,11 +1,9 @@
 #include "headless/screen_json.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "pc/cp437.h"
+#include "posix/atomic_file.h"
 
 namespace moonform::frontends {
 
@@ -37,11 +35,10 @@ std::string ScreenJson(const platform::TextScreen& screen) {
 bool WriteScreenJson(const platform::TextScreen& screen, const std::string& path,
                      std::string* error) {
   const std::string json = ScreenJson(screen);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(json.data(), static_cast<std::streamsize>(json.size()));
-  if (out) out.close();
-  if (!out) {
-    *error = "--screen-out " + path + ": cannot write the screen file: " + std::strerror(errno);
+  std::string why;
+  if (!WriteFileWhole(
+          path, std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()), &why)) {
+    *error = "--screen-out: " + why;
     return false;
   }
   return true;

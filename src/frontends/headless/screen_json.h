@@ -16,8 +16,9 @@ namespace moonform::frontends {
 // Keys in that order, two-space indent, UTF-8, ending with a line end.
 std::string ScreenJson(const platform::TextScreen& screen);
 
-// Writes `ScreenJson(screen)` to the file at `path`, replacing it. False, with
-// the reason in `*error`, when the file cannot be written.
+// Writes `ScreenJson(screen)` to the file at `path` whole (`WriteFileWhole`),
+// replacing a regular file of that name. False, with the reason in `*error`,
+// when the file cannot be written; nothing partial is left then.
 bool WriteScreenJson(const platform::TextScreen& screen, const std::string& path,
                      std::string* error);
 

@@ -43,17 +43,59 @@ struct PictureRect {
   int rows = 0;
 };
 
-// The largest picture of 4:3 shape that fits `cols` x `rows` cells, centred.
+// The picture is never larger than this, whatever the pane: 320 x 120 cells
+// already show every screen pixel in more than one subpixel, and a pane of
+// 20000 x 20000 cells then costs no more than one of 320 x 120.
+inline constexpr int kMaxPictureCols = 320;
+inline constexpr int kMaxPictureRows = 120;
+
+// The largest picture of 4:3 shape that fits `cols` x `rows` cells (and the
+// limits above), centred.
 // `cell_aspect` is a cell's height over its width (about 2 in most terminal
 // fonts). The VGA's 320 x 200 pixels are 1.2 times as tall as wide, so the
 // screen is 4:3.
 PictureRect FitPicture(int cols, int rows, double cell_aspect);
 
+// How many colours the terminal shows.
+enum class ColourDepth {
+  kTrue,  // 24-bit: SGR 38;2;r;g;b and 48;2;r;g;b
+  k256,   // xterm's 256: the 6 x 6 x 6 cube and the gray ramp (SGR 38;5;n)
+  k16,    // the sixteen ANSI colours (SGR 30..37, 90..97 and 40..47, 100..107)
+};
+
+// The colour `c` shows as at `depth`, and its colour number there (0 at
+// truecolour). The sixteen are taken as xterm's default colours.
+Rgb24 Quantize(Rgb24 c, ColourDepth depth);
+int ColourNumber(Rgb24 c, ColourDepth depth);
+// Every cell's colours as they show at `depth`, so that cells that look the
+// same compare equal.
+void QuantizeGrid(CellGrid& grid, ColourDepth depth);
+
+// Where a grid stands in the terminal and how its colours are written.
+struct EncodeOptions {
+  int left = 0;  // the terminal column (0-based) of the grid's first column
+  int top = 0;
+  ColourDepth depth = ColourDepth::kTrue;
+};
+
+// The smallest picture on which the show's text still reads: a typed answer
+// (40 characters) fits a row, and the menu's lines, 10 pixels apart, land in
+// rows of their own.
+inline constexpr int kMinPictureCols = 40;
+inline constexpr int kMinPictureRows = 21;
+// The smallest pane of 2:1 cells that gives such a picture.
+inline constexpr int kMinTerminalCols = 56;
+inline constexpr int kMinTerminalRows = 21;
+inline bool PictureIsReadable(const PictureRect& r) {
+  return r.cols >= kMinPictureCols && r.rows >= kMinPictureRows;
+}
+
 // Appends to `out` the bytes that turn a terminal showing `before` into one
-// showing `after`: cursor moves to the cells that changed, truecolour SGR
-// sequences (38;2 and 48;2) where the colour changes, and the characters in
-// UTF-8. When `before` has another size (or is empty), every cell is written.
-// Returns the number of cells written.
-int EncodeChanges(const CellGrid& before, const CellGrid& after, std::string& out);
+// showing `after`: cursor moves to the cells that changed, SGR colour
+// sequences of the chosen depth where the colour changes, and the characters
+// in UTF-8. When `before` has another size (or is empty), every cell is
+// written. Returns the number of cells written.
+int EncodeChanges(const CellGrid& before, const CellGrid& after, std::string& out,
+                  const EncodeOptions& options = {});
 
 }  // namespace moonform::frontends

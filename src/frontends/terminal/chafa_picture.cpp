@@ -26,8 +26,8 @@ class ChafaRenderer final : public PictureRenderer {
   ChafaRenderer& operator=(const ChafaRenderer&) = delete;
 
   void Render(const platform::FrameBuffer& frame, const platform::Palette& palette,
-              const PictureRect& rect, CellGrid& grid) override {
-    if (!canvas_ || cols_ != rect.cols || rows_ != rect.rows) Rebuild(rect.cols, rect.rows);
+              CellGrid& grid) override {
+    if (!canvas_ || cols_ != grid.cols || rows_ != grid.rows) Rebuild(grid.cols, grid.rows);
     Rgb24 colour[256];
     for (int i = 0; i < 256; ++i) colour[i] = PaletteColour(palette[i]);
     rgb_.resize(platform::kVisibleBytes * 3);
@@ -39,11 +39,11 @@ class ChafaRenderer final : public PictureRenderer {
     }
     chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGB8, rgb_.data(), platform::kScreenWidth,
                                  platform::kScreenHeight, platform::kScreenWidth * 3);
-    for (int y = 0; y < rect.rows; ++y) {
-      for (int x = 0; x < rect.cols; ++x) {
+    for (int y = 0; y < grid.rows; ++y) {
+      for (int x = 0; x < grid.cols; ++x) {
         gint fg = 0, bg = 0;
         chafa_canvas_get_raw_colors_at(canvas_, x, y, &fg, &bg);
-        Cell& cell = grid.at(rect.x + x, rect.y + y);
+        Cell& cell = grid.at(x, y);
         cell.ch = chafa_canvas_get_char_at(canvas_, x, y);
         cell.fg = static_cast<Rgb24>(fg < 0 ? 0 : fg) & 0xFFFFFF;
         cell.bg = static_cast<Rgb24>(bg < 0 ? 0 : bg) & 0xFFFFFF;

@@ -8,7 +8,7 @@ namespace moonform::frontends {
 
 // libchafa's symbol matcher: each cell gets the block, border or dot symbol
 // and the two colours that best fit its 8 x 8 pixels. Measured against the
-// half-block renderer in bench/terminal_bench.cpp; the program doesn't use it.
+// symbol renderer in bench/terminal_bench.cpp; the program doesn't use it.
 std::unique_ptr<PictureRenderer> MakeChafaRenderer();
 
 }  // namespace moonform::frontends

@@ -1,5 +1,6 @@
 #include "terminal/key_decoder.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "pc/cp437.h"
@@ -133,16 +134,29 @@ std::size_t Utf8Length(std::uint8_t lead) {
 void KeyDecoder::Feed(std::string_view bytes, std::int64_t now_ns) {
   Tick(now_ns);
   if (bytes.empty()) return;
-  const bool was_empty = pending_.empty();
+  last_byte_ = now_ns;
+  const bool was_empty = !Pending();
   pending_.append(bytes);
-  const std::size_t before = pending_.size();
+  const std::size_t before = pending_.size() - head_;
   Drain(false);
   // The clock of an unfinished key starts when its first byte arrived.
-  if (!pending_.empty() && (was_empty || pending_.size() < before)) pending_since_ = now_ns;
+  if (Pending() && (was_empty || pending_.size() - head_ < before)) pending_since_ = now_ns;
 }
 
 void KeyDecoder::Tick(std::int64_t now_ns) {
-  if (!pending_.empty() && now_ns >= deadline_ns()) Drain(true);
+  if (Pending() && now_ns >= deadline_ns()) Drain(true);
+  if (in_paste_ && now_ns - last_byte_ >= kPasteTimeoutNs) in_paste_ = false;
+}
+
+void KeyDecoder::Emit(platform::KeyStroke key) {
+  if (in_paste_) {
+    if (key.ch < 32 || key.ch == 127 || paste_keys_ >= kMaxPasteKeys) return;
+    ++paste_keys_;
+  } else if (key == platform::KeyStroke{28, 0}) {
+    quit_ = true;
+    return;
+  }
+  if (keys_.size() < kMaxWaitingKeys) keys_.push_back(key);
 }
 
 platform::KeyStroke KeyDecoder::TakeKey() {
@@ -152,15 +166,17 @@ platform::KeyStroke KeyDecoder::TakeKey() {
 }
 
 void KeyDecoder::Drain(bool timed_out) {
-  while (!pending_.empty()) {
-    if (DecodeOne(timed_out) == Step::kNeedMore) return;
+  while (Pending()) {
+    if (DecodeOne(timed_out) == Step::kNeedMore) break;
   }
+  pending_.erase(0, head_);
+  head_ = 0;
 }
 
 KeyDecoder::Step KeyDecoder::DecodeOne(bool timed_out) {
-  const auto at = [this](std::size_t i) { return static_cast<std::uint8_t>(pending_[i]); };
-  const auto consume = [this](std::size_t n) { pending_.erase(0, n); };
-  const std::size_t n = pending_.size();
+  const auto at = [this](std::size_t i) { return static_cast<std::uint8_t>(pending_[head_ + i]); };
+  const auto consume = [this](std::size_t n) { head_ += n; };
+  const std::size_t n = pending_.size() - head_;
   const std::uint8_t c = at(0);
 
   if (c == kEsc) {
@@ -187,22 +203,30 @@ KeyDecoder::Step KeyDecoder::DecodeOne(bool timed_out) {
         // 0x40..0x7E.
         int param = 0;
         bool first = true;
-        for (std::size_t i = 2; i < n; ++i) {
+        bool broken = false;
+        const std::size_t end = std::min(n, kMaxSequence);
+        for (std::size_t i = 2; i < end; ++i) {
           const std::uint8_t b = at(i);
           if (b >= 0x40 && b <= 0x7E) {
-            if (auto key = CsiKey(param, static_cast<char>(b))) Emit(*key);
+            const char final = static_cast<char>(b);
+            if (final == '~' && (param == 200 || param == 201)) {
+              in_paste_ = param == 200;
+              paste_keys_ = 0;
+            } else if (auto key = CsiKey(param, final)) {
+              Emit(*key);
+            }
             consume(i + 1);
             return Step::kDone;
           }
-          if (b < 0x20 || b > 0x3F) break;  // not a sequence after all
+          if (b < 0x20 || b > 0x3F) {  // not a sequence after all
+            broken = true;
+            break;
+          }
           if (b == ';') first = false;
           if (first && b >= '0' && b <= '9') param = param * 10 + (b - '0');
           if (param > 9999) param = 9999;
         }
-        if (!timed_out && pending_.find_first_not_of("0123456789:;<=>? !\"#$%&'()*+,-./", 2) ==
-                              std::string::npos) {
-          return Step::kNeedMore;
-        }
+        if (!timed_out && !broken && n < kMaxSequence) return Step::kNeedMore;
       }
       // Not a complete sequence: the Esc key, then the rest as typed.
       Emit(pc::kEsc);
@@ -264,7 +288,7 @@ KeyDecoder::Step KeyDecoder::DecodeOne(bool timed_out) {
     return Step::kDone;
   }
   std::size_t pos = 0;
-  const char32_t u = pc::DecodeUtf8(std::string_view(pending_).substr(0, len), pos);
+  const char32_t u = pc::DecodeUtf8(std::string_view(pending_).substr(head_, len), pos);
   if (auto byte = pc::UnicodeToCp437(u)) Emit({*byte, 0});
   consume(len);
   return Step::kDone;

@@ -30,6 +30,20 @@ namespace moonform::frontends {
 // reads as the plain key. Sequences that name no key above (F11, mouse or
 // focus reports) are consumed and dropped, so they never type garbage.
 //
+// Ctrl-\ (byte 28, the terminal's quit character) is no key: it sets
+// `TakeQuit`, and the front-end ends the run.
+//
+// Pasted text (bracketed paste: ESC [ 200 ~ ... ESC [ 201 ~) types only its
+// printable characters, at most `kMaxPasteKeys` of them; line ends, control
+// characters and the rest of a longer paste are dropped, so a paste can't
+// submit answers or keep the show busy. A paste whose end marker never comes
+// ends when no byte has arrived for `kPasteTimeoutNs`.
+//
+// At most `kMaxWaitingKeys` decoded keys wait to be taken; keys that arrive
+// while that many wait are dropped, as the PC drops keys typed into a full
+// buffer. Decoding is linear in the input: a sequence longer than
+// `kMaxSequence` bytes is no key (ESC reads as Esc, the rest as typed).
+//
 // A lone Esc and the start of a sequence begin with the same byte; the two are
 // told apart by time. When the bytes after an ESC don't arrive within
 // `kEscTimeoutNs`, what has arrived is taken as typed: ESC alone is Esc (27),
@@ -40,7 +54,11 @@ namespace moonform::frontends {
 // keys out. It owns no terminal.
 class KeyDecoder {
  public:
-  static constexpr std::int64_t kEscTimeoutNs = 50'000'000;  // 50 ms
+  static constexpr std::int64_t kEscTimeoutNs = 50'000'000;     // 50 ms
+  static constexpr std::int64_t kPasteTimeoutNs = 500'000'000;  // 0.5 s
+  static constexpr std::size_t kMaxWaitingKeys = 64;
+  static constexpr std::size_t kMaxPasteKeys = 40;  // an answer's length
+  static constexpr std::size_t kMaxSequence = 32;
 
   // Adds bytes read at time `now_ns` and decodes every complete key in them.
   void Feed(std::string_view bytes, std::int64_t now_ns);
@@ -49,6 +67,14 @@ class KeyDecoder {
   // calls this whenever it looks for keys, read or no read.
   void Tick(std::int64_t now_ns);
 
+  // True once after each Ctrl-\ outside a paste.
+  bool TakeQuit() {
+    const bool q = quit_;
+    quit_ = false;
+    return q;
+  }
+  bool in_paste() const { return in_paste_; }
+
   // True when decoded keys wait to be taken.
   bool HasKey() const { return !keys_.empty(); }
   // The oldest decoded key. Only after `HasKey` said true.
@@ -56,19 +82,26 @@ class KeyDecoder {
 
   // True while bytes of an unfinished key are held; `Tick` must then be
   // called again by `deadline_ns()`.
-  bool Pending() const { return !pending_.empty(); }
+  bool Pending() const { return head_ < pending_.size(); }
   std::int64_t deadline_ns() const { return pending_since_ + kEscTimeoutNs; }
 
  private:
   // What one attempt to decode the front of `pending_` gives.
   enum class Step { kDone, kNeedMore };
   Step DecodeOne(bool timed_out);
-  void Emit(platform::KeyStroke key) { keys_.push_back(key); }
+  void Emit(platform::KeyStroke key);
   void Drain(bool timed_out);
 
+  // The undecoded bytes are pending_[head_...]; decoded ones are skipped over
+  // and cut off once per feed, so no byte is moved more than once.
   std::string pending_;
+  std::size_t head_ = 0;
   std::int64_t pending_since_ = 0;
+  std::int64_t last_byte_ = 0;
   std::deque<platform::KeyStroke> keys_;
+  bool quit_ = false;
+  bool in_paste_ = false;
+  std::size_t paste_keys_ = 0;
 };
 
 }  // namespace moonform::frontends

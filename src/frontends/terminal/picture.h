@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/display.h"
@@ -35,25 +36,48 @@ class BrightestScaler {
   std::vector<std::uint16_t> x0_, x1_, y0_, y1_;  // source spans [x0, x1) and [y0, y1)
 };
 
-// Draws the screen into the picture's cells of a grid. The cells outside the
-// picture are left as they are.
+// Draws the screen into a grid of cells that is the picture, sized by the
+// caller.
 class PictureRenderer {
  public:
   virtual ~PictureRenderer() = default;
   virtual void Render(const platform::FrameBuffer& frame, const platform::Palette& palette,
-                      const PictureRect& rect, CellGrid& grid) = 0;
+                      CellGrid& grid) = 0;
 };
 
-// Two picture pixels a cell: the upper half block U+2580 in the upper pixel's
-// colour over the lower pixel's colour, or a blank when both are the same.
-class HalfBlockRenderer final : public PictureRenderer {
+// Which characters a symbol picture may use.
+enum class Symbols {
+  kQuadrants,   // the quadrant blocks U+2596..U+259F and half blocks: 2 x 2 pixels a cell
+  kHalfBlocks,  // the upper half block U+2580 alone: 1 x 2 pixels a cell
+  kAscii,       // blanks and ASCII letters: 1 pixel a cell
+};
+
+// The picture in character cells. Every cell shows two colours of its 2 x 2
+// (or 1 x 2, or 1) picture pixels: the brightest and the darkest, each pixel
+// going to the nearer of the two, so a star (one bright pixel) always shows.
+// Picture pixels come from the screen by `BrightestScaler`.
+//
+// The show's text (prompts, menu words, typed answers) can't survive this: its
+// strokes stand one pixel apart, and even 160 cells show the 320 columns at
+// 1.2 pixels a subpixel (80 x 24 at 2.5). So the text is read off the screen
+// (`GlyphReader`) and written as characters, a line of text to a row of
+// cells, with a blank at each word gap, in the glyphs' colour on the cell's
+// darker colour; the pixels of the text and its emboss are left out of the
+// blocks. The prompts read in lower case as the small set draws them, the
+// answers in capitals.
+class SymbolRenderer final : public PictureRenderer {
  public:
+  explicit SymbolRenderer(Symbols symbols);
+  ~SymbolRenderer() override;
   void Render(const platform::FrameBuffer& frame, const platform::Palette& palette,
-              const PictureRect& rect, CellGrid& grid) override;
+              CellGrid& grid) override;
 
  private:
+  struct Text;
+  Symbols symbols_;
   BrightestScaler scaler_;
   std::vector<Rgb24> pixels_;
+  std::unique_ptr<Text> text_;
 };
 
 }  // namespace moonform::frontends

@@ -1,23 +1,40 @@
 #include "terminal/terminal_display.h"
 
+#include <algorithm>
+#include <csignal>
+
 #include "platform/halt.h"
 #include "runner/exit_codes.h"
 
 namespace moonform::frontends {
 
 TerminalDisplay::TerminalDisplay(TerminalSession& session, platform::Clock& clock,
-                                 std::unique_ptr<PictureRenderer> renderer)
+                                 std::unique_ptr<PictureRenderer> renderer, ColourDepth depth)
     : session_(session),
       clock_(clock),
       pacer_(clock, platform::kFramePeriodNs),
-      renderer_(std::move(renderer)) {}
+      renderer_(std::move(renderer)),
+      depth_(depth) {}
 
 void TerminalDisplay::WaitFrame() {
   if (frame_hook_) frame_hook_();
+  stats_.Frame();
   PumpInput();
+  Flush();
   ++frames_since_present_;
   const std::int64_t now = clock_.Now();
-  if (frames_since_present_ >= 2 || now - last_present_ >= kPresentIntervalNs) Present();
+  const bool due = pixels_
+                       ? now - last_present_ >= pixel_interval_ns_
+                       : frames_since_present_ >= 2 || now - last_present_ >= kPresentIntervalNs;
+  if (due) {
+    if (out_done_ < out_.size()) {
+      stats_.Late();
+      frames_since_present_ = 0;
+      last_present_ = now;
+    } else {
+      Present();
+    }
+  }
   pacer_.WaitNextFrame();
 }
 
@@ -26,57 +43,156 @@ void TerminalDisplay::OnEnterGraphics() {
   if (!session_.EnterGraphics(&error)) {
     throw platform::ShowHalted(platform::ShowHalted::Kind::kFrontEnd, kExitUnavailable, error);
   }
+  graphics_ = Graphics::kSymbols;
+  if (wanted_ != Graphics::kSymbols) {
+    // A terminal that answers nothing costs the start a quarter second.
+    const std::string answer = session_.Ask(kGraphicsQuery, HasDeviceAttributes, 250);
+    replies_ = ParseGraphicsReplies(answer);
+    // Keys typed while the terminal was asked are keys all the same.
+    decoder_.Feed(WithoutGraphicsReplies(answer), clock_.Now());
+    const TerminalSize now = session_.QuerySize();
+    if (replies_.width_px <= 0 && now.width_px > 0) {
+      replies_.width_px = now.width_px;
+      replies_.height_px = now.height_px;
+    }
+    graphics_ = ChooseGraphics(wanted_, replies_);
+  }
+  if (graphics_ == Graphics::kKitty) pixels_ = MakeKittyEncoder();
+  if (graphics_ == Graphics::kSixel) pixels_ = MakeSixelEncoder();
   Relayout();
   Present();
 }
 
 void TerminalDisplay::OnLeaveGraphics() {
+  // The rest of a picture on its way first: the terminal must not be left
+  // inside one of its sequences.
+  if (out_done_ < out_.size()) {
+    session_.WriteAll(std::string_view(out_).substr(out_done_), 1000);
+  }
+  out_.clear();
+  out_done_ = 0;
   session_.LeaveGraphics();
 }
 
 void TerminalDisplay::PumpInput() {
-  char buf[512];
+  char buf[4096];
   const std::int64_t now = clock_.Now();
-  bool any = false;
-  while (std::size_t n = TerminalSession::ReadWaiting(buf, sizeof buf)) {
+  std::size_t total = 0;
+  while (total < kMaxReadPerPump) {
+    const std::size_t n = session_.ReadWaiting(buf, sizeof buf);
+    if (n == 0) break;
     decoder_.Feed(std::string_view(buf, n), now);
-    any = true;
-    if (n < sizeof buf) break;
+    total += n;
   }
-  if (!any) decoder_.Tick(now);
+  if (total == 0) decoder_.Tick(now);
+  if (session_.gone()) {
+    throw platform::ShowHalted(platform::ShowHalted::Kind::kFrontEnd, kExitSignalBase + SIGHUP,
+                               "the terminal has gone away");
+  }
+  if (decoder_.TakeQuit()) {
+    throw platform::ShowHalted(platform::ShowHalted::Kind::kClosed, kExitClosed, "");
+  }
   while (decoder_.HasKey() && keyboard_.size() < PcKeyboard::kCapacity) {
     keyboard_.Offer(decoder_.TakeKey());
   }
+  keyboard_.Tick(now);
 }
 
 void TerminalDisplay::Relayout() {
-  size_ = TerminalSession::QuerySize();
-  rect_ = FitPicture(size_.cols, size_.rows, size_.cell_aspect);
-  next_.Resize(size_.cols, size_.rows);
-  shown_ = CellGrid{};
+  size_ = session_.QuerySize();
+  if (!pixels_) {
+    rect_ = FitPicture(size_.cols, size_.rows, size_.cell_aspect);
+    next_.Resize(rect_.cols, rect_.rows);
+    shown_ = CellGrid{};
+    return;
+  }
+  // A cell's pixels: from the pane's size, else from the terminal's answers,
+  // else those of a common 10 x 20 font.
+  int cw = 0, ch = 0;
+  if (size_.width_px > 0 && size_.cols > 0) {
+    cw = size_.width_px / size_.cols;
+    ch = size_.height_px / size_.rows;
+  } else if (replies_.cell_width_px > 0) {
+    cw = replies_.cell_width_px;
+    ch = replies_.cell_height_px;
+  } else if (replies_.width_px > 0 && size_.cols > 0) {
+    cw = replies_.width_px / size_.cols;
+    ch = replies_.height_px / size_.rows;
+  }
+  if (cw <= 0 || ch <= 0) {
+    cw = 10;
+    ch = 20;
+  }
+  rect_ = FitPicture(size_.cols, std::max(1, size_.rows - 1), static_cast<double>(ch) / cw);
+  place_ = {rect_.x, rect_.y, rect_.cols, rect_.rows, rect_.cols * cw, rect_.rows * ch};
+  pixel_shown_ = false;
+}
+
+void TerminalDisplay::Flush() {
+  if (out_done_ >= out_.size()) return;
+  out_done_ += session_.WriteSome(std::string_view(out_).substr(out_done_));
+  if (out_done_ >= out_.size()) stats_.Presented(clock_.Now() - out_started_, out_.size());
 }
 
 void TerminalDisplay::Present() {
   last_present_ = clock_.Now();
   frames_since_present_ = 0;
   if (!session_.in_graphics()) return;
+  out_.clear();
+  out_done_ = 0;
   if (session_.TakeResize()) {
-    const TerminalSize now = TerminalSession::QuerySize();
+    const TerminalSize now = session_.QuerySize();
     if (now.cols != size_.cols || now.rows != size_.rows) {
       Relayout();
       // Whatever the terminal made of the old picture when it reflowed goes.
-      TerminalSession::Write("\x1b[0m\x1b[2J");
+      out_.assign("\x1b[0m\x1b[2J");
     }
   }
-  if (session_.TakeContinued()) shown_ = CellGrid{};
+  if (session_.TakeContinued()) {
+    shown_ = CellGrid{};
+    pixel_shown_ = false;
+  }
   if (rect_.cols <= 0 || rect_.rows <= 0) return;
+  if (pixels_) {
+    PresentPixels();
+    return;
+  }
 
-  renderer_->Render(frame(), palette(), rect_, next_);
-  out_.assign("\x1b[?2026h");  // synchronised update: terminals that know it show no tearing
-  if (EncodeChanges(shown_, next_, out_) == 0) return;
+  out_started_ = last_present_;
+  renderer_->Render(frame(), palette(), next_);
+  QuantizeGrid(next_, depth_);
+  out_.append("\x1b[?2026h");  // synchronised update: terminals that know it show no tearing
+  const std::size_t before = out_.size();
+  EncodeChanges(shown_, next_, out_, EncodeOptions{rect_.x, rect_.y, depth_});
+  if (out_.size() == before) {
+    out_.clear();
+    return;
+  }
   out_.append("\x1b[?2026l");
-  TerminalSession::Write(out_);
   shown_ = next_;
+  Flush();
+}
+
+void TerminalDisplay::PresentPixels() {
+  // A pixel picture is sent whole, so only when the screen changed.
+  if (pixel_shown_ && pixel_palette_ == palette() &&
+      std::equal(frame().begin(), frame().begin() + platform::kVisibleBytes,
+                 pixel_frame_.begin())) {
+    out_.clear();
+    return;
+  }
+  out_started_ = last_present_;
+  out_.append("\x1b[?2026h");
+  pixels_->Encode(frame(), palette(), place_, out_);
+  out_.append("\x1b[?2026l");
+  // A sixel picture costs 15 to 25 ms to make: the next one waits three times
+  // as long, so pictures take at most a quarter of the time and the clock
+  // keeps its pace.
+  pixel_interval_ns_ = std::max(kPresentIntervalNs, 3 * (clock_.Now() - out_started_));
+  pixel_frame_ = frame();
+  pixel_palette_ = palette();
+  pixel_shown_ = true;
+  Flush();
 }
 
 }  // namespace moonform::frontends

@@ -5,51 +5,74 @@
 #include <memory>
 #include <string>
 
+#include "frame_stats/frame_stats.h"
 #include "keyboard/pc_keyboard.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "terminal/cell_grid.h"
 #include "terminal/key_decoder.h"
 #include "terminal/picture.h"
+#include "terminal/pixel_picture.h"
+#include "terminal/terminal_caps.h"
 #include "terminal/terminal_session.h"
 
 namespace moonform::frontends {
 
-// The show's screen in a terminal: the 320 x 200 picture in 24-bit colour,
-// fitted at 4:3 into the terminal's cells and following its resizes.
+// The show's screen in a terminal: the 320 x 200 picture drawn by a
+// `PictureRenderer` in character cells, or as pixels in the kitty graphics
+// protocol or sixel where the terminal has them (`UseGraphics`), fitted at
+// 4:3 into the terminal and following its resizes, in the colours the
+// terminal has. A pixel picture leaves the bottom row free, so a terminal
+// that scrolls after a sixel image doesn't; it is sent whole, only when the
+// screen changed, and no sooner after the one before than three times what
+// making that one took.
 //
-// The show keeps its 70.086 Hz: every frame boundary sleeps to the next
-// deadline of the frame clock. A picture goes out at most every other frame
-// boundary (about 35 a second), since a terminal can't take more and the eye
-// sees no difference; each picture carries only the cells that changed since
-// the last one.
+// The show keeps its 70.086 Hz whatever the terminal does: every frame
+// boundary sleeps to the next deadline of the frame clock, and output never
+// waits. A picture is due at most every other frame boundary (about 35 a
+// second); each carries only the cells that changed since the picture before.
+// Its bytes go out as fast as the terminal takes them, a part at each frame
+// boundary; while some are still waiting, no new picture is made (it is
+// counted late), and the next one is made against what the terminal will show
+// once those bytes are out, so newer pictures replace the ones a slow terminal
+// had no time for.
 //
 // The display also owns the keyboard side of the terminal: its frame boundary
 // reads what the terminal sent, decodes it and hands the keys to the PC
-// keyboard. Keys that don't fit wait in the decoder, as they would in the
-// terminal's own input buffer, so a pasted answer isn't cut short.
+// keyboard; up to `KeyDecoder::kMaxWaitingKeys` more wait in the decoder. Ctrl-\ ends the run
+// (`ShowHalted` with `kExitClosed`, like closing the window), and a terminal
+// that has gone away ends it like a hang-up (128 + SIGHUP).
 class TerminalDisplay : public platform::Display {
  public:
-  // Pictures go out no closer together than this, or every second frame.
+  // Pictures are due no closer together than this, or every second frame.
   static constexpr std::int64_t kPresentIntervalNs = 1'000'000'000 / 35;
+  // At most this much input is read at one frame boundary.
+  static constexpr std::size_t kMaxReadPerPump = 64 * 1024;
 
   TerminalDisplay(TerminalSession& session, platform::Clock& clock,
-                  std::unique_ptr<PictureRenderer> renderer);
+                  std::unique_ptr<PictureRenderer> renderer,
+                  ColourDepth depth = ColourDepth::kTrue);
 
-  // Reads input, sends a picture when one is due, then sleeps to the next
-  // frame deadline.
+  // Reads input, writes waiting picture bytes, makes a picture when one is
+  // due, then sleeps to the next frame deadline.
   void WaitFrame() override;
+
+  // How pictures are drawn; asked of the terminal when graphics start
+  // (`ChooseGraphics`). Before `SetMode13h`. Symbols unless called.
+  void UseGraphics(Graphics wanted) { wanted_ = wanted; }
+  // What was chosen (after `SetMode13h`).
+  Graphics graphics() const { return graphics_; }
 
   // The keys typed in the terminal, for the show to read.
   PcKeyboard& keyboard() { return keyboard_; }
+  const framestats::FrameStats& stats() const { return stats_; }
 
   // Called at the start of every frame wait, with the frame as it shows:
   // where a recording takes its frames.
   void set_frame_hook(std::function<void()> hook) { frame_hook_ = std::move(hook); }
 
  protected:
-  // Enters raw mode, the alternate screen and the hidden cursor; throws
-  // `ShowHalted` when the terminal refuses.
+  // Enters graphics; throws `ShowHalted` when the terminal refuses.
   void OnEnterGraphics() override;
   // Gives the terminal back before anything else is printed.
   void OnLeaveGraphics() override;
@@ -57,21 +80,37 @@ class TerminalDisplay : public platform::Display {
  private:
   void PumpInput();
   void Present();
+  void Flush();
   void Relayout();
+  void PresentPixels();
 
   TerminalSession& session_;
   platform::Clock& clock_;
   platform::FramePacer pacer_;
   std::unique_ptr<PictureRenderer> renderer_;
+  ColourDepth depth_;
   KeyDecoder decoder_;
   PcKeyboard keyboard_;
   std::function<void()> frame_hook_;
+  framestats::FrameStats stats_;
+
+  Graphics wanted_ = Graphics::kSymbols;
+  Graphics graphics_ = Graphics::kSymbols;
+  std::unique_ptr<PixelEncoder> pixels_;
+  GraphicsReplies replies_;
+  PixelPlace place_;
+  platform::FrameBuffer pixel_frame_{};  // what the last pixel picture showed
+  platform::Palette pixel_palette_{};
+  bool pixel_shown_ = false;
+  std::int64_t pixel_interval_ns_ = kPresentIntervalNs;
 
   TerminalSize size_;
   PictureRect rect_;
   CellGrid next_;   // the picture being made
-  CellGrid shown_;  // what the terminal shows; empty when unknown
+  CellGrid shown_;  // what the terminal shows once `out_` is out; empty when unknown
   std::string out_;
+  std::size_t out_done_ = 0;  // bytes of `out_` already written
+  std::int64_t out_started_ = 0;
   std::int64_t last_present_ = 0;
   int frames_since_present_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "terminal/terminal_session.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -7,19 +8,28 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "posix/signal_cleanup.h"
 
 namespace moonform::frontends {
 namespace {
 
-constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
-constexpr char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
-// After graphics the closing screen may have hidden the cursor and set a
-// colour; a signal then still gives both back.
-constexpr char kText[] = "\x1b[0m\x1b[?25h";
+// Alternate screen, hidden cursor, colours reset, screen cleared, bracketed
+// paste on.
+constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J\x1b[?2004h";
+// Back to the main screen. CAN first: it ends an escape sequence that a
+// picture cut short may have left open; then the end of a synchronised update
+// such a picture began, or the terminal would hold back what follows.
+constexpr char kLeave[] = "\x18\x1b[?2026l\x1b[?2004l\x1b[0m\x1b[?25h\x1b[?1049l";
+// The end of the run: colours reset, cursor shown in the terminal's default
+// shape.
+constexpr char kFinish[] = "\x1b[0m\x1b[0 q\x1b[?25h";
+
+enum Phase : int { kNone = 0, kGraphics = 1, kStopped = 2, kText = 3 };
 
 // What a signal handler needs to put the terminal back. A handler can reach
 // nothing but process-wide storage, so this is the one place the front-end
@@ -27,62 +37,75 @@ constexpr char kText[] = "\x1b[0m\x1b[?25h";
 struct SignalState {
   termios saved{};
   termios raw{};
-  volatile sig_atomic_t active = 0;  // a session exists
-  volatile sig_atomic_t in_graphics = 0;
+  termios quiet{};
+  int in_fd = 0;
+  int out_fd = 1;
+  volatile sig_atomic_t nonblocking_fd = -1;  // the pictures' own description
+  volatile sig_atomic_t active = 0;           // a session exists
+  volatile sig_atomic_t phase = kNone;
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t continued = 0;
 };
 SignalState g_signal_state;
 
-void WriteRaw(const char* bytes, std::size_t n) {
+// One try at writing, never waiting: what the terminal doesn't take now is
+// lost. Async-signal-safe.
+void WriteNoWait(const char* bytes, std::size_t n) {
+  const int fd =
+      g_signal_state.nonblocking_fd >= 0 ? g_signal_state.nonblocking_fd : g_signal_state.out_fd;
   while (n > 0) {
-    const ssize_t w = ::write(STDOUT_FILENO, bytes, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        pollfd p{STDOUT_FILENO, POLLOUT, 0};
-        ::poll(&p, 1, 100);
-        continue;
-      }
-      return;  // the terminal is gone
-    }
+    const ssize_t w = ::write(fd, bytes, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
     bytes += w;
     n -= static_cast<std::size_t>(w);
   }
 }
 
-// Async-signal-safe: only tcsetattr and write.
+// Async-signal-safe: only tcsetattr, tcflush, poll and write.
 void RestoreFromSignal() {
-  if (g_signal_state.in_graphics) {
-    g_signal_state.in_graphics = 0;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_signal_state.saved);
-    WriteRaw(kLeave, sizeof kLeave - 1);
-  } else if (g_signal_state.active) {
-    WriteRaw(kText, sizeof kText - 1);
+  const int phase = g_signal_state.phase;
+  if (phase == kNone) return;
+  g_signal_state.phase = kNone;
+  if (phase == kGraphics) {
+    // Pictures the terminal hasn't read yet are of no use now, and they would
+    // stand between it and the restore: they go.
+    ::tcflush(g_signal_state.out_fd, TCOFLUSH);
+    WriteNoWait(kLeave, sizeof kLeave - 1);
   }
+  WriteNoWait(kFinish, sizeof kFinish - 1);
+  ::tcflush(g_signal_state.in_fd, TCIFLUSH);
+  ::tcsetattr(g_signal_state.in_fd, TCSANOW, &g_signal_state.saved);
 }
+
+void Install(int sig, void (*handler)(int));
 
 void OnStop(int) {
   const int saved_errno = errno;
-  const bool was_in_graphics = g_signal_state.in_graphics;
-  RestoreFromSignal();
-  g_signal_state.in_graphics = was_in_graphics ? 2 : 0;  // 2: to be re-entered on SIGCONT
+  const int phase = g_signal_state.phase;
+  if (phase == kGraphics) {
+    WriteNoWait(kLeave, sizeof kLeave - 1);
+    ::tcsetattr(g_signal_state.in_fd, TCSANOW, &g_signal_state.saved);
+    g_signal_state.phase = kStopped;  // to be entered again on SIGCONT
+  } else if (phase == kText) {
+    ::tcsetattr(g_signal_state.in_fd, TCSANOW, &g_signal_state.saved);
+  }
   ::signal(SIGTSTP, SIG_DFL);
   ::raise(SIGTSTP);
   errno = saved_errno;
 }
 
-void Install(int sig, void (*handler)(int));
-
 void OnContinue(int) {
   const int saved_errno = errno;
-  if (g_signal_state.in_graphics == 2) {
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_signal_state.raw);
-    WriteRaw(kEnter, sizeof kEnter - 1);
-    g_signal_state.in_graphics = 1;
+  if (g_signal_state.phase == kStopped) {
+    ::tcsetattr(g_signal_state.in_fd, TCSANOW, &g_signal_state.raw);
+    WriteNoWait(kEnter, sizeof kEnter - 1);
+    g_signal_state.phase = kGraphics;
     g_signal_state.continued = 1;
+  } else if (g_signal_state.phase == kText) {
+    ::tcsetattr(g_signal_state.in_fd, TCSANOW, &g_signal_state.quiet);
   }
-  Install(SIGTSTP, OnStop);
+  CatchUnlessIgnored(SIGTSTP, OnStop);
   errno = saved_errno;
 }
 
@@ -98,41 +121,73 @@ void Install(int sig, void (*handler)(int)) {
   ::sigaction(sig, &sa, nullptr);
 }
 
+// Holds back the ending signals and a stop while the phase changes, so a
+// handler never restores halfway with us.
+class PhaseChange {
+ public:
+  PhaseChange() {
+    sigset_t block;
+    sigemptyset(&block);
+    sigaddset(&block, SIGTSTP);
+    sigaddset(&block, SIGCONT);
+    ::pthread_sigmask(SIG_BLOCK, &block, &old_);
+  }
+  ~PhaseChange() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  PhaseChange(const PhaseChange&) = delete;
+  PhaseChange& operator=(const PhaseChange&) = delete;
+
+ private:
+  EndingSignalsBlocked ending_;
+  sigset_t old_;
+};
+
+bool GoneErrno(int e) {
+  return e == EIO || e == EPIPE || e == EBADF || e == ENXIO;
+}
+
 }  // namespace
 
-TerminalSession::TerminalSession(SignalCleanup& signals) : signals_(signals) {
+TerminalSession::TerminalSession(SignalCleanup& signals, int in_fd, int out_fd)
+    : signals_(signals), in_fd_(in_fd), out_fd_(out_fd) {
+  g_signal_state.in_fd = in_fd;
+  g_signal_state.out_fd = out_fd;
+  g_signal_state.nonblocking_fd = -1;
   g_signal_state.active = 1;
-  g_signal_state.in_graphics = 0;
+  g_signal_state.phase = kNone;
   g_signal_state.resized = 0;
   g_signal_state.continued = 0;
   signals_.SetRestore(RestoreFromSignal);
-  Install(SIGTSTP, OnStop);
+  CatchUnlessIgnored(SIGTSTP, OnStop);
   Install(SIGCONT, OnContinue);
   Install(SIGWINCH, OnResize);
 }
 
 TerminalSession::~TerminalSession() {
-  LeaveGraphics();
+  Finish();
   signals_.SetRestore(nullptr);
   g_signal_state.active = 0;
   ::signal(SIGTSTP, SIG_DFL);
   ::signal(SIGCONT, SIG_DFL);
   ::signal(SIGWINCH, SIG_DFL);
+  if (g_signal_state.nonblocking_fd >= 0) {
+    ::close(g_signal_state.nonblocking_fd);
+    g_signal_state.nonblocking_fd = -1;
+  }
 }
 
 bool TerminalSession::Available() {
-  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return false;
-  const char* term = std::getenv("TERM");
-  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+  return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
 }
 
-TerminalSize TerminalSession::QuerySize() {
+TerminalSize TerminalSession::QuerySize() const {
   TerminalSize size;
   winsize ws{};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0) {
+  if (::ioctl(out_fd_, TIOCGWINSZ, &ws) == 0) {
     size.cols = ws.ws_col;
     size.rows = ws.ws_row;
     if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+      size.width_px = ws.ws_xpixel;
+      size.height_px = ws.ws_ypixel;
       const double aspect = (static_cast<double>(ws.ws_ypixel) / ws.ws_row) /
                             (static_cast<double>(ws.ws_xpixel) / ws.ws_col);
       if (aspect >= 1.0 && aspect <= 3.0) size.cell_aspect = aspect;
@@ -142,13 +197,36 @@ TerminalSize TerminalSession::QuerySize() {
 }
 
 bool TerminalSession::EnterGraphics(std::string* error) {
-  if (g_signal_state.in_graphics) return true;
+  if (g_signal_state.phase == kGraphics) return true;
   termios t{};
-  if (::tcgetattr(STDIN_FILENO, &t) != 0) {
+  if (::tcgetattr(in_fd_, &t) != 0) {
     *error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
     return false;
   }
+  // Pictures go through a file description of their own, opened
+  // non-blocking; the shell's stays as it is.
+  if (g_signal_state.nonblocking_fd < 0) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", out_fd_);
+    int fd = ::open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 || !::isatty(fd)) {
+      if (fd >= 0) ::close(fd);
+      const char* name = ::ttyname(out_fd_);
+      fd = name ? ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
+    }
+    if (fd < 0) {
+      *error = std::string("cannot open the terminal for writing: ") + std::strerror(errno);
+      return false;
+    }
+    g_signal_state.nonblocking_fd = fd;
+  }
+  PhaseChange change;
   g_signal_state.saved = t;
+  termios quiet = t;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON);
+  quiet.c_cc[VMIN] = 0;
+  quiet.c_cc[VTIME] = 0;
+  g_signal_state.quiet = quiet;
   t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
                                       IXON | IXOFF);
   t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
@@ -158,35 +236,41 @@ bool TerminalSession::EnterGraphics(std::string* error) {
   t.c_cc[VTIME] = 0;
   g_signal_state.raw = t;
   // From here on a signal finds the saved modes and puts them back.
-  g_signal_state.in_graphics = 1;
-  if (::tcsetattr(STDIN_FILENO, TCSANOW, &t) != 0) {
-    g_signal_state.in_graphics = 0;
+  g_signal_state.phase = kGraphics;
+  finished_ = false;
+  if (::tcsetattr(in_fd_, TCSANOW, &t) != 0) {
+    g_signal_state.phase = kNone;
     *error = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
     return false;
   }
-  Write(kEnter);
+  WriteAll(kEnter, 1000);
   return true;
 }
 
 void TerminalSession::LeaveGraphics() {
-  if (!g_signal_state.in_graphics) return;
-  // Block the ending signals (and a stop) so a handler doesn't restore
-  // halfway with us.
-  EndingSignalsBlocked ending;
-  sigset_t block, old;
-  sigemptyset(&block);
-  sigaddset(&block, SIGTSTP);
-  ::sigprocmask(SIG_BLOCK, &block, &old);
-  if (g_signal_state.in_graphics) {
-    g_signal_state.in_graphics = 0;
-    Write(kLeave);
-    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &g_signal_state.saved);
+  if (g_signal_state.phase != kGraphics) return;
+  {
+    PhaseChange change;
+    g_signal_state.phase = kText;
+    ::tcsetattr(in_fd_, TCSANOW, &g_signal_state.quiet);
   }
-  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  WriteAll(kLeave, 1000);
 }
 
 bool TerminalSession::in_graphics() const {
-  return g_signal_state.in_graphics != 0;
+  return g_signal_state.phase == kGraphics;
+}
+
+void TerminalSession::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (g_signal_state.phase == kGraphics) LeaveGraphics();
+  if (g_signal_state.phase != kText) return;
+  WriteAll(kFinish, 1000);
+  PhaseChange change;
+  g_signal_state.phase = kNone;
+  // Whatever was typed meanwhile goes, and the terminal's own modes return.
+  ::tcsetattr(in_fd_, TCSAFLUSH, &g_signal_state.saved);
 }
 
 bool TerminalSession::TakeResize() {
@@ -201,15 +285,71 @@ bool TerminalSession::TakeContinued() {
   return true;
 }
 
-void TerminalSession::Write(std::string_view bytes) {
-  WriteRaw(bytes.data(), bytes.size());
+std::size_t TerminalSession::WriteSome(std::string_view bytes) {
+  const int fd = g_signal_state.nonblocking_fd;
+  std::size_t done = 0;
+  while (fd >= 0 && done < bytes.size() && !gone_) {
+    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (w > 0) {
+      done += static_cast<std::size_t>(w);
+      continue;
+    }
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && GoneErrno(errno)) gone_ = true;
+    break;  // EAGAIN: the terminal takes no more now
+  }
+  return done;
+}
+
+bool TerminalSession::WriteAll(std::string_view bytes, int timeout_ms) {
+  const int fd = g_signal_state.nonblocking_fd;
+  if (fd < 0) return false;
+  int waited = 0;
+  while (!bytes.empty() && !gone_) {
+    bytes.remove_prefix(WriteSome(bytes));
+    if (bytes.empty() || gone_) break;
+    if (waited >= timeout_ms) return false;
+    pollfd p{fd, POLLOUT, 0};
+    ::poll(&p, 1, 10);
+    waited += 10;
+  }
+  return bytes.empty();
+}
+
+std::string TerminalSession::Ask(std::string_view ask, bool (*done)(std::string_view),
+                                 int timeout_ms) {
+  std::string answer;
+  if (!WriteAll(ask, timeout_ms)) return answer;
+  timespec start{};
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  char buf[256];
+  for (;;) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const long waited =
+        (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1'000'000;
+    if (waited >= timeout_ms || gone_) break;
+    pollfd p{in_fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(timeout_ms - waited)) <= 0) continue;
+    const std::size_t n = ReadWaiting(buf, sizeof buf);
+    answer.append(buf, n);
+    if (done(answer)) break;
+  }
+  return answer;
 }
 
 std::size_t TerminalSession::ReadWaiting(char* buf, std::size_t size) {
-  pollfd p{STDIN_FILENO, POLLIN, 0};
-  if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return 0;
-  const ssize_t n = ::read(STDIN_FILENO, buf, size);
-  return n > 0 ? static_cast<std::size_t>(n) : 0;
+  if (gone_) return 0;
+  pollfd p{in_fd_, POLLIN, 0};
+  if (::poll(&p, 1, 0) <= 0) return 0;
+  if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
+    const ssize_t n = ::read(in_fd_, buf, size);
+    if (n > 0) return static_cast<std::size_t>(n);
+    // In raw mode with VMIN 0 a read of nothing after POLLIN is the end of
+    // the terminal: its other side has closed.
+    if (n == 0 || (n < 0 && GoneErrno(errno))) gone_ = true;
+  }
+  return 0;
 }
 
 }  // namespace moonform::frontends

@@ -1,13 +1,13 @@
 #include "window/screenshot.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "png/png_writer.h"
+#include "posix/atomic_file.h"
 
 namespace moonform::frontends {
 namespace {
@@ -15,16 +15,9 @@ namespace {
 constexpr int kBlockWidth = kScreenshotWidth / platform::kScreenWidth;
 constexpr int kBlockHeight = kScreenshotHeight / platform::kScreenHeight;
 
-// Creates `path` empty if no file of that name exists; false if one does.
-// Any other failure is reported in `error`.
-bool Claim(const std::string& path, std::string* error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-  if (fd < 0) {
-    if (errno != EEXIST) *error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  ::close(fd);
-  return true;
+bool Taken(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
 }
 
 }  // namespace
@@ -48,32 +41,102 @@ std::vector<std::uint8_t> RenderScreenshot4x3(const platform::FrameBuffer& frame
 
 bool SaveScreenshot(const std::string& dir, const platform::FrameBuffer& frame,
                     const platform::Palette& palette, std::string* saved, std::string* error) {
-  std::string why;
+  std::string reason;
+  const std::vector<std::uint8_t> raw_png = EncodeScreenPng(frame, palette, &reason);
+  const std::vector<std::uint8_t> rgb = RenderScreenshot4x3(frame, palette);
+  const std::vector<std::uint8_t> wide_png =
+      raw_png.empty() ? raw_png
+                      : EncodeRgbPng(rgb.data(), kScreenshotWidth, kScreenshotHeight, &reason);
+  if (raw_png.empty() || wide_png.empty()) {
+    *error = "cannot save a screenshot: " + reason;
+    return false;
+  }
+
+  // Both pictures are written aside first; each then takes its name only if
+  // nothing stands there, so no file is ever overwritten.
+  AtomicFile raw_file;
+  AtomicFile wide_file;
+  const std::string raw_aside = dir + "/moonform.png";
+  const std::string wide_aside = dir + "/moonform-4x3.png";
+  int result = raw_file.Open(raw_aside);
+  if (result == 0) result = raw_file.Write(raw_png);
+  if (result == 0) result = wide_file.Open(wide_aside);
+  if (result == 0) result = wide_file.Write(wide_png);
+  if (result != 0) {
+    *error = "cannot write a screenshot in " + dir + ": " + ReasonOf(result);
+    return false;
+  }
   for (int n = 1; n <= 99999; ++n) {
     char base[32];
     std::snprintf(base, sizeof base, "moonform-%04d", n);
     const std::string raw = dir + "/" + base + ".png";
     const std::string wide = dir + "/" + base + "-4x3.png";
-    if (!Claim(raw, &why)) {
-      if (!why.empty()) break;
-      continue;
+    if (Taken(raw) || Taken(wide)) continue;
+    result = raw_file.CommitAsNew(raw);
+    if (result == EEXIST) continue;
+    if (result != 0) {
+      *error = "cannot write " + raw + ": " + ReasonOf(result);
+      return false;
     }
-    if (!Claim(wide, &why)) {
+    result = wide_file.CommitAsNew(wide);
+    if (result != 0) {
+      // The pair goes together or not at all.
       ::unlink(raw.c_str());
-      if (!why.empty()) break;
-      continue;
-    }
-    const std::vector<std::uint8_t> rgb = RenderScreenshot4x3(frame, palette);
-    if (!WriteScreenPng(raw, frame, palette, &why) ||
-        !WriteRgbPng(wide, rgb.data(), kScreenshotWidth, kScreenshotHeight, &why)) {
-      ::unlink(raw.c_str());
-      ::unlink(wide.c_str());
-      break;
+      *error = "cannot write " + wide + ": " +
+               (result == EEXIST ? std::string("another program took the name meanwhile")
+                                 : ReasonOf(result));
+      return false;
     }
     *saved = raw;
     return true;
   }
-  *error = why.empty() ? "no free screenshot name in " + dir : why;
+  *error = "no free screenshot name in " + dir;
+  return false;
+}
+
+bool SaveTextScreenshot(const std::string& dir, const std::vector<std::uint8_t>& picture, int width,
+                        int height, const platform::Palette& palette, std::string* saved,
+                        std::string* error) {
+  if (picture.size() != static_cast<std::size_t>(width) * height) {
+    *error = "no text screen shown yet";
+    return false;
+  }
+  const std::array<pc::Rgb8, 256> colours = platform::PaletteColours(palette);
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(picture.size() * 3);
+  for (const std::uint8_t index : picture) {
+    rgb.insert(rgb.end(), {colours[index].r, colours[index].g, colours[index].b});
+  }
+  std::string reason;
+  const std::vector<std::uint8_t> png = EncodeRgbPng(rgb.data(), width, height, &reason);
+  if (png.empty()) {
+    *error = "cannot save a screenshot: " + reason;
+    return false;
+  }
+  // Written aside first, then it takes a free name; no file is overwritten.
+  AtomicFile file;
+  int result = file.Open(dir + "/moonform.png");
+  if (result == 0) result = file.Write(png);
+  if (result != 0) {
+    *error = "cannot write a screenshot in " + dir + ": " + ReasonOf(result);
+    return false;
+  }
+  for (int n = 1; n <= 99999; ++n) {
+    char base[32];
+    std::snprintf(base, sizeof base, "moonform-%04d", n);
+    const std::string path = dir + "/" + base + ".png";
+    // The name is free only when the graphics' pair is free too.
+    if (Taken(path) || Taken(dir + "/" + base + "-4x3.png")) continue;
+    result = file.CommitAsNew(path);
+    if (result == EEXIST) continue;
+    if (result != 0) {
+      *error = "cannot write " + path + ": " + ReasonOf(result);
+      return false;
+    }
+    *saved = path;
+    return true;
+  }
+  *error = "no free screenshot name in " + dir;
   return false;
 }
 

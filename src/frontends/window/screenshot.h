@@ -20,10 +20,21 @@ std::vector<std::uint8_t> RenderScreenshot4x3(const platform::FrameBuffer& frame
 // Saves the screen in `dir` as moonform-NNNN.png, the 320 x 200 indexed
 // picture with its whole palette, and moonform-NNNN-4x3.png, the 1600 x 1200
 // copy. NNNN counts from 0001 and is the first number for which neither name
-// is taken; both names are claimed before anything is written, so no file is
-// ever overwritten, not even by another run saving at the same moment. On
-// success `saved` holds the first file's path; otherwise `error` one line.
+// is taken. Both pictures are written whole aside first (`AtomicFile`); each
+// then takes its name with a rename that fails if the name is taken
+// (RENAME_NOREPLACE, or a hard link where the file system lacks it), so no
+// file is ever overwritten, not even by another run saving at the same
+// moment, and a failure leaves neither picture nor anything partial. On
+// success `saved` holds the first file's path; otherwise `error` one line
+// with the reason.
 bool SaveScreenshot(const std::string& dir, const platform::FrameBuffer& frame,
                     const platform::Palette& palette, std::string* saved, std::string* error);
+
+// Saves the text screen's picture (`width` x `height` palette indices 0..15)
+// in `dir` as moonform-NNNN.png, an indexed PNG with the sixteen colours of
+// `palette`, by the same naming rule as `SaveScreenshot`.
+bool SaveTextScreenshot(const std::string& dir, const std::vector<std::uint8_t>& picture, int width,
+                        int height, const platform::Palette& palette, std::string* saved,
+                        std::string* error);
 
 }  // namespace moonform::frontends

@@ -7,12 +7,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/command_line.h"
+#include "frame_stats/frame_stats.h"
 #include "keyboard/pc_keyboard.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/text_screen.h"
+#include "scaler/cpu_scaler.h"
 #include "window/scale_layout.h"
 
 namespace moonform::frontends {
@@ -25,7 +29,22 @@ namespace moonform::frontends {
 // failure `error` says what was tried, in one line.
 bool StartVideo(bool allow_console, std::string* error);
 
+// How the window puts its pictures on the screen: through SDL's renderer,
+// scaled by the GPU, or scaled on the CPU straight into the window's surface.
+enum class PresentPath { kGpu, kCpu };
+
+// Which path to take: `kAuto` takes the CPU path where the renderer would be
+// software anyway (SDL's software renderer, or OpenGL on Mesa's llvmpipe,
+// softpipe or swrast, and wherever the machine has no GPU render device),
+// the GPU path elsewhere.
+enum class RendererChoice { kAuto, kGpu, kCpu };
+
+// The choice that MOONFORM_RENDERER names: "gpu", "cpu", or unset (or empty)
+// for automatic. Anything else is no choice: false.
+bool ParseRendererChoice(const char* value, RendererChoice* choice);
+
 struct WindowOptions {
+  RendererChoice renderer = RendererChoice::kAuto;
   bool fullscreen = false;
   Aspect aspect = Aspect::kVga;
   // Where F12 saves its screenshots.
@@ -37,7 +56,9 @@ struct WindowOptions {
 };
 
 // The show in a desktop window. The window is created hidden when the display
-// opens, appears when the show enters graphics and closes when it leaves them.
+// opens and appears when the show enters graphics. When the show leaves
+// graphics the window stays and shows the text screen, as a VGA does: see
+// `ShowText` and `window/window_text_mode.h`.
 //
 // At each frame boundary (`WaitFrame`) the display sleeps to the next tick of
 // the 70.086 Hz frame clock, presents the frame buffer as it stands through the
@@ -70,25 +91,57 @@ class WindowDisplay : public platform::Display {
   // Called at the start of every frame wait, with the frame as it shows:
   // where a recording takes its frames.
   void set_frame_hook(std::function<void()> hook) { frame_hook_ = std::move(hook); }
-  // Called on Ctrl+F12; returns the window's title from then on (it names
-  // a recording while one runs).
+  // Called on Ctrl+F12; returns the window's title while the recording it
+  // started runs, or "" when it stopped one (the title is "moonform" again).
   void set_record_toggle(std::function<std::string()> toggle) {
     record_toggle_ = std::move(toggle);
   }
 
-  // Shows the frame buffer through the palette now: palette lookup, upload,
-  // nearest-neighbour prescale and linear scale to the window. `WaitFrame`
-  // calls it once a frame; exposed for measurements.
+  // Shows the frame buffer through the palette now: palette lookup,
+  // nearest-neighbour prescale and linear scale to the window, on the path
+  // chosen at `Open`. `WaitFrame` calls it once a frame; exposed for
+  // measurements.
   void Present();
 
+  // Shows `screen` as the VGA's text mode: 640 x 400 in the same 4:3 area
+  // and scaling as the graphics, the cursor drawn when `cursor_on`.
+  void ShowText(const platform::TextScreen& screen, bool cursor_on);
+
   // Takes in every waiting window event. `WaitFrame` calls it once a frame.
+  // In graphics, closing the window throws `ShowHalted`; in text mode it
+  // sets `closed()` instead, and a key-down (other than the window's own keys)
+  // sets `key_pressed()`.
   void PumpEvents();
+
+  // Text mode: after the show has left graphics. The window's own keys (F12,
+  // Alt+Enter) still work; F12 saves the text screen last shown.
+  bool text_mode() const { return text_mode_; }
+  bool closed() const { return closed_; }
+  bool key_pressed() const { return key_pressed_; }
+  void ClearKeyPressed() { key_pressed_ = false; }
+  // Whether the window's picture was spoilt (exposed, resized) since the
+  // last call: it must be shown again even if nothing in it changed.
+  bool TakeRedraw() {
+    const bool redraw = redraw_;
+    redraw_ = false;
+    return redraw;
+  }
+  // Closes the window; the run goes on without it.
+  void CloseWindow() { Close(); }
+
+  PresentPath path() const { return path_; }
+  const framestats::FrameStats& stats() const { return stats_; }
+  platform::Clock& clock() { return clock_; }
 
   // The layout of the last `Present`.
   const ScaleLayout& layout() const { return layout_; }
   bool fullscreen() const { return fullscreen_; }
   SDL_Window* window() { return window_; }
+  // Only on the GPU path.
   SDL_Renderer* renderer() { return renderer_; }
+  // The picture last shown, as 0xRRGGBB per pixel, with its size: read back
+  // from the renderer or the window surface.
+  std::vector<std::uint32_t> ReadBack(int* width, int* height);
 
  protected:
   void OnEnterGraphics() override;
@@ -97,8 +150,21 @@ class WindowDisplay : public platform::Display {
  private:
   WindowDisplay(const WindowOptions& options, platform::Clock& clock);
   bool Create(std::string* error);
+  bool CreateWindow(int width, int height, std::string* error);
+  bool CreateRenderer(std::string* error);
+  bool RendererIsSoftware();
   void Close();
+  // Shows `source` (width x height palette indices) through `palette`.
+  void PresentPicture(const std::uint8_t* source, int width, int height,
+                      const platform::Palette& palette);
+  void PresentOnGpu(const std::uint8_t* source, int width, int height,
+                    const platform::Palette& palette);
+  void PresentOnCpu(const std::uint8_t* source, int width, int height,
+                    const platform::Palette& palette);
+  bool EnsureScreen(int width, int height);
   bool EnsureTarget(const ScaleLayout& layout);
+  void SetTitle(const std::string& title);
+  void UpdateTitle();
   void HandleKeyDown(const SDL_KeyboardEvent& event);
   void HandleText(const char* text);
   void ToggleFullscreen();
@@ -115,14 +181,31 @@ class WindowDisplay : public platform::Display {
   std::function<std::string()> record_toggle_;
 
   bool video_started_ = false;
+  PresentPath path_ = PresentPath::kGpu;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* screen_ = nullptr;  // 320 x 200, streaming, the palette applied
+  SDL_Texture* screen_ = nullptr;  // the source's size, streaming, the palette applied
+  int screen_width_ = 0;
+  int screen_height_ = 0;
   SDL_Texture* target_ = nullptr;  // the prescaled picture
   int target_width_ = 0;
   int target_height_ = 0;
   ScaleLayout layout_;
   bool fullscreen_ = false;
+  scaler::CpuScaler cpu_;
+  std::vector<std::uint32_t> converted_;  // for a window surface of another format
+  framestats::FrameStats stats_;
+
+  // Text mode.
+  bool text_mode_ = false;
+  bool closed_ = false;
+  bool key_pressed_ = false;
+  bool redraw_ = false;
+  std::vector<std::uint8_t> text_picture_;
+  // The title's note of a saved screenshot, and when it goes again.
+  std::string title_ = "moonform";  // shown when no note is
+  std::string title_note_;
+  std::int64_t title_note_until_ = 0;
 
   // The key whose text input is awaited: the last key-down that may type, as
   // SDL sends a key's characters as a separate event right after it.

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -14,6 +15,7 @@
 #include "runner/exit_codes.h"
 #include "runner/run_sequence.h"
 #include "window/window_display.h"
+#include "window/window_text_mode.h"
 
 namespace moonform::frontends {
 
@@ -26,6 +28,10 @@ bool WindowAvailable(std::string* why) {
 int RunWindow(const CommandLine& cmd) {
   SystemClock clock;
   WindowOptions options;
+  if (!ParseRendererChoice(std::getenv("MOONFORM_RENDERER"), &options.renderer)) {
+    std::cerr << "moonform: MOONFORM_RENDERER must be gpu or cpu\n";
+    return kExitUsage;
+  }
   options.fullscreen = cmd.fullscreen;
   options.aspect = cmd.aspect;
   std::string error;
@@ -35,17 +41,20 @@ int RunWindow(const CommandLine& cmd) {
               << "; without a display run it with --headless --keys FILE\n";
     return kExitUnavailable;
   }
-  // The closing screen is typed on the terminal the program was started
-  // from, once the window has closed.
+  // The closing screen is shown in the window, which stays open for it, and
+  // typed on the terminal the program was started from. Only a window closed
+  // during the show goes at the tear-down.
   platform::TextScreen console(clock);
-  ConsoleHooks hooks(console, [&display] { display.reset(); });
+  ConsoleHooks hooks(console, [&display] {
+    if (display->closed()) display->CloseWindow();
+  });
+  WindowTextMode text_mode(*display, console, &hooks.mirror());
   PosixFileSystem files;
   // After the window's SDL start, so these handlers are the ones in force: a
   // signal removes an unfinished application file and ends the run at once.
-  SignalCleanup signals(&files);
+  SignalCleanup signals;
   // A recorded key script holds the seed, so a run without --seed picks its
-  // own here, as the show would. The recording outlives the window, which
-  // the hooks close before the closing screen.
+  // own here, as the show would.
   const std::uint32_t seed = cmd.seed ? *cmd.seed : clock.TimeOfDay();
   capture::SessionCapture capture(cmd.record, capture::Encoding::kOwnThread, cmd.record_keys, seed,
                                   *display, display->keyboard(), console);
@@ -55,14 +64,22 @@ int RunWindow(const CommandLine& cmd) {
   display->set_record_toggle([&capture, dir = options.screenshot_dir] {
     const std::string started = capture.ToggleVideo(dir);
     return started.empty()
-               ? std::string("moonform")
+               ? std::string()
                : "moonform - recording " + std::filesystem::path(started).filename().string();
   });
-  const int exit_code = RunShow(Platform{*display, capture.keyboard(), console, clock, files},
-                                ShowOptions{seed}, hooks)
-                            .exit_code;
+  const RunOutcome outcome = RunShow(Platform{*display, capture.keyboard(), console, clock, files},
+                                     ShowOptions{seed}, hooks);
+  // The video and the key script are complete before the window waits.
   capture.Finish();
-  return exit_code;
+  // The screen stays until a key or the window's close, after the closing
+  // messages and after a runtime error alike.
+  if (!outcome.halt) {
+    text_mode.WaitForDismissal();
+  } else if (outcome.halt->kind() == platform::ShowHalted::Kind::kRuntimeError) {
+    ShowErrorAndWait(*display, outcome.halt->message());
+  }
+  if (cmd.stats) std::cerr << display->stats().Line() << "\n" << std::flush;
+  return outcome.exit_code;
 }
 
 }  // namespace moonform::frontends

@@ -42,6 +42,15 @@ TEST(CommandLineTest, ReadsWhatEachFrontEndIsGiven) {
   EXPECT_EQ(none.options->front_end, FrontEnd::kAuto);
   EXPECT_EQ(none.options->aspect, Aspect::kVga);
   EXPECT_EQ(Parse({"--terminal", "--seed", "4294967295"}).options->seed, 4294967295u);
+  EXPECT_EQ(none.options->terminal_graphics, "auto");
+  EXPECT_FALSE(none.options->stats);
+
+  const ParsedCommandLine terminal =
+      Parse({"--terminal", "--terminal-graphics", "sixel", "--stats"});
+  ASSERT_TRUE(terminal.options) << terminal.error;
+  EXPECT_EQ(terminal.options->front_end, FrontEnd::kTerminal);
+  EXPECT_EQ(terminal.options->terminal_graphics, "sixel");
+  EXPECT_TRUE(terminal.options->stats);
 
   // Recording: a video in every native front-end, a key script in the live
   // ones; the video's extension in any case.
@@ -59,9 +68,9 @@ TEST(CommandLineTest, HelpAndVersionAnswerOnStandardOutput) {
   const ParsedCommandLine help = Parse({"--help"});
   EXPECT_FALSE(help.options);
   EXPECT_EQ(help.exit_code, 0);
-  for (const char* word :
-       {"--headless", "--window", "--terminal", "--keys", "--seed", "--shots", "--frames",
-        "--screen-out", "--aspect", "--record", "--record-keys", "Exit codes", "65", "101"}) {
+  for (const char* word : {"--headless", "--window", "--terminal", "--keys", "--seed", "--shots",
+                           "--frames", "--screen-out", "--aspect", "--terminal-graphics", "--stats",
+                           "--record", "--record-keys", "Ctrl-\\", "Exit codes", "65", "101"}) {
     EXPECT_NE(help.output.find(word), std::string::npos) << word;
   }
   const ParsedCommandLine version = Parse({"--version"});
@@ -84,6 +93,8 @@ TEST(CommandLineTest, MalformedCommandLinesGetOneLineAndTheUsageCode) {
       {{"--terminal", "--fullscreen"}, "--terminal excludes --fullscreen"},
       {{"--headless", "--keys", "k", "--aspect", "vga"}, "--headless excludes --aspect"},
       {{"--aspect", "wide"}, "--aspect"},
+      {{"--terminal-graphics", "ascii"}, "--terminal-graphics"},
+      {{"--window", "--terminal-graphics", "kitty"}, "--window excludes --terminal-graphics"},
       {{"--headless", "--keys", "k", "stray"}, "stray"},
       // An option given twice, or with an empty value.
       {{"--headless", "--keys", "k", "--keys", "k"}, "--keys"},

@@ -211,6 +211,9 @@ TEST(HeadlessCliTest, TheSameSeedGivesTheSameFrames) {
   EXPECT_FALSE(a.empty());
   EXPECT_EQ(a, run("7", "b"));
   EXPECT_NE(a, run("8", "c"));
+  // Leading zeros change nothing, however many.
+  EXPECT_EQ(a, run("007", "d"));
+  EXPECT_EQ(a, run("000000000000007", "e"));
 
   // A script's own seed is the seed when --seed is not given, and --seed wins
   // over it.

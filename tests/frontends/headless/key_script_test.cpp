@@ -29,25 +29,62 @@ TEST(KeyScriptTest, ReadsEveryKindOfEntry) {
       "\twait 2 \t\n"
       "shot end \n"
       "type  a \n"  // blanks typed are keys
+      "key\tTab\n"  // a tab separates like a blank
+      "key \t Up\n"
+      "wait\t3\n"
+      "shot\tlast\n"
+      "type\tb \n"
       "key Ext-15\n"
       "seed 0042 \n";
   std::string error;
   const auto script = ParseKeyScript(text, &error);
   ASSERT_TRUE(script) << error;
   const std::vector<ScriptStep> want = {
-      Key('H'),    Key('i'),       Key(' '),
+      Key('H'),
+      Key('i'),
+      Key(' '),
       Key(0x81),  // ü is 81h in code page 437
-      Key(13, 28), Key(0, 80),     Key(0, 68),
-      Key(3, 46),  Key(0, 45),     Key(255),
-      Key(0),      ScriptWait{30}, ScriptShot{"menu-1"},
-      Key(13, 28), ScriptWait{2},  ScriptShot{"end"},
-      Key(' '),    Key('a'),       Key(' '),
+      Key(13, 28),
+      Key(0, 80),
+      Key(0, 68),
+      Key(3, 46),
+      Key(0, 45),
+      Key(255),
+      Key(0),
+      ScriptWait{30},
+      ScriptShot{"menu-1"},
+      Key(13, 28),
+      ScriptWait{2},
+      ScriptShot{"end"},
+      Key(' '),
+      Key('a'),
+      Key(' '),
+      Key(9, 15),
+      Key(0, 72),
+      ScriptWait{3},
+      ScriptShot{"last"},
+      Key('b'),
+      Key(' '),
       Key(0, 15),
   };
   EXPECT_EQ(script->steps, want);
+  // Each step knows its line, for the report of entries a run didn't use.
+  const std::vector<int> lines = {3,  3,  3,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                  15, 16, 17, 18, 18, 18, 19, 20, 21, 22, 23, 23, 24};
+  EXPECT_EQ(script->lines, lines);
   EXPECT_TRUE(script->has_shots);
   EXPECT_EQ(script->seed, 42u);
   EXPECT_FALSE(ParseKeyScript("key Enter\n", &error)->seed);
+}
+
+TEST(KeyScriptTest, AByteOrderMarkAtTheStartIsSkipped) {
+  std::string error;
+  const auto script = ParseKeyScript("\xEF\xBB\xBFkey Enter\n", &error);
+  ASSERT_TRUE(script) << error;
+  EXPECT_EQ(script->steps, std::vector<ScriptStep>{Key(13, 28)});
+  // Only at the start: elsewhere it is part of the line.
+  EXPECT_FALSE(ParseKeyScript("key Enter\n\xEF\xBB\xBFkey Enter\n", &error));
+  EXPECT_NE(error.find("line 2: unknown entry"), std::string::npos) << error;
 }
 
 TEST(KeyScriptTest, EveryNamedKeyAsTheBiosDeliversIt) {
@@ -97,9 +134,12 @@ TEST(KeyScriptTest, MalformedLinesNameTheirLineAndTheFault) {
       {"type\n", "line 1: 'type' needs the text"},
       {"type \xff\n", "line 1: the text is not valid UTF-8"},
       {"key\n", "line 1: 'key' needs a key name"},
-      {"wait 100000001\n", "line 1: 'wait' needs a number of frames from 0 to 100000000"},
+      {"wait 1000001\n", "line 1: 'wait' needs a number of frames from 0 to 1000000"},
+      {"wait 600000\nkey Enter\nwait 400001\n",
+       "line 3: the waits add up to 1000001 frames, more than the 1000000"},
+      {"type \tx\n", "line 1: '\\x09' has no code page 437 character"},
       {"key Enter\ntype a\tb\n", "line 2: '\\x09' has no code page 437 character"},
-      {"key\tEnter\n", "line 1: unknown entry 'key\\x09Enter'"},
+      {"key\vEnter\n", "line 1: unknown entry 'key\\x0BEnter'"},
       {std::string("type a\0b\n", 9), "line 1: holds a NUL byte"},
       {std::string("key Enter\n\0\n", 12), "line 2: holds a NUL byte"},
       // A binary file: bytes that aren't UTF-8 are shown by number, and only

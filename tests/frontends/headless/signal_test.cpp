@@ -34,7 +34,7 @@ const char* kStopsInTheQuestionnaire =
     "key Down\nkey Enter\n"
     "type Night Owl\nkey Enter\ntype none\nkey Enter\ntype ALPHA\nkey Enter\n"
     "shot waiting\n"
-    "wait 100000000\n";
+    "wait 1000000\n";
 
 void NoCoreFiles() {
   const rlimit none{0, 0};

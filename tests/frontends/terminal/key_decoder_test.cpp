@@ -103,6 +103,27 @@ const std::vector<Case> kCases = {
     {"esc_bracket_timed_out", {{0, "\x1b["}}, {27, '['}},
     {"esc_o_timed_out_is_alt_o", {{0, "\x1bO"}}, {0, 24}},
     {"esc_before_other_byte", {{0, "\x1b-"}}, {27, '-'}},
+    // Ctrl-\ is the way out, not a key.
+    {"quit_key_is_no_key",
+     {{0,
+       "a\x1c"
+       "b"}},
+     {'a', 'b'}},
+    // Pasted text types its printable characters: no Enter, no Esc, no quit.
+    {"paste_types_printables_only",
+     {{0, "\x1b[200~ab\r\nc\x1b\x1c\t\x1b[A\x1b[201~\r"}},
+     {'a', 'b', 'c', 13}},
+    {"paste_split_anywhere",
+     {{0, "\x1b[20"}, {1, "0~x\r"}, {2, "y\x1b[2"}, {3, "01~\r"}},
+     {'x', 'y', 13}},
+    // A sequence that never ends isn't held: ESC reads as Esc, the rest typed.
+    {"overlong_sequence_is_typed",
+     {{0, "\x1b[" + std::string(40, '1')}},
+     [] {
+       std::vector<int> v{27, '['};
+       v.insert(v.end(), 40, '1');
+       return v;
+     }()},
 };
 
 class KeyDecoderTable : public ::testing::TestWithParam<Case> {};
@@ -139,6 +160,70 @@ TEST(KeyDecoder, KeysBeforeAnUnfinishedSequenceComeOutAtOnce) {
   d.Feed("~", 45 * kMs);
   ASSERT_TRUE(d.HasKey());
   EXPECT_EQ(d.TakeKey().scan, 71);
+}
+
+TEST(KeyDecoder, QuitKeyIsReportedOnce) {
+  KeyDecoder d;
+  d.Feed("\x1c", 0);
+  EXPECT_TRUE(d.TakeQuit());
+  EXPECT_FALSE(d.TakeQuit());
+  d.Feed("\x1b[200~\x1c\x1b[201~", 1);
+  EXPECT_FALSE(d.TakeQuit()) << "a pasted Ctrl-\\ is no way out";
+}
+
+// A long paste gives at most its first kMaxPasteKeys characters; typing after
+// it works at once.
+TEST(KeyDecoder, PasteIsBounded) {
+  KeyDecoder d;
+  d.Feed("\x1b[200~" + std::string(10000, 'p') + "\x1b[201~q", 0);
+  std::string got;
+  while (d.HasKey()) got.push_back(static_cast<char>(d.TakeKey().ch));
+  EXPECT_EQ(got, std::string(KeyDecoder::kMaxPasteKeys, 'p') + "q");
+}
+
+TEST(KeyDecoder, UnendedPasteEndsAfterItsTimeout) {
+  KeyDecoder d;
+  d.Feed("\x1b[200~\r", 0);
+  d.Tick(KeyDecoder::kPasteTimeoutNs);
+  EXPECT_FALSE(d.in_paste());
+  d.Feed("\r", KeyDecoder::kPasteTimeoutNs + 1);
+  ASSERT_TRUE(d.HasKey());
+  EXPECT_EQ(d.TakeKey().ch, 13);
+}
+
+TEST(KeyDecoder, WaitingKeysAreBounded) {
+  KeyDecoder d;
+  d.Feed(std::string(1000, 'k'), 0);
+  std::size_t n = 0;
+  while (d.HasKey()) {
+    d.TakeKey();
+    ++n;
+  }
+  EXPECT_EQ(n, KeyDecoder::kMaxWaitingKeys);
+}
+
+// Hostile input, fed as a terminal read delivers it: megabytes of ESC [ and
+// digits, and of lone ESCs, in 512-byte reads. Each byte is looked at a
+// bounded number of times, so this ends at once (it took minutes when every
+// read rescanned what waited).
+TEST(KeyDecoder, HostileInputDecodesInLinearTime) {
+  for (const std::string& unit : {std::string("\x1b[1"), std::string("11111111"),
+                                  std::string("\x1b"), std::string("\x1b[200~")}) {
+    KeyDecoder d;
+    std::string bytes;
+    while (bytes.size() < 4'000'000) bytes += unit;
+    std::size_t keys = 0;
+    for (std::size_t i = 0; i < bytes.size(); i += 512) {
+      d.Feed(std::string_view(bytes).substr(i, 512), static_cast<std::int64_t>(i));
+      while (d.HasKey()) {
+        d.TakeKey();
+        ++keys;
+      }
+    }
+    d.Tick(1'000'000'000'000);
+    EXPECT_FALSE(d.Pending());
+    EXPECT_LE(keys, bytes.size());
+  }
 }
 
 }  // namespace

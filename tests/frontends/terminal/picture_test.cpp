@@ -76,26 +76,105 @@ TEST(BrightestScaler, UsesThePaletteAsItStands) {
   EXPECT_EQ(px[5 * 320 + 5], 0xFF0082u);
 }
 
-TEST(HalfBlockRenderer, TwoPixelsACell) {
+TEST(SymbolRenderer, HalfBlocksTwoPixelsACell) {
   platform::FrameBuffer f{};
   // Full size: picture row 0 is screen row 0; a star at (3, 1) is the lower
   // half of cell (3, 0), one at (4, 2) the upper half of cell (4, 1).
   f[1 * 320 + 3] = 31;
   f[2 * 320 + 4] = 31;
   CellGrid g;
-  g.Resize(322, 101);
-  HalfBlockRenderer r;
-  r.Render(f, DefaultVgaPalette(), PictureRect{1, 0, 320, 100}, g);
-  const Cell lower = g.at(1 + 3, 0);
+  g.Resize(320, 100);
+  SymbolRenderer r(Symbols::kHalfBlocks);
+  r.Render(f, DefaultVgaPalette(), g);
+  const Cell lower = g.at(3, 0);
   EXPECT_EQ(lower.ch, U'\u2580');
   EXPECT_EQ(lower.fg, 0u);
   EXPECT_EQ(lower.bg, kWhite);
-  const Cell upper = g.at(1 + 4, 1);
+  const Cell upper = g.at(4, 1);
   EXPECT_EQ(upper.ch, U'\u2580');
   EXPECT_EQ(upper.fg, kWhite);
   EXPECT_EQ(upper.bg, 0u);
   // Same colour above and below: a blank.
-  EXPECT_EQ(g.at(1 + 10, 10).ch, U' ');
+  EXPECT_EQ(g.at(10, 10).ch, U' ');
+}
+
+// Each quadrant of a cell on its own, and two on a diagonal.
+TEST(SymbolRenderer, QuadrantsFourPixelsACell) {
+  struct Q {
+    int dx, dy;
+    char32_t ch;
+  };
+  for (const Q& q :
+       {Q{0, 0, U'\u2598'}, Q{1, 0, U'\u259D'}, Q{0, 1, U'\u2596'}, Q{1, 1, U'\u2597'}}) {
+    platform::FrameBuffer f{};
+    f[(10 + q.dy) * 320 + 20 + q.dx] = 31;
+    CellGrid g;
+    g.Resize(160, 100);
+    SymbolRenderer r(Symbols::kQuadrants);
+    r.Render(f, DefaultVgaPalette(), g);
+    EXPECT_EQ(g.at(10, 5).ch, q.ch) << q.dx << "," << q.dy;
+    EXPECT_EQ(g.at(10, 5).fg, kWhite);
+    EXPECT_EQ(g.at(10, 5).bg, 0u);
+  }
+  platform::FrameBuffer f{};
+  f[10 * 320 + 20] = 31;
+  f[11 * 320 + 21] = 31;
+  CellGrid g;
+  g.Resize(160, 100);
+  SymbolRenderer(Symbols::kQuadrants).Render(f, DefaultVgaPalette(), g);
+  EXPECT_EQ(g.at(10, 5).ch, U'\u259A');
+}
+
+// Every size from the smallest readable pane up: no star is lost, in any
+// character set.
+TEST(SymbolRenderer, StarsShowAtEverySize) {
+  for (Symbols s : {Symbols::kQuadrants, Symbols::kHalfBlocks, Symbols::kAscii}) {
+    for (auto [c, r] : {std::pair{56, 21}, {64, 24}, {133, 50}, {267, 100}}) {
+      platform::FrameBuffer f{};
+      f[77 * 320 + 123] = 31;
+      CellGrid g;
+      g.Resize(c, r);
+      SymbolRenderer(s).Render(f, DefaultVgaPalette(), g);
+      int lit = 0;
+      for (const Cell& cell : g.cells)
+        lit += cell.bg == kWhite || (cell.ch != U' ' && cell.fg == kWhite);
+      EXPECT_GE(lit, 1) << c << "x" << r;
+    }
+  }
+}
+
+// Colours at 256 and at 16: the cube, the gray ramp, the sixteen; a dim star
+// stays a dark gray at 16 instead of going black.
+TEST(Quantize, NearestColourOfEachDepth) {
+  struct Q {
+    Rgb24 c;
+    ColourDepth depth;
+    int number;
+    Rgb24 shown;
+  };
+  for (const Q& q :
+       {Q{0xFFFFFF, ColourDepth::k256, 231, 0xFFFFFF},
+        Q{0xFF0000, ColourDepth::k256, 196, 0xFF0000},
+        Q{0x808080, ColourDepth::k256, 244, 0x808080},
+        Q{0x101010, ColourDepth::k256, 233, 0x121212}, Q{0x000000, ColourDepth::k16, 0, 0x000000},
+        Q{0xFFFFFF, ColourDepth::k16, 15, 0xFFFFFF}, Q{0xAA0000, ColourDepth::k16, 1, 0xCD0000},
+        Q{0x404040, ColourDepth::k16, 8, 0x7F7F7F}, Q{0x080808, ColourDepth::k16, 0, 0x000000},
+        Q{0x123456, ColourDepth::kTrue, 0, 0x123456}}) {
+    EXPECT_EQ(ColourNumber(q.c, q.depth), q.number) << std::hex << q.c;
+    EXPECT_EQ(Quantize(q.c, q.depth), q.shown) << std::hex << q.c;
+  }
+  // The sequences: 38;5;n and 48;5;n at 256, 30..37/90..97 and 40..47/100..107
+  // at 16.
+  CellGrid g;
+  g.Resize(2, 1);
+  g.at(0, 0) = {U'x', 0xFF0000, 0xFFFFFF};
+  g.at(1, 0) = {U'y', 0x404040, 0x000000};
+  std::string out;
+  EncodeChanges(CellGrid{}, g, out, EncodeOptions{3, 2, ColourDepth::k256});
+  EXPECT_EQ(out, "\x1b[3;4H\x1b[48;5;231m\x1b[38;5;196mx\x1b[48;5;16m\x1b[38;5;238my");
+  out.clear();
+  EncodeChanges(CellGrid{}, g, out, EncodeOptions{0, 0, ColourDepth::k16});
+  EXPECT_EQ(out, "\x1b[1;1H\x1b[107m\x1b[91mx\x1b[40m\x1b[90my");
 }
 
 struct FitCase {
@@ -105,7 +184,10 @@ struct FitCase {
 
 TEST(FitPicture, FourToThreeInTwoToOneCells) {
   for (const FitCase& c : {FitCase{160, 50, {13, 0, 133, 50}}, FitCase{320, 100, {26, 0, 267, 100}},
-                           FitCase{80, 25, {6, 0, 67, 25}}, FitCase{80, 60, {0, 15, 80, 30}}}) {
+                           FitCase{80, 25, {6, 0, 67, 25}}, FitCase{80, 24, {8, 0, 64, 24}},
+                           FitCase{80, 60, {0, 15, 80, 30}},
+                           // A huge pane gets a picture of at most 320 x 120 cells, centred.
+                           FitCase{20000, 20000, {9840, 9940, 320, 120}}}) {
     const PictureRect r = FitPicture(c.cols, c.rows, 2.0);
     EXPECT_EQ(r.x, c.want.x) << c.cols << "x" << c.rows;
     EXPECT_EQ(r.y, c.want.y) << c.cols << "x" << c.rows;

@@ -1,17 +1,37 @@
 #!/bin/sh
 # Runs `moonform --terminal` in a real terminal: a detached tmux pane of
-# 160 x 50 cells. Usage: tmux_run.sh MOONFORM CASE
+# 160 x 50 cells (TERM=tmux-256color, COLORTERM=truecolor, LANG=C.UTF-8
+# unless a case says otherwise). Usage: tmux_run.sh MOONFORM CASE
 #
 #   menu               a coloured picture appears; Down four times and Enter
 #                      (Leave) end the show with exit code 0, no file written
 #   sigterm            SIGTERM in the menu: exit status 143, nothing written
 #   sighup, sigquit,   the same for SIGHUP (129), SIGQUIT (131) and SIGINT sent
 #   sigint             from outside (130)
+#   sigusr1, sigalrm,  the same for other signals that end a process: SIGUSR1
+#   sigpipe, sigxcpu   (138), SIGALRM (142), SIGPIPE (141), SIGXCPU (152)
 #   sigterm-question   SIGTERM while the Courier questionnaire waits for an
 #                      answer: exit status 143, nothing written
 #   courier            a whole Courier application typed key by key: the file
-#                      Night_Ow.APP (1246 bytes), the closing text, exit code 0
+#                      Night_Ow.APP (1246 bytes), the closing text, exit code 0;
+#                      keys typed during the closing text are neither echoed nor
+#                      left for the shell, and the cursor's shape (ESC [3 q for
+#                      the closing text) is back to the default (ESC [0 q)
 #   small              a 70 x 20 pane: one line on standard error, exit code 69
+#   read80x24,         the first question and a typed answer read as text in
+#   read160x50         the pane at that size
+#   quit               Ctrl-\ during a question: exit code 66, no file
+#   quit-saved         Ctrl-\ once the file is saved (during the fade): exit
+#                      code 66, the file stays
+#   colours256         TERM=tmux-256color without COLORTERM: 256-colour SGRs only
+#   colours16          TERM=screen (8 colours in terminfo): the sixteen only
+#   ascii              LANG=C: no character outside ASCII on the pane
+#   dumb, noterm       TERM=dumb (--terminal), TERM unset (no front-end asked
+#                      for): one line naming TERM, exit code 69
+#   stopped            the tmux server stopped (the terminal reads nothing):
+#                      SIGTERM still ends the show at once (143), and the
+#                      terminal is restored once it reads again
+#   vanished           the tmux server killed outright: the show ends by itself
 #
 # Every case checks that the terminal is left as it was found: `stty -a` in the
 # pane reads the same before and after, and the pane is back on its main
@@ -53,40 +73,87 @@ wait_for() {
 # The pane runs this: the terminal's modes before, the show (its pid noted so
 # the test can signal exactly it), the exit status, the modes after.
 mkdir "$work/cwd"
+term=tmux-256color colorterm=truecolor lang=C.UTF-8 mode=--terminal
+case $case_name in
+  colours256) colorterm= ;;
+  colours16) term=screen colorterm= ;;
+  ascii) lang=C ;;
+  dumb) term=dumb ;;
+  # Without --terminal and without a display: the program picks the terminal
+  # by itself, and still names what is wrong with it.
+  noterm) term= mode= ;;
+esac
+if [ -n "$term" ]; then set_term="export TERM=$term"; else set_term="unset TERM"; fi
+if [ -n "$colorterm" ]; then set_ct="export COLORTERM=$colorterm"; else set_ct="unset COLORTERM"; fi
 cat >"$work/run.sh" <<EOF
 ulimit -c 0
+unset DISPLAY WAYLAND_DISPLAY
+$set_term
+$set_ct
+export LANG=$lang LC_ALL=$lang
 cd "$work/cwd"
 stty -a >"$work/stty.before"
-sh -c 'echo \$\$ >"$work/pid"; exec "\$0" --terminal --seed 7' "$moonform" 2>"$work/stderr"
+sh -c 'echo \$\$ >"$work/pid"; exec "\$0" $mode --seed 7' "$moonform" 2>"$work/stderr"
 echo \$? >"$work/rc.tmp"
 stty -a >"$work/stty.after"
+# Whatever was typed and not discarded would reach the shell now.
+timeout 1 cat >"$work/typed.after"
 mv "$work/rc.tmp" "$work/rc"
 exec sleep 600
 EOF
 
 width=160 height=50
 [ "$case_name" = small ] && width=70 height=20
+[ "$case_name" = read80x24 ] && width=80 height=24
 tmux_ -f /dev/null new-session -d -s show -x $width -y $height "sh $work/run.sh" ||
   fail "tmux could not start"
+# Every byte the show writes to the pane, for the checks of what it sent.
+tmux_ pipe-pane -o -t show "cat >>'$work/stream'"
 
 alternate_on() { [ "$(tmux_ display -p -t show '#{alternate_on}')" = 1 ]; }
 
-if [ "$case_name" = small ]; then
-  wait_for "[ -f '$work/rc' ]" 10 || fail "the show did not stop"
-  [ "$(cat "$work/rc")" = 69 ] || fail "exit status $(cat "$work/rc"), expected 69"
-  [ "$(wc -l <"$work/stderr")" -eq 1 ] || fail "expected one line, got: $(cat "$work/stderr")"
-  grep -q "80 x 25" "$work/stderr" || fail "the line doesn't say what is needed: $(cat "$work/stderr")"
-  cmp -s "$work/stty.before" "$work/stty.after" || fail "the terminal's modes changed"
-  echo "ok (small)"
-  exit 0
-fi
+case $case_name in
+  small | dumb | noterm)
+    case $case_name in
+      small) want="56 x 21" ;;
+      dumb) want="TERM=dumb" ;;
+      noterm) want="TERM is not set" ;;
+    esac
+    wait_for "[ -f '$work/rc' ]" 10 || fail "the show did not stop"
+    [ "$(cat "$work/rc")" = 69 ] || fail "exit status $(cat "$work/rc"), expected 69"
+    [ "$(wc -l <"$work/stderr")" -eq 1 ] || fail "expected one line, got: $(cat "$work/stderr")"
+    grep -qF "$want" "$work/stderr" || fail "the line doesn't say '$want': $(cat "$work/stderr")"
+    cmp -s "$work/stty.before" "$work/stty.after" || fail "the terminal's modes changed"
+    echo "ok ($case_name)"
+    exit 0
+    ;;
+esac
 
-# A picture in 24-bit colour, with something brighter than black in it.
 wait_for alternate_on 10 || fail "the show never entered the alternate screen: $(cat "$work/stderr")"
-wait_for "tmux_ capture-pane -e -p -t show | grep -Eq '(38|48);2;[1-9][0-9]*;[0-9]+;[0-9]+m'" 10 ||
-  fail "no truecolour picture on the pane"
-colours=$(tmux_ capture-pane -e -p -t show | grep -Eo '[34]8;2;[0-9]+;[0-9]+;[0-9]+' | sort -u | wc -l)
-[ "$colours" -ge 4 ] || fail "only $colours different truecolour colours on the pane"
+case $case_name in
+  colours256)
+    wait_for "tmux_ capture-pane -e -p -t show | grep -Eq '[34]8;5;[0-9]+m'" 10 ||
+      fail "no 256-colour picture on the pane"
+    tmux_ capture-pane -e -p -t show | grep -Eq '[34]8;2;' && fail "truecolour on a 256-colour terminal"
+    ;;
+  colours16)
+    wait_for "tmux_ capture-pane -e -p -t show | grep -Eq '\[(9[0-7]|3[0-7]|4[0-7]|10[0-7])(;|m)'" 10 ||
+      fail "no 16-colour picture on the pane"
+    tmux_ capture-pane -e -p -t show | grep -Eq '[34]8;[25];' && fail "more than 16 colours on the pane"
+    ;;
+  ascii)
+    wait_for "tmux_ capture-pane -e -p -t show | grep -Eq '48;2;[1-9]'" 10 || fail "no picture on the pane"
+    tmux_ capture-pane -p -t show | LC_ALL=C grep -q '[^ -~]' && fail "non-ASCII characters under LANG=C"
+    ;;
+  *)
+    # A picture in 24-bit colour, with something brighter than black in it.
+    wait_for "tmux_ capture-pane -e -p -t show | grep -Eq '(38|48);2;[1-9][0-9]*;[0-9]+;[0-9]+m'" 10 ||
+      fail "no truecolour picture on the pane"
+    colours=$(tmux_ capture-pane -e -p -t show | grep -Eo '[34]8;2;[0-9]+;[0-9]+;[0-9]+' | sort -u | wc -l)
+    [ "$colours" -ge 4 ] || fail "only $colours different truecolour colours on the pane"
+    ;;
+esac
+pane_has() { tmux_ capture-pane -p -t show | grep -qF "$1"; }
 
 answer() {
   tmux_ send-keys -t show -l "$1"
@@ -95,7 +162,8 @@ answer() {
 }
 
 case $case_name in
-  menu)
+  menu | colours256 | colours16 | ascii)
+    wait_for "pane_has courier && pane_has leave" 10 || fail "the menu words don't read"
     for k in Down Down Down Down; do
       tmux_ send-keys -t show "$k"
       sleep 0.1
@@ -103,13 +171,17 @@ case $case_name in
     tmux_ send-keys -t show Enter
     expect_rc=0
     ;;
-  sigterm | sighup | sigquit | sigint)
+  sigterm | sighup | sigquit | sigint | sigusr1 | sigalrm | sigpipe | sigxcpu)
     sleep 0.5
     case $case_name in
       sigterm) sig=TERM expect_rc=143 ;;
       sighup) sig=HUP expect_rc=129 ;;
       sigquit) sig=QUIT expect_rc=131 ;;
       sigint) sig=INT expect_rc=130 ;;
+      sigusr1) sig=USR1 expect_rc=138 ;;
+      sigalrm) sig=ALRM expect_rc=142 ;;
+      sigpipe) sig=PIPE expect_rc=141 ;;
+      sigxcpu) sig=XCPU expect_rc=152 ;;
     esac
     kill -s "$sig" "$(cat "$work/pid")"
     ;;
@@ -127,11 +199,60 @@ case $case_name in
     tmux_ send-keys -t show Down
     sleep 0.1
     tmux_ send-keys -t show Enter
-    sleep 1
+    wait_for "pane_has handle?" 10 || fail "the first question doesn't read"
     for a in "Night Owl" "none" "ALPHA, BETA, GAMMA" "two sysops" "yes" "no" "fun" "200"; do
       answer "$a"
     done
+    # Keys typed while the closing text is typed: never shown, never run.
+    wait_for "! alternate_on" 20 || fail "the show never left the alternate screen"
+    tmux_ send-keys -t show -l "xyz"
+    tmux_ send-keys -t show Enter
     expect_rc=0
+    ;;
+  read80x24 | read160x50)
+    tmux_ send-keys -t show Down
+    tmux_ send-keys -t show Enter
+    wait_for "pane_has handle?" 10 || fail "the first question doesn't read"
+    tmux_ send-keys -t show -l "Night Owl 7"
+    wait_for "pane_has 'NIGHT OWL 7'" 10 || fail "the typed answer doesn't read"
+    kill -TERM "$(cat "$work/pid")"
+    expect_rc=143
+    ;;
+  stopped)
+    sleep 0.5
+    server=$(tmux_ display -p '#{pid}')
+    kill -STOP "$server"
+    kill -TERM "$(cat "$work/pid")"
+    wait_for "[ -f '$work/rc' ]" 10 || { kill -CONT "$server"; fail "SIGTERM hung on a stopped terminal"; }
+    kill -CONT "$server"
+    expect_rc=143
+    ;;
+  vanished)
+    sleep 0.5
+    show_pid=$(cat "$work/pid")
+    kill -KILL "$(tmux_ display -p '#{pid}')"
+    wait_for "! kill -0 $show_pid 2>/dev/null" 10 || fail "the show kept running without its terminal"
+    echo "ok ($case_name)"
+    exit 0
+    ;;
+  quit)
+    tmux_ send-keys -t show Enter
+    wait_for "pane_has handle?" 10 || fail "the first question doesn't read"
+    tmux_ send-keys -t show -l "Night"
+    tmux_ send-keys -t show 'C-\'
+    expect_rc=66
+    ;;
+  quit-saved)
+    tmux_ send-keys -t show Down
+    tmux_ send-keys -t show Enter
+    wait_for "pane_has handle?" 10 || fail "the first question doesn't read"
+    for a in "Night Owl" "none" "ALPHA, BETA, GAMMA" "two sysops" "yes" "no" "fun" "200"; do
+      answer "$a"
+    done
+    wait_for "[ -f '$work/cwd/Night_Ow.APP' ]" 20 || fail "the file was not saved"
+    alternate_on || fail "the show left graphics before the way-out key could be tried"
+    tmux_ send-keys -t show 'C-\'
+    expect_rc=66
     ;;
   *)
     echo "unknown case $case_name"
@@ -144,21 +265,38 @@ rc=$(cat "$work/rc")
 [ "$rc" = "$expect_rc" ] || fail "exit status $rc, expected $expect_rc; stderr: $(cat "$work/stderr")"
 cmp -s "$work/stty.before" "$work/stty.after" ||
   fail "the terminal's modes changed: $(diff "$work/stty.before" "$work/stty.after")"
-alternate_on && fail "the pane is still on the alternate screen"
+# tmux reads the pane at its own pace: give it a moment to take the last bytes.
+# (Even a terminal that wasn't reading gets them: the pictures it hadn't read
+# are discarded to make room.)
+wait_for "! alternate_on" 5 || fail "the pane is still on the alternate screen"
+[ -s "$work/typed.after" ] && fail "typed keys reached the shell: $(cat "$work/typed.after")"
+# The stream ends with the terminal's own cursor shape and colours (tmux
+# copies it to the file as it comes).
+ends_clean() {
+  tail_bytes=$(tail -c 64 "$work/stream" | od -An -c | tr -d ' \n')
+  case $tail_bytes in
+    *'033[0m033[0q033[?25h') return 0 ;;
+    *) return 1 ;;
+  esac
+}
+wait_for ends_clean 5 || fail "the run did not end with the default cursor shape and colours: $tail_bytes"
 
-if [ "$case_name" = courier ]; then
+if [ "$case_name" = courier ] || [ "$case_name" = quit-saved ]; then
   app=$work/cwd/Night_Ow.APP
   [ -f "$app" ] || fail "no Night_Ow.APP; files: $(ls -a "$work/cwd")"
   size=$(wc -c <"$app")
   [ "$size" -eq 1246 ] || fail "Night_Ow.APP has $size bytes, not 1246"
   grep -q "He want play courier for us!!!" "$app" || fail "the Courier header is missing"
   grep -q "Night Owl" "$app" || fail "the handle is missing"
+fi
+if [ "$case_name" = courier ]; then
   screen=$(tmux_ capture-pane -p -t show)
+  printf '%s\n' "$screen" | grep -q xyz && fail "typed keys were echoed into the closing text"
   for line in "So...your applycation is save as Night_Ow.APP ! Upload it in our" \
     "WHQ and call back in ca. 48 houerz!" "I was sick!"; do
     printf '%s\n' "$screen" | grep -qF "$line" || fail "the closing screen lacks: $line"
   done
-else
+elif [ "$case_name" != quit-saved ]; then
   left=$(ls -A "$work/cwd")
   [ -z "$left" ] || fail "files were written: $left"
 fi

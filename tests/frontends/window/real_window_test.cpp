@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -24,9 +25,14 @@
 #include <thread>
 #include <vector>
 
+#include "frontends/window/x11_close.h"
+#include "platform/clock.h"
+#include "platform/text_screen.h"
 #include "runner/exit_codes.h"
+#include "support/indexed_png.h"
 #include "support/on_path.h"
 #include "support/process.h"
+#include "textmode/text_renderer.h"
 #include "window/scale_layout.h"
 
 extern char** environ;
@@ -134,10 +140,34 @@ Comparison Compare(const IndexedPicture& headless, int width, int height,
   return c;
 }
 
+// How many of the text screen's 640 x 400 pixels the window shows in
+// another colour than the golden picture, scaled back by taking the colour at
+// the middle of each pixel's block.
+int TextScreenMismatches(const testing::IndexedImage& golden, int width, int height,
+                         const std::vector<std::uint8_t>& rgb, Aspect aspect) {
+  const ScaleLayout l = ComputeScaleLayout(width, height, aspect, 640, 400);
+  int wrong = 0;
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const int sx = l.x + (2 * x + 1) * l.width / 1280;
+      const int sy = l.y + (2 * y + 1) * l.height / 800;
+      const std::uint8_t* shown = &rgb[(static_cast<std::size_t>(sy) * width + sx) * 3];
+      const auto& want = golden.palette[golden.pixels[static_cast<std::size_t>(y) * 640 + x]];
+      for (int k = 0; k < 3; ++k) {
+        if (std::abs(shown[k] - want[k]) > 2) {
+          ++wrong;
+          break;
+        }
+      }
+    }
+  }
+  return wrong;
+}
+
 class RealWindowTest : public ::testing::TestWithParam<Aspect> {
  protected:
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+    for (const char* tool : {"Xvfb", "xdotool", "import", "xprop"}) {
       if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
     }
     dir_ = fs::temp_directory_path() / ("moonform-window-" + std::to_string(::getpid()) + "-" +
@@ -178,6 +208,47 @@ class RealWindowTest : public ::testing::TestWithParam<Aspect> {
       if (window_.Wait(std::chrono::milliseconds(100))) break;
     }
     return "";
+  }
+
+  // Whether the window run's standard output has come to `want` while the
+  // run goes on.
+  bool WaitForOutput(const std::string& want) {
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < end) {
+      if (ReadFile(dir_ / "window.out") == want) return true;
+      if (window_.Wait(std::chrono::milliseconds(100))) break;
+    }
+    return false;
+  }
+
+  // The fewest pixels that differ between the window and the text mode's
+  // golden picture `name` (fixtures/textmode/NAME.png, or its blink-off
+  // twin) over a few captures.
+  int BestTextScreenMatch(const std::string& id, Aspect aspect, const std::string& name) {
+    testing::IndexedImage on;
+    testing::IndexedImage off;
+    const std::string base = std::string(MOONFORM_FIXTURES) + "/textmode/" + name;
+    if (!testing::ReadIndexedPng(base + ".png", &on) ||
+        !testing::ReadIndexedPng(base + "_blink_off.png", &off)) {
+      ADD_FAILURE() << "missing golden picture " << base << ".png";
+      return -1;
+    }
+    int best = 640 * 400;
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    do {
+      const fs::path capture = dir_ / "text.ppm";
+      if (RunCommand({"import", "-window", id, "-depth", "8", "ppm:" + capture.string()}, XEnv(),
+                     dir_) != 0)
+        continue;
+      int width = 0;
+      int height = 0;
+      std::vector<std::uint8_t> rgb;
+      if (!ReadPpm(capture, &width, &height, &rgb)) continue;
+      best = std::min({best, TextScreenMismatches(on, width, height, rgb, aspect),
+                       TextScreenMismatches(off, width, height, rgb, aspect)});
+      if (best < 640 * 400 / 100) break;
+    } while (Clock::now() < end);
+    return best;
   }
 
   fs::path dir_;
@@ -242,19 +313,139 @@ TEST_P(RealWindowTest, ShowsWhatHeadlessShowsAndRunsToItsEnd) {
     EXPECT_EQ(height, 640);
   }
 
+  // The window's identity for the desktop: its title, the logo as its icon,
+  // and no smaller than the picture at 1x.
+  std::string hints;
+  ASSERT_EQ(RunCommand({"xprop", "-id", id, "WM_NAME", "WM_NORMAL_HINTS", "_NET_WM_ICON"}, XEnv(),
+                       dir_, &hints),
+            0);
+  EXPECT_NE(hints.find("WM_NAME(STRING) = \"moonform\""), std::string::npos) << hints;
+  EXPECT_NE(
+      hints.find(aspect == Aspect::kVga ? "minimum size: 320 by 240" : "minimum size: 320 by 200"),
+      std::string::npos)
+      << hints;
+  EXPECT_NE(hints.find("Icon (144 x 144)"), std::string::npos) << hints.substr(0, 300);
+
   // Down four times to Leave, then Enter: the show runs to its end.
   ASSERT_EQ(RunCommand({"xdotool", "windowfocus", "--sync", id}, XEnv(), dir_), 0);
   ASSERT_EQ(
       RunCommand({"xdotool", "key", "--delay", "60", "Down", "Down", "Down", "Down", "Return"},
                  XEnv(), dir_),
       0);
-  const std::optional<int> code = window_.Wait(std::chrono::seconds(60));
-  ASSERT_TRUE(code.has_value()) << "the show did not end";
+  // The closing text is typed on standard output and the window shows the
+  // text screen, as the text mode's golden picture has it (the cursor in
+  // either phase of its blink), and waits.
+  EXPECT_TRUE(WaitForOutput(headless_out)) << ReadFile(dir_ / "window.out");
+  EXPECT_LT(BestTextScreenMatch(id, aspect, "closing_without_app"), 640 * 400 / 100)
+      << "the window does not show the closing screen";
+  EXPECT_FALSE(window_.Wait(std::chrono::milliseconds(500))) << "the window did not wait";
+
+  // A key ends the run.
+  ASSERT_EQ(RunCommand({"xdotool", "key", "space"}, XEnv(), dir_), 0);
+  const std::optional<int> code = window_.Wait(std::chrono::seconds(20));
+  ASSERT_TRUE(code.has_value()) << "a key at the text screen did not end the run";
   EXPECT_EQ(*code, 0) << ReadFile(dir_ / "window.err");
   EXPECT_TRUE(fs::is_empty(dir_ / "run")) << "Leave writes no file";
   const std::string out = ReadFile(dir_ / "window.out");
   EXPECT_NE(out.find(kClosingTextSample), std::string::npos) << out;
   EXPECT_EQ(out, headless_out);
+}
+
+// Closing the window at the text screen ends the run as a key does.
+TEST_P(RealWindowTest, ClosingTheWindowAtTheTextScreenEndsTheRunWithZero) {
+  if (GetParam() != Aspect::kVga) GTEST_SKIP() << "the pixel shape plays no part here";
+  {
+    std::ofstream keys(dir_ / "keys.txt");
+    keys << "key Down\nkey Down\nkey Down\nkey Down\nkey Enter\n";
+  }
+  std::string headless_out;
+  ASSERT_EQ(RunCommand({MOONFORM_BINARY, "--headless", "--keys", (dir_ / "keys.txt").string()},
+                       Environment({}), dir_, &headless_out),
+            0);
+  window_ = Child::Start({MOONFORM_BINARY, "--window", "--stats"}, XEnv(), (dir_ / "run").string(),
+                         (dir_ / "window.out").string(), (dir_ / "window.err").string());
+  const std::string id = FindWindow();
+  ASSERT_FALSE(id.empty()) << "no window; stderr: " << ReadFile(dir_ / "window.err");
+  ASSERT_EQ(RunCommand({"xdotool", "windowfocus", "--sync", id}, XEnv(), dir_), 0);
+  ASSERT_EQ(
+      RunCommand({"xdotool", "key", "--delay", "60", "Down", "Down", "Down", "Down", "Return"},
+                 XEnv(), dir_),
+      0);
+  ASSERT_TRUE(WaitForOutput(headless_out)) << ReadFile(dir_ / "window.out");
+  ASSERT_TRUE(testing::AskWindowToClose(display_, id));
+  const std::optional<int> code = window_.Wait(std::chrono::seconds(20));
+  ASSERT_TRUE(code.has_value()) << "closing the window at the text screen did not end the run";
+  EXPECT_EQ(*code, 0) << ReadFile(dir_ / "window.err");
+  EXPECT_EQ(ReadFile(dir_ / "window.out"), headless_out);
+  // --stats: one line on standard error.
+  const std::string err = ReadFile(dir_ / "window.err");
+  EXPECT_EQ(err.rfind("moonform stats: frames=", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// A runtime error stands on the window's text screen, as on the PC's screen,
+// until a key; standard error and the exit code are those of every
+// front-end.
+TEST_P(RealWindowTest, ARuntimeErrorStandsOnTheTextScreenUntilAKey) {
+  if (GetParam() != Aspect::kVga) GTEST_SKIP() << "the pixel shape plays no part here";
+  // A directory in the file's place: access denied, error 5.
+  fs::create_directories(dir_ / "run" / "Night_Ow.APP");
+  window_ =
+      Child::Start({MOONFORM_BINARY, "--window", "--seed", "3"}, XEnv(), (dir_ / "run").string(),
+                   (dir_ / "window.out").string(), (dir_ / "window.err").string());
+  const std::string id = FindWindow();
+  ASSERT_FALSE(id.empty()) << "no window; stderr: " << ReadFile(dir_ / "window.err");
+  ASSERT_EQ(RunCommand({"xdotool", "windowfocus", "--sync", id}, XEnv(), dir_), 0);
+  // Coder: the handle and seven one-letter answers.
+  std::vector<std::string> keys = {"xdotool", "key", "--delay", "60", "Return", "N", "i",     "g",
+                                   "h",       "t",   "space",   "O",  "w",      "l", "Return"};
+  for (int i = 0; i < 7; ++i) keys.insert(keys.end(), {"a", "Return"});
+  ASSERT_EQ(RunCommand(keys, XEnv(), dir_), 0);
+
+  const auto end = Clock::now() + std::chrono::seconds(30);
+  while (ReadFile(dir_ / "window.err").find('\n') == std::string::npos && Clock::now() < end) {
+    if (window_.Wait(std::chrono::milliseconds(100))) break;
+  }
+  const std::string err = ReadFile(dir_ / "window.err");
+  ASSERT_EQ(err.rfind("Runtime error 005 at ", 0), 0u) << err;
+  const std::string line = err.substr(0, err.find_first_of("\r\n"));
+
+  // The window shows that line at the top of an empty text screen, the
+  // cursor below it.
+  platform::VirtualClock clock;
+  platform::TextScreen screen(clock);
+  screen.RestoreTextMode();
+  for (const char ch : line) screen.WriteChar(static_cast<std::uint8_t>(ch));
+  screen.EndLine();
+  int best = 640 * 400;
+  for (const bool cursor_on : {true, false}) {
+    testing::IndexedImage want;
+    want.width = 640;
+    want.height = 400;
+    want.pixels.resize(textmode::kPictureBytes);
+    textmode::RenderTextScreen(screen, cursor_on, want.pixels);
+    for (const platform::Rgb6& c : textmode::TextPalette()) {
+      want.palette.push_back({pc::Expand6To8(c.r), pc::Expand6To8(c.g), pc::Expand6To8(c.b)});
+    }
+    const fs::path capture = dir_ / "error.ppm";
+    ASSERT_EQ(RunCommand({"import", "-window", id, "-depth", "8", "ppm:" + capture.string()},
+                         XEnv(), dir_),
+              0);
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+    ASSERT_TRUE(ReadPpm(capture, &width, &height, &rgb));
+    best = std::min(best, TextScreenMismatches(want, width, height, rgb, Aspect::kVga));
+  }
+  EXPECT_LT(best, 640 * 400 / 100) << "the window does not show the error";
+  EXPECT_FALSE(window_.Wait(std::chrono::milliseconds(300))) << "the window did not wait";
+
+  ASSERT_EQ(RunCommand({"xdotool", "key", "Escape"}, XEnv(), dir_), 0);
+  const std::optional<int> code = window_.Wait(std::chrono::seconds(20));
+  ASSERT_TRUE(code.has_value()) << "a key did not end the run";
+  EXPECT_EQ(*code, 5);
+  EXPECT_EQ(ReadFile(dir_ / "window.err"), err);
+  EXPECT_EQ(ReadFile(dir_ / "window.out"), "");
 }
 
 // A signal from outside in the middle of a questionnaire ends the run at once

@@ -1,13 +1,26 @@
 #include "window/screenshot.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 
 namespace moonform::frontends {
 namespace {
+
+std::set<std::string> Entries(const std::filesystem::path& d) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(d))
+    names.insert(e.path().filename().string());
+  return names;
+}
 
 TEST(RenderScreenshot4x3, EnlargesEachPixelToAFiveBySixBlock) {
   platform::FrameBuffer frame{};
@@ -38,18 +51,22 @@ TEST(SaveScreenshot, NeverOverwritesAFile) {
       std::filesystem::temp_directory_path() / ("moonform-names-" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  // Someone else's files: 0001 is taken whole, of 0002 only the 4:3 copy.
+  // Someone else's files: 0001 is taken whole, of 0002 only the 4:3 copy;
+  // 0003 is a link to nowhere, which is a taken name and never followed.
   for (const char* name : {"moonform-0001.png", "moonform-0001-4x3.png", "moonform-0002-4x3.png"}) {
     std::ofstream(dir / name) << "keep";
   }
+  std::filesystem::create_symlink(dir / "victim", dir / "moonform-0003.png");
   platform::FrameBuffer frame{};
   std::string saved;
   std::string error;
   ASSERT_TRUE(SaveScreenshot(dir.string(), frame, platform::DefaultVgaPalette(), &saved, &error))
       << error;
-  EXPECT_EQ(saved, (dir / "moonform-0003.png").string());
-  EXPECT_TRUE(std::filesystem::exists(dir / "moonform-0003-4x3.png"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "moonform-0002.png"));
+  EXPECT_EQ(saved, (dir / "moonform-0004.png").string());
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"moonform-0001.png", "moonform-0001-4x3.png",
+                                                 "moonform-0002-4x3.png", "moonform-0003.png",
+                                                 "moonform-0004.png", "moonform-0004-4x3.png"}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "victim"));
   for (const char* name : {"moonform-0001.png", "moonform-0001-4x3.png", "moonform-0002-4x3.png"}) {
     std::ifstream in(dir / name);
     std::string text;
@@ -65,7 +82,45 @@ TEST(SaveScreenshot, ReportsADirectoryItCannotWriteTo) {
   std::string error;
   EXPECT_FALSE(SaveScreenshot("/nonexistent-moonform-dir", frame, platform::DefaultVgaPalette(),
                               &saved, &error));
-  EXPECT_NE(error.find("/nonexistent-moonform-dir/moonform-0001.png"), std::string::npos) << error;
+  EXPECT_NE(error.find("/nonexistent-moonform-dir: No such file or directory"), std::string::npos)
+      << error;
+}
+
+// A size limit that the 4:3 copy crosses, in a child process: neither picture
+// stands afterwards, nothing partial is left, and the line gives the reason.
+TEST(SaveScreenshot, AFailedWriteLeavesNeitherPicture) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("moonform-limit-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  platform::FrameBuffer frame{};
+  std::uint32_t x = 7;
+  for (auto& pixel : frame) pixel = static_cast<std::uint8_t>((x = x * 134775813u + 1u) >> 24);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::signal(SIGXFSZ, SIG_IGN);
+    // The raw picture of this noise takes about 65 KB, its 4:3 copy far more.
+    const rlimit limit{200000, 200000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::string saved, error;
+    const bool ok =
+        SaveScreenshot(dir.string(), frame, platform::DefaultVgaPalette(), &saved, &error);
+    const std::string report = (ok ? "saved " + saved : error);
+    if (::write(fds[1], report.data(), report.size()) < 0) ::_exit(91);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string report;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+  ::close(fds[0]);
+  ::waitpid(pid, nullptr, 0);
+  EXPECT_NE(report.find("File too large"), std::string::npos) << report;
+  EXPECT_EQ(Entries(dir), std::set<std::string>{});
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

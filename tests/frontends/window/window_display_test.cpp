@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/halt.h"
+#include "platform/text_screen.h"
 #include "runner/exit_codes.h"
+#include "textmode/text_renderer.h"
+#include "window/window_text_mode.h"
 
 namespace moonform::frontends {
 namespace {
@@ -21,8 +26,10 @@ class WindowDisplayTest : public ::testing::Test {
   void SetUp() override { setenv("SDL_VIDEODRIVER", "dummy", 1); }
 
   std::unique_ptr<WindowDisplay> Open(int width, int height, Aspect aspect = Aspect::kVga,
-                                      std::string screenshot_dir = ".") {
+                                      std::string screenshot_dir = ".",
+                                      RendererChoice renderer = RendererChoice::kAuto) {
     WindowOptions options;
+    options.renderer = renderer;
     options.width = width;
     options.height = height;
     options.aspect = aspect;
@@ -36,12 +43,7 @@ class WindowDisplayTest : public ::testing::Test {
 
   // The presented picture, as 0xRRGGBB per pixel.
   static std::vector<std::uint32_t> ReadBack(WindowDisplay& display, int* width, int* height) {
-    SDL_GetRendererOutputSize(display.renderer(), width, height);
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(*width) * *height);
-    SDL_RenderReadPixels(display.renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
-                         *width * 4);
-    for (auto& p : pixels) p &= 0xFFFFFF;
-    return pixels;
+    return display.ReadBack(width, height);
   }
 
   static std::uint32_t Rgb(const platform::Rgb6& c) {
@@ -266,6 +268,11 @@ TEST_F(WindowDisplayTest, F12SavesBothScreenshotsAndKeepsTheShowGoing) {
     display->WaitFrame();
   }
   EXPECT_FALSE(display->keyboard().KeyPressed());
+  // The title names the files for two seconds.
+  const std::string title = SDL_GetWindowTitle(display->window());
+  EXPECT_NE(title.find("moonform-0002.png"), std::string::npos) << title;
+  while (clock_.Now() < 2'100'000'000) display->WaitFrame();
+  EXPECT_STREQ(SDL_GetWindowTitle(display->window()), "moonform");
   for (const char* name : {"moonform-0001.png", "moonform-0001-4x3.png", "moonform-0002.png",
                            "moonform-0002-4x3.png"}) {
     EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
@@ -273,15 +280,226 @@ TEST_F(WindowDisplayTest, F12SavesBothScreenshotsAndKeepsTheShowGoing) {
   std::filesystem::remove_all(dir);
 }
 
-TEST_F(WindowDisplayTest, LeavingGraphicsClosesTheWindow) {
+TEST_F(WindowDisplayTest, TakesTheCpuPathWhereTheRendererIsSoftwareOrWhereItIsTold) {
+  // SDL's dummy driver renders in software.
+  const struct {
+    RendererChoice choice;
+    PresentPath path;
+  } cases[] = {
+      {RendererChoice::kAuto, PresentPath::kCpu},
+      {RendererChoice::kCpu, PresentPath::kCpu},
+      {RendererChoice::kGpu, PresentPath::kGpu},
+  };
+  for (const auto& c : cases) {
+    auto display = Open(640, 480, Aspect::kVga, ".", c.choice);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->path(), c.path) << static_cast<int>(c.choice);
+    EXPECT_EQ(display->renderer() != nullptr, c.path == PresentPath::kGpu);
+  }
+  RendererChoice choice = RendererChoice::kGpu;
+  EXPECT_TRUE(ParseRendererChoice(nullptr, &choice));
+  EXPECT_EQ(choice, RendererChoice::kAuto);
+  EXPECT_TRUE(ParseRendererChoice("cpu", &choice));
+  EXPECT_EQ(choice, RendererChoice::kCpu);
+  EXPECT_TRUE(ParseRendererChoice("gpu", &choice));
+  EXPECT_EQ(choice, RendererChoice::kGpu);
+  EXPECT_FALSE(ParseRendererChoice("GPU!", &choice));
+}
+
+// The channel difference of two 0xRRGGBB pixels.
+int Difference(std::uint32_t a, std::uint32_t b) {
+  int most = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                                   static_cast<int>((b >> shift) & 0xFF)));
+  }
+  return most;
+}
+
+TEST_F(WindowDisplayTest, ShowsTheSamePictureOnEitherPath) {
+  const struct {
+    int width;
+    int height;
+    Aspect aspect;
+  } cases[] = {
+      {320, 240, Aspect::kVga},    {1152, 864, Aspect::kVga}, {1280, 960, Aspect::kVga},
+      {1001, 757, Aspect::kVga},   {733, 1001, Aspect::kVga}, {640, 400, Aspect::kSquare},
+      {999, 701, Aspect::kSquare},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    std::vector<std::uint32_t> pictures[2];
+    int width[2] = {0, 0};
+    int height[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+      auto display = Open(c.width, c.height, c.aspect, ".",
+                          k == 0 ? RendererChoice::kGpu : RendererChoice::kCpu);
+      ASSERT_NE(display, nullptr);
+      DrawPattern(*display);
+      display->Present();
+      pictures[k] = ReadBack(*display, &width[k], &height[k]);
+    }
+    ASSERT_EQ(width[0], width[1]);
+    ASSERT_EQ(height[0], height[1]);
+    // Equal but for the linear filter's rounding in the blended rows and
+    // columns.
+    int differing = 0;
+    int worst = 0;
+    for (std::size_t i = 0; i < pictures[0].size(); ++i) {
+      if (pictures[0][i] == pictures[1][i]) continue;
+      ++differing;
+      worst = std::max(worst, Difference(pictures[0][i], pictures[1][i]));
+    }
+    EXPECT_LE(worst, 3);
+    EXPECT_LE(differing, static_cast<int>(pictures[0].size() / 4));
+  }
+}
+
+TEST_F(WindowDisplayTest, LeavingGraphicsKeepsTheWindowForTheTextScreen) {
+  for (const RendererChoice choice : {RendererChoice::kCpu, RendererChoice::kGpu}) {
+    auto display = Open(1024, 768, Aspect::kVga, ".", choice);
+    ASSERT_NE(display, nullptr);
+    display->LeaveGraphics();
+    ASSERT_NE(display->window(), nullptr);
+    EXPECT_TRUE(display->text_mode());
+
+    // The text screen fills the same 4:3 area: 640 x 400 at 1.6 x 1.92.
+    platform::TextScreen screen(clock_);
+    screen.RestoreTextMode();
+    screen.SetColour(12);
+    for (const char ch : std::string("Runtime error 101")) screen.WriteChar(ch);
+    display->ShowText(screen, true);
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint32_t> shown = ReadBack(*display, &width, &height);
+    ASSERT_EQ(display->layout(), ComputeScaleLayout(1024, 768, Aspect::kVga, 640, 400));
+    std::vector<std::uint8_t> picture(textmode::kPictureBytes);
+    textmode::RenderTextScreen(screen, true, picture);
+    const ScaleLayout l = display->layout();
+    int wrong = 0;
+    for (int y = 0; y < 400; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        const int sx = l.x + (2 * x + 1) * l.width / 1280;
+        const int sy = l.y + (2 * y + 1) * l.height / 800;
+        const std::uint32_t want =
+            Rgb(textmode::TextPalette()[picture[static_cast<std::size_t>(y) * 640 + x]]);
+        if (Difference(shown[static_cast<std::size_t>(sy) * width + sx], want) > 0) ++wrong;
+      }
+    }
+    // Single-pixel strokes shrunk below two window pixels blend at some
+    // places; most of the screen is exact.
+    EXPECT_LT(wrong, 640 * 400 / 100) << static_cast<int>(choice);
+  }
+}
+
+TEST_F(WindowDisplayTest, AtTheTextScreenAKeyOrTheCloseEndsTheWaitWithoutHaltingTheRun) {
   auto display = Open(640, 480);
   ASSERT_NE(display, nullptr);
   display->LeaveGraphics();
-  EXPECT_EQ(display->window(), nullptr);
-  // A frame boundary after that only keeps time.
-  const std::int64_t before = clock_.Now();
+  // Shift alone and F12 don't count; a letter does.
+  PushKey(SDL_KEYDOWN, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT);
+  PushKey(SDL_KEYUP, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT);
+  display->PumpEvents();
+  EXPECT_FALSE(display->key_pressed());
+  PushKey(SDL_KEYDOWN, SDL_SCANCODE_Y, SDLK_y);
+  PushText("y");
+  display->PumpEvents();
+  EXPECT_TRUE(display->key_pressed());
+  EXPECT_FALSE(display->keyboard().KeyPressed()) << "the key is not the show's";
+
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_NO_THROW(display->PumpEvents());
+  EXPECT_TRUE(display->closed());
+}
+
+TEST_F(WindowDisplayTest, TheTextModeHandsEveryChangeOnAndWaitsForAKeyOrTheClose) {
+  struct Counter : platform::TextScreenObserver {
+    void OnWrite(const platform::TextScreen&, int, int) override { ++writes; }
+    void OnDelay(const platform::TextScreen&, int) override { ++delays; }
+    int writes = 0;
+    int delays = 0;
+  } counter;
+  for (const bool by_key : {true, false}) {
+    auto display = Open(640, 480);
+    ASSERT_NE(display, nullptr);
+    platform::TextScreen screen(clock_);
+    screen.SetObserver(&counter);
+    {
+      WindowTextMode text_mode(*display, screen, &counter);
+      display->LeaveGraphics();
+      screen.RestoreTextMode();
+      screen.WriteChar('A');
+      screen.Delay(40);
+      EXPECT_EQ(counter.writes, 1);
+      EXPECT_EQ(counter.delays, 1);
+      const std::int64_t start = clock_.Now();
+      if (by_key) {
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN);
+      } else {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+      }
+      text_mode.WaitForDismissal();
+      EXPECT_LT(clock_.Now() - start, platform::kFramePeriodNs * 3);
+      EXPECT_EQ(display->window() == nullptr, !by_key);
+    }
+    // The screen's observer slot is given back.
+    screen.WriteChar('B');
+    EXPECT_EQ(counter.writes, 2);
+    counter.writes = counter.delays = 0;
+  }
+}
+
+TEST_F(WindowDisplayTest, F12AtTheTextScreenSavesTheTextScreen) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("moonform-text-shots-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  auto display = Open(640, 480, Aspect::kVga, dir.string());
+  ASSERT_NE(display, nullptr);
+  display->LeaveGraphics();
+  platform::TextScreen screen(clock_);
+  screen.RestoreTextMode();
+  screen.WriteChar('A');
+  display->ShowText(screen, true);
+  PushKey(SDL_KEYDOWN, SDL_SCANCODE_F12, SDLK_F12);
+  display->PumpEvents();
+  EXPECT_FALSE(display->key_pressed()) << "F12 is the window's own key";
+  // One 640 x 400 picture: the PNG's IHDR holds its size.
+  std::ifstream png(dir / "moonform-0001.png", std::ios::binary);
+  ASSERT_TRUE(png) << "no screenshot";
+  std::vector<unsigned char> head(24);
+  png.read(reinterpret_cast<char*>(head.data()), 24);
+  const auto be32 = [&](int at) {
+    return head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3];
+  };
+  EXPECT_EQ(be32(16), 640);
+  EXPECT_EQ(be32(20), 400);
+  EXPECT_FALSE(std::filesystem::exists(dir / "moonform-0001-4x3.png"));
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(WindowDisplayTest, CountsFramesPicturesAndLateFramesInGraphics) {
+  auto display = Open(640, 480);
+  ASSERT_NE(display, nullptr);
+  for (int i = 0; i < 10; ++i) display->WaitFrame();
+  // A stall of 1.6 frames: the next frame starts 0.6 of a period late and is
+  // not shown.
+  clock_.SleepFor(platform::kFramePeriodNs * 8 / 5);
   display->WaitFrame();
-  EXPECT_GT(clock_.Now(), before);
+  display->LeaveGraphics();
+  display->WaitFrame();  // text mode: not counted
+  const framestats::FrameStats& stats = display->stats();
+  EXPECT_EQ(stats.frames(), 11);
+  EXPECT_EQ(stats.late(), 1);
+  // The picture of SetMode13h and those of the ten frames on time.
+  EXPECT_EQ(stats.presented(), 11);
+  EXPECT_EQ(stats.Line().rfind("moonform stats: frames=11 presented=11 late=1 present_ms_p50=", 0),
+            0u)
+      << stats.Line();
 }
 
 }  // namespace

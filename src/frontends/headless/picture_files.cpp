@@ -1,0 +1,47 @@
+#include "headless/picture_files.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "png/png_writer.h"
+#include "posix/atomic_file.h"
+
+namespace moonform::frontends {
+namespace {
+
+bool WritePng(const std::string& path, const platform::FrameBuffer& frame,
+              const platform::Palette& palette, std::string* error, AtomicFile::Stale stale,
+              AtomicFile::Sync sync) {
+  std::string reason;
+  const std::vector<std::uint8_t> encoded = EncodeScreenPng(frame, palette, &reason);
+  if (encoded.empty()) {
+    if (error) *error = "cannot write " + path + ": " + reason;
+    return false;
+  }
+  return WriteFileWhole(path, encoded, error, stale, sync);
+}
+
+bool IsFrameName(std::string_view name) {
+  return name.size() == 10 && name.ends_with(".png") && name.find_first_not_of("0123456789") == 6;
+}
+
+}  // namespace
+
+bool WriteShotPng(const std::string& path, const platform::FrameBuffer& frame,
+                  const platform::Palette& palette, std::string* error) {
+  return WritePng(path, frame, palette, error, AtomicFile::Stale::kRemove,
+                  AtomicFile::Sync::kToDisk);
+}
+
+bool WriteFramePng(const std::string& dir, long number, const platform::FrameBuffer& frame,
+                   const platform::Palette& palette, std::string* error) {
+  if (number == 1) AtomicFile::RemoveStaleTemporaries(dir, IsFrameName);
+  char name[32];
+  std::snprintf(name, sizeof name, "/%06ld.png", number);
+  return WritePng(dir + name, frame, palette, error, AtomicFile::Stale::kLeave,
+                  AtomicFile::Sync::kNone);
+}
+
+}  // namespace moonform::frontends

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "platform/display.h"
+
+namespace moonform::frontends {
+
+// Saves the visible screen as an indexed PNG at `path` (a script's shot),
+// written whole (`WriteFileWhole`): a temporary file beside it, then a
+// rename; never through a link. False with a one-line reason in `error` when
+// the file can't be written, and then nothing partial is left.
+bool WriteShotPng(const std::string& path, const platform::FrameBuffer& frame,
+                  const platform::Palette& palette, std::string* error);
+
+// Saves frame `number` of a run into `dir` as NNNNNN.png (six digits, from
+// 000001), in the same way. Frame 1 first removes the stale temporary files
+// of every frame name in `dir` (left by a run that was killed outright), so
+// that the run's thousands of frames look through the directory once. Frames
+// are not flushed to the disk one by one: a power loss may cost the last
+// frames, while a kill or a failed write still leaves each frame whole or
+// absent.
+bool WriteFramePng(const std::string& dir, long number, const platform::FrameBuffer& frame,
+                   const platform::Palette& palette, std::string* error);
+
+}  // namespace moonform::frontends

@@ -1,0 +1,182 @@
+#include "terminal/glyph_reader.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "gfx/font.h"
+#include "gfx/vga.h"
+
+namespace moonform::frontends {
+namespace {
+
+using platform::kScreenHeight;
+using platform::kScreenWidth;
+
+// A screen to draw the masks on; it never shows anything.
+class ScratchDisplay final : public platform::Display {
+ public:
+  void WaitFrame() override {}
+};
+
+// The show draws its text in the brightest entries: the prompts' top copy in
+// 240, the menu words and the answers in 255. The logo's own grays go up to
+// 249, and a shape of a darker entry is never text.
+constexpr std::uint8_t kTextColour = 240;
+// Pixels of a glyph's box (and the ring around it) that are as bright as the
+// glyph without being its own: the tails of a neighbouring capital (W reaches
+// three columns into the next cell) are no reason to miss a glyph; the
+// graded logo around a shape is.
+constexpr int kMaxStrays = 12;
+constexpr int kTinyGlyph = 3;  // pixels: the full stop and the comma
+constexpr int kEmboss = 4;     // the darker copies of a prompt lie up to 4 pixels down and right
+
+}  // namespace
+
+GlyphReader::GlyphReader() {
+  ScratchDisplay display;
+  Vga vga(display);
+  Font font(vga);
+  constexpr int kOrigin = 20;
+  const auto add = [&](char ch, bool capital) {
+    display.frame().fill(0);
+    if (capital) {
+      font.DrawCapital(static_cast<std::uint8_t>(ch), kOrigin, kOrigin, 1);
+    } else {
+      font.DrawSmall(static_cast<std::uint8_t>(ch), kOrigin, kOrigin, 1);
+    }
+    Mask m{ch, 0, 0, 0, capital, 0, 0, {}, {}};
+    int x0 = 99, y0 = 99, x1 = -99, y1 = -99, fx = 0, fy = 0;
+    for (int y = 0; y < 2 * kOrigin; ++y) {
+      for (int x = 0; x < 2 * kOrigin; ++x) {
+        if (display.frame()[y * kScreenWidth + x] == 0) continue;
+        if (m.dx.empty()) {
+          fx = x;
+          fy = y;
+        }
+        m.dx.push_back(static_cast<std::int16_t>(x - fx));
+        m.dy.push_back(static_cast<std::int16_t>(y - fy));
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+      }
+    }
+    // The box is kept relative to the first pixel, like the pixels.
+    m.x0 = static_cast<std::int8_t>(x0 - fx);
+    m.origin_dx = static_cast<std::int8_t>(kOrigin - fx);
+    m.y0 = static_cast<std::int8_t>(y0 - fy);
+    m.width = static_cast<std::uint8_t>(x1 - x0 + 1);
+    m.height = static_cast<std::uint8_t>(y1 - y0 + 1);
+    masks_.push_back(std::move(m));
+  };
+  for (const Glyph& g : SmallSet) add(static_cast<char>(g.ch), false);
+  for (const Glyph& g : CapitalSet) add(static_cast<char>(std::toupper(g.ch)), true);
+  // Larger glyphs first: where two fit the same pixels, the larger one wins.
+  std::stable_sort(masks_.begin(), masks_.end(),
+                   [](const Mask& a, const Mask& b) { return a.dx.size() > b.dx.size(); });
+}
+
+void GlyphReader::Read(const platform::FrameBuffer& frame, std::vector<ReadGlyph>& glyphs,
+                       std::vector<std::uint8_t>& shade) const {
+  glyphs.clear();
+  shade.assign(platform::kVisibleBytes, 0);
+  struct Found {
+    ReadGlyph glyph;
+    const Mask* mask;
+    int x, y;  // its first pixel
+  };
+  std::vector<Found> found;
+  const auto pixel = [&](int x, int y) { return frame[y * kScreenWidth + x]; };
+
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const std::uint8_t c = pixel(x, y);
+      if (c < kTextColour) continue;
+      for (const Mask& m : masks_) {
+        const int bx = x + m.x0, by = y + m.y0;
+        if (bx < 0 || by < 0 || bx + m.width > kScreenWidth || by + m.height > kScreenHeight) {
+          continue;
+        }
+        bool all = true;
+        for (std::size_t i = 1; i < m.dx.size() && all; ++i) {
+          all = pixel(x + m.dx[i], y + m.dy[i]) == c;
+        }
+        if (!all) continue;
+        int bright = 0, front = 0;
+        for (int yy = std::max(0, by - 1); yy < std::min(kScreenHeight, by + m.height + 1); ++yy) {
+          for (int xx = std::max(0, bx - 1); xx < std::min(kScreenWidth, bx + m.width + 1); ++xx) {
+            bright += pixel(xx, yy) >= kTextColour;
+            front += pixel(xx, yy) >= 32;
+          }
+        }
+        const int size = static_cast<int>(m.dx.size());
+        // The logo's grays stop at 249: white glyphs need no such test, and
+        // typed capitals crowd each other's boxes.
+        if (c < 250 && bright - size > std::min(kMaxStrays, size / 2)) continue;
+        // A dot or a comma is text only on the black around typed answers.
+        if (size <= kTinyGlyph && front > size) continue;
+        found.push_back({{m.ch, c, static_cast<std::int16_t>(bx), static_cast<std::int16_t>(by),
+                          m.width, m.height, static_cast<std::int16_t>(x + m.origin_dx), m.capital},
+                         &m,
+                         x,
+                         y});
+      }
+    }
+  }
+
+  // Larger finds claim their pixels first; a find mostly inside others is a
+  // part of them (the I in an E, the stem of an h).
+  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return a.mask->dx.size() > b.mask->dx.size();
+  });
+  std::vector<std::uint8_t> claimed(platform::kVisibleBytes, 0);
+  std::vector<const Found*> kept;
+  for (const Found& f : found) {
+    const ReadGlyph& g = f.glyph;
+    const Mask& m = *f.mask;
+    const auto at = [&](std::size_t i) { return (f.y + m.dy[i]) * kScreenWidth + f.x + m.dx[i]; };
+    std::size_t own = 0;
+    for (std::size_t i = 0; i < m.dx.size(); ++i) own += !claimed[at(i)];
+    if (3 * own <= m.dx.size()) continue;
+    // A darker copy of an embossed glyph lies 1 to 4 pixels down and right of
+    // a brighter one of the same shape.
+    bool copy = false;
+    for (const Found* k : kept) {
+      const int d = g.x - k->glyph.x;
+      if (k->glyph.ch == g.ch && d >= 1 && d <= kEmboss && g.y - k->glyph.y == d &&
+          k->glyph.colour > g.colour) {
+        copy = true;
+        break;
+      }
+    }
+    if (copy) continue;
+    for (std::size_t i = 0; i < m.dx.size(); ++i) claimed[at(i)] = 1;
+    kept.push_back(&f);
+  }
+
+  for (const Found* k : kept) {
+    const ReadGlyph& g = k->glyph;
+    glyphs.push_back(g);
+    for (int yy = g.y; yy < std::min<int>(kScreenHeight, g.y + g.height + kEmboss); ++yy) {
+      for (int xx = g.x; xx < std::min<int>(kScreenWidth, g.x + g.width + kEmboss); ++xx) {
+        if (pixel(xx, yy) >= 32) shade[yy * kScreenWidth + xx] = 1;
+      }
+    }
+  }
+  // Top to bottom by centre, then left to right within a line.
+  std::sort(glyphs.begin(), glyphs.end(), [](const ReadGlyph& a, const ReadGlyph& b) {
+    return 2 * a.y + a.height < 2 * b.y + b.height;
+  });
+  std::size_t first = 0;
+  while (first < glyphs.size()) {
+    const int line = 2 * glyphs[first].y + glyphs[first].height;
+    std::size_t end = first;
+    while (end < glyphs.size() && 2 * glyphs[end].y + glyphs[end].height - line <= 8) ++end;
+    std::sort(glyphs.begin() + static_cast<std::ptrdiff_t>(first),
+              glyphs.begin() + static_cast<std::ptrdiff_t>(end),
+              [](const ReadGlyph& a, const ReadGlyph& b) { return a.x < b.x; });
+    first = end;
+  }
+}
+
+}  // namespace moonform::frontends

@@ -1,0 +1,196 @@
+#include "terminal/pixel_picture.h"
+
+#include <chafa.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "pc/dac.h"
+
+namespace moonform::frontends {
+namespace {
+
+void AppendNumber(std::string& out, int v) {
+  out += std::to_string(v);
+}
+
+void AppendMove(std::string& out, const PixelPlace& place) {
+  out += "\x1b[";
+  AppendNumber(out, place.row + 1);
+  out += ';';
+  AppendNumber(out, place.col + 1);
+  out += 'H';
+}
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+void AppendBase64(std::string& out, const std::uint8_t* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; i += 3) {
+    const std::uint32_t v =
+        (std::uint32_t{p[i]} << 16) | (i + 1 < n ? p[i + 1] << 8 : 0) | (i + 2 < n ? p[i + 2] : 0);
+    out += kBase64[(v >> 18) & 63];
+    out += kBase64[(v >> 12) & 63];
+    out += i + 1 < n ? kBase64[(v >> 6) & 63] : '=';
+    out += i + 2 < n ? kBase64[v & 63] : '=';
+  }
+}
+
+void OnPngWrite(png_structp png, png_bytep data, png_size_t n) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + n);
+}
+void OnPngFlush(png_structp) {}
+void OnPngError(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+
+// The visible screen as an 8-bit indexed PNG in memory; empty when libpng
+// fails (it only can for want of memory).
+std::vector<std::uint8_t> ScreenPng(const platform::FrameBuffer& frame,
+                                    const platform::Palette& palette) {
+  std::vector<std::uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, nullptr);
+  if (!png) return out;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    out.clear();
+    return out;
+  }
+  png_set_write_fn(png, &out, OnPngWrite, OnPngFlush);
+  png_set_IHDR(png, info, platform::kScreenWidth, platform::kScreenHeight, 8,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_color plte[256];
+  for (int i = 0; i < 256; ++i) {
+    plte[i].red = pc::Expand6To8(palette[i].r);
+    plte[i].green = pc::Expand6To8(palette[i].g);
+    plte[i].blue = pc::Expand6To8(palette[i].b);
+  }
+  png_set_PLTE(png, info, plte, 256);
+  // Fast compression: a picture must be ready within a frame.
+  png_set_compression_level(png, 3);
+  png_write_info(png, info);
+  for (int y = 0; y < platform::kScreenHeight; ++y) {
+    png_write_row(png, frame.data() + y * platform::kScreenWidth);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+class KittyEncoder final : public PixelEncoder {
+ public:
+  void Encode(const platform::FrameBuffer& frame, const platform::Palette& palette,
+              const PixelPlace& place, std::string& out) override {
+    const std::vector<std::uint8_t> png = ScreenPng(frame, palette);
+    if (png.empty()) return;
+    AppendMove(out, place);
+    // Chunks of at most 4096 base64 bytes (3072 bytes of PNG), as the
+    // protocol asks.
+    constexpr std::size_t kChunk = 3072;
+    for (std::size_t at = 0; at < png.size(); at += kChunk) {
+      const bool first = at == 0, last = at + kChunk >= png.size();
+      out += "\x1b_G";
+      if (first) {
+        out += "a=T,f=100,i=1,p=1,q=2,C=1,c=";
+        AppendNumber(out, place.cols);
+        out += ",r=";
+        AppendNumber(out, place.rows);
+        out += ',';
+      }
+      out += last ? "m=0;" : "m=1;";
+      AppendBase64(out, png.data() + at, std::min(kChunk, png.size() - at));
+      out += "\x1b\\";
+    }
+  }
+};
+
+class SixelEncoder final : public PixelEncoder {
+ public:
+  SixelEncoder() {
+    term_ = chafa_term_info_new();
+    chafa_term_info_set_seq(term_, CHAFA_TERM_SEQ_BEGIN_SIXELS, "\x1bP%1;%2;%3q", nullptr);
+    chafa_term_info_set_seq(term_, CHAFA_TERM_SEQ_END_SIXELS, "\x1b\\", nullptr);
+  }
+  ~SixelEncoder() override {
+    if (canvas_) chafa_canvas_unref(canvas_);
+    chafa_term_info_unref(term_);
+  }
+  SixelEncoder(const SixelEncoder&) = delete;
+  SixelEncoder& operator=(const SixelEncoder&) = delete;
+
+  void Encode(const platform::FrameBuffer& frame, const platform::Palette& palette,
+              const PixelPlace& place, std::string& out) override {
+    if (place.cols <= 0 || place.rows <= 0 || place.width_px <= 0 || place.height_px <= 0) return;
+    if (!canvas_ || place.cols != cols_ || place.rows != rows_ || place.width_px != width_ ||
+        place.height_px != height_) {
+      Rebuild(place);
+    }
+    std::uint8_t colour[256][3];
+    for (int i = 0; i < 256; ++i) {
+      colour[i][0] = pc::Expand6To8(palette[i].r);
+      colour[i][1] = pc::Expand6To8(palette[i].g);
+      colour[i][2] = pc::Expand6To8(palette[i].b);
+    }
+    // Scaled here, each target pixel the screen pixel under its middle, so
+    // libchafa gets the picture at its final size and blends no edges.
+    const int w = cols_ * cell_w_, h = rows_ * cell_h_;
+    rgb_.resize(static_cast<std::size_t>(w) * h * 3);
+    std::uint8_t* o = rgb_.data();
+    for (int y = 0; y < h; ++y) {
+      const std::uint8_t* row =
+          frame.data() + (2 * y + 1) * platform::kScreenHeight / (2 * h) * platform::kScreenWidth;
+      for (int x = 0; x < w; ++x) {
+        const std::uint8_t* c = colour[row[(2 * x + 1) * platform::kScreenWidth / (2 * w)]];
+        *o++ = c[0];
+        *o++ = c[1];
+        *o++ = c[2];
+      }
+    }
+    chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGB8, rgb_.data(), w, h, w * 3);
+    GString* s = chafa_canvas_print(canvas_, term_);
+    AppendMove(out, place);
+    out.append(s->str, s->len);
+    g_string_free(s, TRUE);
+  }
+
+ private:
+  void Rebuild(const PixelPlace& place) {
+    if (canvas_) chafa_canvas_unref(canvas_);
+    ChafaCanvasConfig* config = chafa_canvas_config_new();
+    chafa_canvas_config_set_geometry(config, place.cols, place.rows);
+    cell_w_ = std::max(1, place.width_px / place.cols);
+    cell_h_ = std::max(1, place.height_px / place.rows);
+    chafa_canvas_config_set_cell_geometry(config, cell_w_, cell_h_);
+    chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS);
+    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+    // The screen's own pixels, not a smoothed copy of them.
+    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+    canvas_ = chafa_canvas_new(config);
+    chafa_canvas_config_unref(config);
+    cols_ = place.cols;
+    rows_ = place.rows;
+    width_ = place.width_px;
+    height_ = place.height_px;
+  }
+
+  ChafaTermInfo* term_ = nullptr;
+  ChafaCanvas* canvas_ = nullptr;
+  int cols_ = 0, rows_ = 0, width_ = 0, height_ = 0, cell_w_ = 1, cell_h_ = 1;
+  std::vector<std::uint8_t> rgb_;
+};
+
+}  // namespace
+
+std::unique_ptr<PixelEncoder> MakeKittyEncoder() {
+  return std::make_unique<KittyEncoder>();
+}
+
+std::unique_ptr<PixelEncoder> MakeSixelEncoder() {
+  return std::make_unique<SixelEncoder>();
+}
+
+}  // namespace moonform::frontends

@@ -1,0 +1,93 @@
+#include "window/window_text_mode.h"
+
+#include "textmode/text_renderer.h"
+
+namespace moonform::frontends {
+
+WindowTextMode::WindowTextMode(WindowDisplay& display, platform::TextScreen& screen,
+                               platform::TextScreenObserver* next)
+    : display_(display), screen_(screen), next_(next) {
+  screen_.SetObserver(this);
+}
+
+WindowTextMode::~WindowTextMode() {
+  screen_.SetObserver(next_);
+}
+
+void WindowTextMode::Show() {
+  if (!display_.window()) return;
+  const std::int64_t now = display_.clock().Now();
+  if (!started_) {
+    started_ = true;
+    start_ns_ = now;
+  }
+  const std::int64_t frame = (now - start_ns_) / platform::kFramePeriodNs;
+  shown_cursor_on_ = textmode::CursorBlinkOn(frame);
+  display_.ShowText(screen_, shown_cursor_on_);
+  display_.PumpEvents();
+  if (display_.closed()) display_.CloseWindow();
+}
+
+void WindowTextMode::Refresh() {
+  if (!display_.window()) return;
+  const std::int64_t frame = (display_.clock().Now() - start_ns_) / platform::kFramePeriodNs;
+  if (!started_ || textmode::CursorBlinkOn(frame) != shown_cursor_on_ || display_.TakeRedraw()) {
+    Show();
+    return;
+  }
+  display_.PumpEvents();
+  if (display_.closed()) display_.CloseWindow();
+}
+
+void WindowTextMode::WaitForDismissal() {
+  platform::FramePacer pacer(display_.clock(), platform::kFramePeriodNs);
+  display_.ClearKeyPressed();
+  Show();
+  while (display_.window() && !display_.key_pressed()) {
+    pacer.WaitNextFrame();
+    Refresh();
+  }
+}
+
+void WindowTextMode::OnRestore(const platform::TextScreen& s) {
+  if (next_) next_->OnRestore(s);
+  Show();
+}
+
+void WindowTextMode::OnWrite(const platform::TextScreen& s, int x, int y) {
+  if (next_) next_->OnWrite(s, x, y);
+}
+
+void WindowTextMode::OnNewLine(const platform::TextScreen& s, int y) {
+  if (next_) next_->OnNewLine(s, y);
+}
+
+void WindowTextMode::OnCursorMoved(const platform::TextScreen& s, int from_x, int from_y) {
+  if (next_) next_->OnCursorMoved(s, from_x, from_y);
+}
+
+void WindowTextMode::OnCursorShape(const platform::TextScreen& s) {
+  if (next_) next_->OnCursorShape(s);
+}
+
+void WindowTextMode::OnDelay(const platform::TextScreen& s, int ms) {
+  if (next_) next_->OnDelay(s, ms);
+  // What has been written so far shows during the delay, as on the PC.
+  Show();
+}
+
+void ShowErrorAndWait(WindowDisplay& display, std::string_view line) {
+  if (!display.window()) return;
+  platform::TextScreen screen(display.clock());
+  display.LeaveGraphics();
+  screen.RestoreTextMode();
+  for (const char ch : line) {
+    if (ch == '\r' || ch == '\n') break;
+    screen.WriteChar(static_cast<std::uint8_t>(ch));
+  }
+  screen.EndLine();
+  WindowTextMode text_mode(display, screen, nullptr);
+  text_mode.WaitForDismissal();
+}
+
+}  // namespace moonform::frontends

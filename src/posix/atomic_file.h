@@ -1,0 +1,116 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "posix/signal_cleanup.h"
+
+namespace moonform::frontends {
+
+// A file written aside and put in place whole: the bytes go into a hidden
+// temporary file beside the final name, `.NAME.PID-N.tmp` (created
+// exclusively, never through a link), which takes the final name by a rename
+// only when it is complete and on the disk. Whatever happens before that (a
+// failed write, a full disk, a size limit, an ending signal, `Abandon`, the
+// destructor) removes the temporary file, so the final name holds either its
+// earlier file, untouched, or the whole new one. While the temporary file
+// exists it is held by a `TemporaryFileGuard`, so an ending signal removes it
+// too.
+//
+// A run that was killed outright (SIGKILL, a power loss) can't remove its
+// temporary file; the next `Open` of the same name does, once that run is
+// gone: a `.NAME.PID-N.tmp` is stale when no process PID exists, or when
+// process PID started after the temporary file was last written (the number
+// was reused). A temporary of a live writer is never touched, nor one of this
+// process.
+//
+// A regular file that the new one replaces passes on its permission bits
+// (`mode & 0777`; set-id and sticky bits are dropped) and, when the program
+// runs as root, its owner and group (where the system can give them). A new name gets 0666 less the
+// umask.
+//
+// Every call returns 0 or the errno of what failed. Not thread-safe.
+class AtomicFile {
+ public:
+  // Whether `Open` looks for stale temporary files: a writer of many names in
+  // one directory (every frame of a run) looks once, for all of them.
+  enum class Stale { kRemove, kLeave };
+  // Whether `Commit` waits for the file and its name to reach the disk, so
+  // that not even a power loss leaves the name holding less than the whole
+  // file. Only a stream of throw-away files (every frame of a run) skips it.
+  enum class Sync { kToDisk, kNone };
+
+  AtomicFile() = default;
+  // Abandons an unfinished file.
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Starts a new file for `path` (abandoning any unfinished one): removes the
+  // stale temporary files of that name, then creates a fresh temporary file.
+  int Open(const std::string& path, Stale stale = Stale::kRemove);
+  // The temporary file's descriptor while a file is open, otherwise -1.
+  int fd() const noexcept { return fd_; }
+  // Writes all of `bytes`, as many calls as it takes. A failure abandons the
+  // file.
+  int Write(std::span<const std::uint8_t> bytes);
+  int Write(std::string_view text);
+  // Flushes the file to the disk and renames it over `path`, replacing what
+  // stands there (a link is replaced, never followed). A failure abandons the
+  // file.
+  int Commit(Sync sync = Sync::kToDisk);
+  // Flushes the file to the disk and gives it the name `path` (in the same
+  // directory as the one given to `Open`) only if nothing stands there; EEXIST
+  // when something does, in which case the file stays open for another name.
+  // Any other failure abandons the file.
+  int CommitAsNew(const std::string& path);
+  // Closes and removes the temporary file. Does nothing when no file is open.
+  void Abandon() noexcept;
+
+  // The temporary file's path while a file is open, otherwise nullptr. Reads
+  // only a fixed buffer and a lock-free flag, so a signal handler may call it.
+  const char* TemporaryPath() const noexcept;
+
+  // Removes the stale temporary files of `name` in `directory` (the rule
+  // above); `Open` does this itself. Returns how many it removed.
+  static int RemoveStaleTemporaries(const std::string& directory, std::string_view name);
+  // The same for every name for which `of_name` is true.
+  static int RemoveStaleTemporaries(const std::string& directory,
+                                    const std::function<bool(std::string_view)>& of_name);
+
+ private:
+  int Fail(int error) noexcept;
+  int Flush(Sync sync);
+
+  std::string path_;
+  std::string directory_;
+  int fd_ = -1;
+  std::array<char, 4096> temp_path_{};
+  std::atomic<bool> has_temp_{false};
+  TemporaryFileGuard guard_;
+  unsigned serial_ = 0;
+};
+
+// Writes `bytes` to `path` as an `AtomicFile`, for the program's outputs (the
+// pictures, the screen file). Only a regular file that isn't read-only (has
+// some write permission) is replaced: a read-only file, a symbolic link, a
+// directory or any other kind of file under the name is refused, so a picture
+// never goes through a link. False, with one line in `*error` that
+// names `path` and the reason, when it can't be written; nothing partial is
+// left then.
+bool WriteFileWhole(const std::string& path, std::span<const std::uint8_t> bytes,
+                    std::string* error, AtomicFile::Stale stale = AtomicFile::Stale::kRemove,
+                    AtomicFile::Sync sync = AtomicFile::Sync::kToDisk);
+
+// The reason in a message for a failure of `WriteFileWhole` or of an
+// `AtomicFile` call: strerror's text.
+std::string ReasonOf(int error);
+
+}  // namespace moonform::frontends

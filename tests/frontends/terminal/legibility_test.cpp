@@ -1,0 +1,110 @@
+// The show's text in a terminal: every prompt, the menu and a typed answer
+// read as characters at 80 x 24 and 160 x 50, and the logo reads as no text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "flow/menu.h"
+#include "gfx/font.h"
+#include "gfx/vga.h"
+#include "questionnaire/pen.h"
+#include "questionnaire/prompt.h"
+#include "support/show_rig.h"
+#include "terminal/cell_grid.h"
+#include "terminal/picture.h"
+
+namespace moonform::frontends {
+namespace {
+
+// The text of each row of the grid that has any: its cells from the first to
+// the last character (block symbols read as blanks).
+std::vector<std::string> TextRows(const CellGrid& g) {
+  std::vector<std::string> rows;
+  for (int y = 0; y < g.rows; ++y) {
+    std::string row;
+    for (int x = 0; x < g.cols; ++x) {
+      const char32_t ch = g.at(x, y).ch;
+      row.push_back(ch > U' ' && ch < 0x7F ? static_cast<char>(ch) : ' ');
+    }
+    const auto a = row.find_first_not_of(' ');
+    if (a != std::string::npos) rows.push_back(row.substr(a, row.find_last_not_of(' ') - a + 1));
+  }
+  return rows;
+}
+
+// The picture sizes of an 80 x 24 and a 160 x 50 terminal, and of the
+// smallest one the show runs in.
+const std::vector<std::pair<int, int>> kPictures = {{64, 24}, {133, 50}, {56, 21}};
+
+class Legibility : public ::testing::TestWithParam<Symbols> {};
+
+TEST_P(Legibility, EveryPromptAndATypedAnswerRead) {
+  testing::ShowRig rig;
+  rig.show.StartUp();
+  // The show's own prompt writer and font, drawing on the same screen.
+  Vga vga(rig.display);
+  Font font(vga);
+  Pen pen;
+  Prompter prompter(vga, font, pen);
+  const std::string answer = "NIGHT OWL  42/7? WE (.,!)";
+  for (std::uint8_t n = 1; n <= Phrases.size(); ++n) {
+    prompter.ShowPrompt(n);
+    for (std::size_t k = 0; k < answer.size(); ++k) {
+      font.DrawCapital(static_cast<std::uint8_t>(answer[k]), static_cast<std::int16_t>(17 + 7 * k),
+                       130, 255);
+    }
+    for (auto [cols, rows] : kPictures) {
+      CellGrid g;
+      g.Resize(cols, rows);
+      SymbolRenderer(GetParam()).Render(rig.display.frame(), rig.display.palette(), g);
+      const std::vector<std::string> text = TextRows(g);
+      ASSERT_EQ(text.size(), 2u) << "phrase " << int(n) << " at " << cols << "x" << rows;
+      EXPECT_EQ(text[0], Phrases[n - 1].Text)
+          << "phrase " << int(n) << " at " << cols << "x" << rows;
+      EXPECT_EQ(text[1], answer) << cols << "x" << rows;
+    }
+  }
+}
+
+TEST_P(Legibility, TheMenuWordsReadOneALine) {
+  testing::ShowRig rig;
+  rig.show.StartUp();
+  for (auto [cols, rows] : kPictures) {
+    CellGrid g;
+    g.Resize(cols, rows);
+    SymbolRenderer(GetParam()).Render(rig.display.frame(), rig.display.palette(), g);
+    std::vector<std::string> want;
+    for (const RoleMenu::Word& w : RoleMenu::Words) want.emplace_back(w.text);
+    EXPECT_EQ(TextRows(g), want) << cols << "x" << rows;
+  }
+}
+
+// The logo is drawn in grays up to 249 and holds every small shape; falling
+// through the cleared band and fading it never reads as text.
+TEST_P(Legibility, TheLogoNeverReadsAsText) {
+  testing::ShowRig rig;
+  rig.show.StartUp();
+  int frames = 0, lettered = 0;
+  rig.display.on_frame = [&](testing::TestDisplay& d) {
+    ++frames;
+    CellGrid g;
+    g.Resize(64, 24);
+    SymbolRenderer(GetParam()).Render(d.frame(), d.palette(), g);
+    std::vector<std::string> rows = TextRows(g);
+    if (!rows.empty()) {
+      ++lettered;
+      ADD_FAILURE() << "frame " << frames << " reads \"" << rows.front() << "\"";
+    }
+  };
+  rig.show.ExitSequence();
+  EXPECT_EQ(frames, 152);
+  EXPECT_EQ(lettered, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Symbols, Legibility,
+                         ::testing::Values(Symbols::kQuadrants, Symbols::kHalfBlocks,
+                                           Symbols::kAscii));
+
+}  // namespace
+}  // namespace moonform::frontends

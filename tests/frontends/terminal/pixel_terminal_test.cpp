@@ -1,0 +1,255 @@
+// The show as pixels in real terminals nobody here wrote: xterm started as a
+// VT340 (sixel) and kitty (the kitty graphics protocol, software OpenGL),
+// each on an X server of its own (Xvfb). A capture of the terminal's window,
+// scaled back to 320 x 200, matches the headless shot's front layer (logo,
+// arrows, menu words); Ctrl-\ then ends the run with exit code 66. Skipped
+// where a tool is missing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runner/exit_codes.h"
+#include "support/on_path.h"
+#include "support/process.h"
+#include "support/run_program.h"
+
+namespace moonform::frontends {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using testing::Child;
+using testing::Environment;
+using testing::IndexedPicture;
+using testing::OnPath;
+using testing::RunCommand;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A binary PPM (P6, maximum 255) as ImageMagick writes it.
+bool ReadPpm(const fs::path& path, int* width, int* height, std::vector<std::uint8_t>* rgb) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int max = 0;
+  if (!(in >> magic >> *width >> *height >> max) || magic != "P6" || max != 255) return false;
+  in.get();
+  rgb->resize(static_cast<std::size_t>(*width) * *height * 3);
+  in.read(reinterpret_cast<char*>(rgb->data()), static_cast<std::streamsize>(rgb->size()));
+  return static_cast<std::size_t>(in.gcount()) == rgb->size();
+}
+
+// Each front-layer pixel's colour in a capture, scaled back to 320 x 200:
+// the picture is where the capture isn't black (the terminals run on black,
+// and stars reach every edge of the picture); each screen pixel is read at
+// the middle of its block.
+struct Match {
+  int foreground = 0;         // pixels of colours 32..255 in the shot
+  int close = 0;              // ... whose colour in the capture is within the tolerance
+  int width = 0, height = 0;  // the picture's size in the capture
+};
+
+Match Compare(const IndexedPicture& shot, int width, int height,
+              const std::vector<std::uint8_t>& rgb, int tolerance) {
+  Match m;
+  int x0 = width, y0 = height, x1 = -1, y1 = -1;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+      if (p[0] + p[1] + p[2] < 48) continue;
+      x0 = std::min(x0, x);
+      y0 = std::min(y0, y);
+      x1 = std::max(x1, x);
+      y1 = std::max(y1, y);
+    }
+  }
+  if (x1 < x0) return m;
+  m.width = x1 - x0 + 1;
+  m.height = y1 - y0 + 1;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const std::uint8_t index = shot.pixels[static_cast<std::size_t>(y) * 320 + x];
+      if (index < 32) continue;
+      ++m.foreground;
+      const unsigned char* want = &shot.palette[3 * std::size_t{index}];
+      const int sx = x0 + (2 * x + 1) * m.width / 640;
+      const int sy = y0 + (2 * y + 1) * m.height / 400;
+      const std::uint8_t* shown = &rgb[(static_cast<std::size_t>(sy) * width + sx) * 3];
+      bool near = true;
+      for (int k = 0; k < 3; ++k) near = near && std::abs(shown[k] - want[k]) <= tolerance;
+      m.close += near;
+    }
+  }
+  return m;
+}
+
+struct TerminalCase {
+  const char* name;
+  const char* tool;
+  std::vector<std::string> (*command)(const std::string& run);
+  int tolerance;  // per colour component
+};
+
+// How each terminal is started: on black, about 600 x 500 pixels, running
+// `run`.
+const TerminalCase kTerminals[] = {
+    {"xterm_vt340_sixel", "xterm",
+     [](const std::string& run) {
+       return std::vector<std::string>{"xterm", "-ti",       "vt340",  "-bg", "black", "-fg",
+                                       "white", "-geometry", "100x40", "-e",  "sh",    run};
+     },
+     // libchafa picks 256 colours for the picture; the gray ramp's steps are 4 apart.
+     12},
+    {"kitty", "kitty",
+     [](const std::string& run) {
+       return std::vector<std::string>{"kitty",
+                                       "--config",
+                                       "NONE",
+                                       "-o",
+                                       "background=black",
+                                       "-o",
+                                       "initial_window_width=640",
+                                       "-o",
+                                       "initial_window_height=480",
+                                       "-o",
+                                       "remember_window_size=no",
+                                       "sh",
+                                       run};
+     },
+     // kitty scales the PNG with linear filtering: edges blend.
+     12},
+};
+
+class PixelTerminal : public ::testing::TestWithParam<TerminalCase> {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "import", GetParam().tool}) {
+      if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    dir_ = fs::temp_directory_path() /
+           ("moonform-pixels-" + std::to_string(::getpid()) + "-" + GetParam().name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "run");
+    xvfb_ = std::make_unique<testing::Xvfb>("1280x1024x24", dir_ / "xvfb.log");
+    ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start: " << ReadFile(dir_ / "xvfb.log");
+    display_ = xvfb_->display();
+  }
+  void TearDown() override {
+    terminal_.Stop();
+    xvfb_.reset();
+    if (!HasFailure() && !dir_.empty()) fs::remove_all(dir_);
+  }
+  std::vector<std::string> XEnv() {
+    return Environment({"DISPLAY=" + display_, "LIBGL_ALWAYS_SOFTWARE=1", "LANG=C.UTF-8",
+                        "ASAN_OPTIONS=detect_leaks=0"});
+  }
+
+  fs::path dir_;
+  std::string display_;
+  std::unique_ptr<testing::Xvfb> xvfb_;
+  Child terminal_;
+};
+
+TEST_P(PixelTerminal, ShowsTheMenuAsPixelsAndTheWayOutEndsTheRun) {
+  // The headless shot of the menu.
+  {
+    std::ofstream keys(dir_ / "keys.txt");
+    keys << "wait 70\nshot menu\nkey Down\nkey Down\nkey Down\nkey Down\nkey Enter\n";
+  }
+  ASSERT_EQ(RunCommand({MOONFORM_BINARY, "--headless", "--keys", (dir_ / "keys.txt").string(),
+                        "--seed", "7", "--shots", (dir_ / "shots").string()},
+                       Environment({}), dir_),
+            0);
+  const IndexedPicture shot = testing::ReadIndexedPng((dir_ / "shots" / "menu.png").string());
+  ASSERT_TRUE(shot.ok && shot.width == 320 && shot.height == 200);
+
+  // The terminal runs the show; the script notes its exit code.
+  const fs::path run = dir_ / "run.sh";
+  {
+    std::ofstream script(run);
+    script << "cd '" << (dir_ / "run").string() << "'\n"
+           << "'" << MOONFORM_BINARY << "' --terminal --seed 7 --stats 2>'"
+           << (dir_ / "err").string() << "'\n"
+           << "echo $? >'" << (dir_ / "rc.tmp").string() << "'\n"
+           << "mv '" << (dir_ / "rc.tmp").string() << "' '" << (dir_ / "rc").string() << "'\n"
+           << "sleep 60\n";
+  }
+  terminal_ =
+      Child::Start(GetParam().command(run.string()), XEnv(), "", (dir_ / "terminal.log").string());
+  std::string id;
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  while (id.empty() && Clock::now() < end) {
+    std::string out;
+    if (RunCommand({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(terminal_.pid)},
+                   XEnv(), dir_, &out) == 0 &&
+        !out.empty()) {
+      id = out.substr(0, out.find('\n'));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }
+  ASSERT_FALSE(id.empty()) << "no terminal window: " << ReadFile(dir_ / "terminal.log");
+
+  // The menu stands still while the stars move: once the front layer
+  // matches, it stays matched.
+  Match best;
+  const int tolerance = GetParam().tolerance;
+  const auto until = Clock::now() + std::chrono::seconds(20);
+  while (Clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const fs::path capture = dir_ / "capture.ppm";
+    if (RunCommand({"import", "-window", id, "-depth", "8", "ppm:" + capture.string()}, XEnv(),
+                   dir_) != 0) {
+      continue;
+    }
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> rgb;
+    if (!ReadPpm(capture, &w, &h, &rgb)) continue;
+    const Match m = Compare(shot, w, h, rgb, tolerance);
+    if (m.close > best.close) best = m;
+    if (best.foreground > 0 && best.close >= best.foreground * 99 / 100) break;
+  }
+  ASSERT_GT(best.foreground, 0) << "nothing captured";
+  // 95 % of the logo's, arrows' and words' pixels within the tolerance: a
+  // picture of character cells reaches far less (its text is a terminal
+  // font, its logo blocks).
+  EXPECT_GE(best.close, best.foreground * 95 / 100)
+      << best.close << " of " << best.foreground << " front-layer pixels close, picture "
+      << best.width << " x " << best.height << "; stderr: " << ReadFile(dir_ / "err");
+  RecordProperty("close_per_mille", best.close * 1000 / best.foreground);
+  RecordProperty("picture", std::to_string(best.width) + "x" + std::to_string(best.height));
+  // At 4:3 and larger than the screen itself.
+  EXPECT_GT(best.width, 320);
+  EXPECT_NEAR(static_cast<double>(best.width) / best.height, 4.0 / 3.0, 0.05);
+
+  // Ctrl-\ ends the run like closing the window.
+  RunCommand({"xdotool", "windowfocus", "--sync", id}, XEnv(), dir_);
+  ASSERT_EQ(RunCommand({"xdotool", "key", "--window", id, "ctrl+backslash"}, XEnv(), dir_), 0);
+  const auto quit_end = Clock::now() + std::chrono::seconds(20);
+  while (!fs::exists(dir_ / "rc") && Clock::now() < quit_end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(fs::exists(dir_ / "rc")) << "the show did not end";
+  EXPECT_EQ(ReadFile(dir_ / "rc"), std::to_string(kExitClosed) + "\n") << ReadFile(dir_ / "err");
+  EXPECT_TRUE(fs::is_empty(dir_ / "run"));
+  EXPECT_NE(ReadFile(dir_ / "err").find("moonform stats: frames="), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, PixelTerminal, ::testing::ValuesIn(kTerminals),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+}  // namespace
+}  // namespace moonform::frontends
