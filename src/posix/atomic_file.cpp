@@ -241,13 +241,14 @@ int AtomicFile::Flush(Sync sync) {
   return 0;
 }
 
-int AtomicFile::Commit(Sync sync) {
+int AtomicFile::Commit(Sync sync, const char* saved_name) {
   if (const int error = Flush(sync)) return error;
   {
     EndingSignalsBlocked blocked;
     if (::rename(temp_path_.data(), path_.c_str()) != 0) return Fail(errno);
     has_temp_.store(false, std::memory_order_release);
     guard_.Release();
+    if (saved_name != nullptr) SignalCleanup::NoteSaved(saved_name);
   }
   if (sync == Sync::kNone) return 0;
   // Make the rename itself durable. The file already stands under its name,

@@ -65,7 +65,10 @@ class AtomicFile {
   // Flushes the file to the disk and renames it over `path`, replacing what
   // stands there (a link is replaced, never followed). A failure abandons the
   // file.
-  int Commit(Sync sync = Sync::kToDisk);
+  // With `saved_name` (a fixed buffer that outlives the note), the signal
+  // clean-up learns the file was saved in the same step as the rename
+  // (`SignalCleanup::NoteSaved`), so its line is never wrong about it.
+  int Commit(Sync sync = Sync::kToDisk, const char* saved_name = nullptr);
   // Flushes the file to the disk and gives it the name `path` (in the same
   // directory as the one given to `Open`) only if nothing stands there; EEXIST
   // when something does, in which case the file stays open for another name.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "pc/cp437.h"
@@ -42,6 +43,7 @@ PosixFileSystem::PosixFileSystem(std::string directory) : directory_(std::move(d
 
 PosixFileSystem::~PosixFileSystem() {
   Abandon();
+  SignalCleanup::NoteSaved(nullptr);
 }
 
 void PosixFileSystem::Abandon() noexcept {
@@ -96,7 +98,14 @@ int PosixFileSystem::Close() {
   if (file_.fd() < 0) return dos::kDiskWrite;
   // Something may have appeared under the name while the file was written.
   if (const int error = CheckReplaceable()) return Fail(error);
-  if (const int error = file_.Commit()) return Fail(DosErrorFromErrno(error));
+  // A signal's line names the file once it stands under its name.
+  const std::string name = path_.substr(path_.rfind('/') + 1);
+  const std::size_t length = std::min(name.size(), saved_name_.size() - 1);
+  name.copy(saved_name_.data(), length);
+  saved_name_[length] = '\0';
+  if (const int error = file_.Commit(AtomicFile::Sync::kToDisk, saved_name_.data())) {
+    return Fail(DosErrorFromErrno(error));
+  }
   return dos::kNone;
 }
 

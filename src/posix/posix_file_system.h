@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "platform/file_system.h"
@@ -66,6 +67,8 @@ class PosixFileSystem final : public platform::FileSystem {
   std::string directory_;
   std::string path_;
   AtomicFile file_;
+  // The saved file's name, for the line a signal prints.
+  std::array<char, 256> saved_name_{};
 };
 
 }  // namespace moonform::frontends

@@ -16,6 +16,7 @@ namespace {
 // given back by their guards.
 struct CleanupState {
   std::atomic<void (*)()> restore{nullptr};
+  std::atomic<const char*> saved{nullptr};
   std::atomic<const char*> temporaries[TemporaryFileGuard::kMaxTemporaries] = {};
   struct sigaction previous[NSIG] = {};
   bool installed[NSIG] = {};
@@ -27,12 +28,49 @@ static_assert(std::atomic<const char*>::is_always_lock_free &&
                   std::atomic<void (*)()>::is_always_lock_free,
               "the signal handler reads these");
 
-void OnEndingSignal(int sig) {
-  const int saved_errno = errno;
+// Steps 1 and 2 of the chain: the terminal back, the temporaries gone.
+void CleanUp() {
   if (void (*restore)() = g_cleanup.restore.load()) restore();
   for (const auto& temporary : g_cleanup.temporaries) {
     if (const char* path = temporary.load()) ::unlink(path);
   }
+}
+
+// Step 3: `line` and a line end on standard error; best effort, as standard
+// error may be gone with the terminal.
+void WriteLine(char* line, std::size_t size) {
+  std::size_t length = 0;
+  while (length + 1 < size && line[length] != '\0') ++length;
+  line[length++] = '\n';
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, length);
+}
+
+std::size_t Append(char* out, std::size_t at, std::size_t size, const char* text) {
+  while (*text != '\0' && at + 1 < size) out[at++] = *text++;
+  return at;
+}
+
+// "moonform: CAUSE; NAME was saved" or "...; nothing was saved".
+void FormatEndLine(const char* cause, const char* saved, char* out, std::size_t size) {
+  if (size == 0) return;
+  std::size_t at = Append(out, 0, size, "moonform: ");
+  at = Append(out, at, size, cause);
+  at = Append(out, at, size, "; ");
+  if (saved != nullptr) {
+    at = Append(out, at, size, saved);
+    at = Append(out, at, size, " was saved");
+  } else {
+    at = Append(out, at, size, "nothing was saved");
+  }
+  out[at] = '\0';
+}
+
+void OnEndingSignal(int sig) {
+  const int saved_errno = errno;
+  CleanUp();
+  char line[320];
+  FormatEndedLine(sig, g_cleanup.saved.load(), line, sizeof line - 1);
+  WriteLine(line, sizeof line);
   // End the process the way the signal would have: the default action, taken
   // as soon as this handler returns and unblocks the signal.
   ::signal(sig, SIG_DFL);
@@ -93,6 +131,68 @@ SignalCleanup::~SignalCleanup() {
 
 void SignalCleanup::SetRestore(void (*restore)()) noexcept {
   g_cleanup.restore.store(restore);
+}
+
+void SignalCleanup::NoteSaved(const char* name) noexcept {
+  g_cleanup.saved.store(name);
+}
+
+void FormatEndedLine(int sig, const char* saved, char* out, std::size_t size) noexcept {
+  // The names of the ending signals, as shells and kill(1) spell them.
+  struct Named {
+    int sig;
+    const char* name;
+  };
+  static constexpr Named kNames[] = {
+      {SIGTERM, "SIGTERM"},     {SIGINT, "SIGINT"},   {SIGHUP, "SIGHUP"},
+      {SIGQUIT, "SIGQUIT"},     {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"},
+      {SIGALRM, "SIGALRM"},     {SIGPIPE, "SIGPIPE"}, {SIGXCPU, "SIGXCPU"},
+      {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"}, {SIGIO, "SIGIO"},
+      {SIGPWR, "SIGPWR"},       {SIGSYS, "SIGSYS"},   {SIGTRAP, "SIGTRAP"},
+      {SIGABRT, "SIGABRT"},
+#ifdef SIGSTKFLT
+      {SIGSTKFLT, "SIGSTKFLT"},
+#endif
+  };
+  char cause[40];
+  std::size_t at = 0;
+  const auto put = [&](const char* text) { at = Append(cause, at, sizeof cause, text); };
+  const auto put_number = [&](int n) {
+    char digits[12];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n > 0 && count < 11);
+    while (count > 0 && at + 1 < sizeof cause) cause[at++] = digits[--count];
+  };
+  put("ended by ");
+  const char* name = nullptr;
+  for (const Named& n : kNames) {
+    if (n.sig == sig) name = n.name;
+  }
+  if (name != nullptr) {
+    put(name);
+  } else if (sig == SIGRTMAX) {
+    put("SIGRTMAX");
+  } else if (sig >= SIGRTMIN && sig < SIGRTMAX) {
+    put("SIGRTMIN+");
+    put_number(sig - SIGRTMIN);
+  } else {
+    put("signal ");
+    put_number(sig);
+  }
+  cause[at] = '\0';
+  FormatEndLine(cause, saved, out, size);
+}
+
+void EndRunNow(const char* what, int exit_code) noexcept {
+  EndingSignalsBlocked blocked;
+  CleanUp();
+  char line[320];
+  FormatEndLine(what, g_cleanup.saved.load(), line, sizeof line - 1);
+  WriteLine(line, sizeof line);
+  ::_exit(exit_code);
 }
 
 void CatchUnlessIgnored(int sig, void (*handler)(int), int flags) noexcept {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstddef>
 
 namespace moonform::frontends {
 
@@ -26,7 +27,10 @@ namespace moonform::frontends {
 //      partial file is left behind by an interrupted write, and an earlier
 //      file of the same name stays as it was, since the new file only takes
 //      the name once it is complete;
-//   3. the signal's default action ends the process, so the exit status is
+//   3. one line on standard error says what ended the run and whether the
+//      application file was saved (`NoteSaved`): "moonform: ended by SIGTERM;
+//      Night_Ow.APP was saved" or "...; nothing was saved";
+//   4. the signal's default action ends the process, so the exit status is
 //      128 + n as the shell reports it.
 //
 // A signal that is ignored when the object is made (`nohup`, `trap '' INT`,
@@ -80,7 +84,27 @@ class SignalCleanup {
   // The hook the handler calls first, or nullptr for none. It runs inside a
   // signal handler, so it may call only async-signal-safe functions.
   void SetRestore(void (*restore)()) noexcept;
+
+  // The application file now stands under `name` (UTF-8, without its
+  // directory), or, with nullptr, no longer counts as this run's. The name
+  // lives in the caller's fixed buffer, which must stay unchanged until it is
+  // forgotten.
+  static void NoteSaved(const char* name) noexcept;
 };
+
+// The line an ending signal `sig` prints, without its line end, written into
+// `out` (at most `size` bytes, always terminated): "moonform: ended by SIGTERM;
+// NAME was saved" with `saved` as NAME, or "...; nothing was saved" for
+// nullptr. Async-signal-safe.
+void FormatEndedLine(int sig, const char* saved, char* out, std::size_t size) noexcept;
+
+// Ends the run at once from a place that can't go back to the run sequence
+// (the window system's connection lost inside its library): the same
+// clean-up as an ending signal's (the restore hook, every registered
+// temporary removed), then one line "moonform: WHAT; NAME was saved" (or
+// "...; nothing was saved") on standard error, then the process exits with
+// `exit_code` at once. Async-signal-safe.
+[[noreturn]] void EndRunNow(const char* what, int exit_code) noexcept;
 
 // Installs `handler` for `sig` unless `sig` is ignored now, which it then
 // stays; for handlers besides the ending signals' (a stop, a resize).

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -252,6 +253,40 @@ TEST_F(SignalCleanupTest, TheDispositionsFoundComeBackAfterwards) {
   }
   ::sigaction(SIGXFSZ, nullptr, &after);
   EXPECT_EQ(after.sa_handler, xfsz_before.sa_handler);
+}
+
+}  // namespace
+}  // namespace moonform::frontends
+
+namespace moonform::frontends {
+namespace {
+
+// The line an ending signal prints, made without allocating (it runs in the
+// handler): the signal's name, or its place among the real-time ones, and the
+// saved file's name; cut short, never overrun, when the buffer is small.
+TEST(FormatEndedLineTest, NamesTheSignalAndTheSavedFile) {
+  const struct {
+    int sig;
+    const char* saved;
+    std::size_t size;
+    std::string line;
+  } cases[] = {
+      {SIGTERM, nullptr, 200, "moonform: ended by SIGTERM; nothing was saved"},
+      {SIGHUP, "Night_Ow.APP", 200, "moonform: ended by SIGHUP; Night_Ow.APP was saved"},
+      {SIGRTMIN + 3, nullptr, 200, "moonform: ended by SIGRTMIN+3; nothing was saved"},
+      {SIGRTMAX, nullptr, 200, "moonform: ended by SIGRTMAX; nothing was saved"},
+      {SIGPIPE, "J\xc3\xbcrg\xc3\x86n__.APP", 200,
+       "moonform: ended by SIGPIPE; J\xc3\xbcrg\xc3\x86n__.APP was saved"},
+      {SIGTERM, nullptr, 20, "moonform: ended by "},
+      {SIGTERM, nullptr, 1, ""},
+  };
+  for (const auto& c : cases) {
+    char out[256];
+    std::memset(out, 'x', sizeof out);
+    FormatEndedLine(c.sig, c.saved, out, c.size);
+    EXPECT_EQ(std::string(out), c.line) << c.sig;
+    EXPECT_EQ(out[c.size], 'x') << "nothing is written past the buffer";
+  }
 }
 
 }  // namespace

@@ -20,8 +20,9 @@ constexpr const char* kExitCodesHelp = R"(Exit codes:
   150   the disk is write-protected
   2     a malformed command line or key script
   65    the headless key script was used up before the show ended
-  66    the window was closed, or Ctrl-\ was pressed in the terminal, before
-        the show ended (an application file already saved stays)
+  66    the window was closed, its display went away, or Ctrl-\ was pressed
+        in the terminal, before the show ended (an application file already
+        saved stays)
   69    the requested front-end can't start here
   74    a picture, the screen file or the closing text couldn't be written
   128+N the run was ended by signal N

@@ -12,6 +12,7 @@
 #include "platform/halt.h"
 #include "runner/exit_codes.h"
 #include "textmode/text_renderer.h"
+#include "window/display_loss.h"
 #include "window/key_translation.h"
 #include "window/screenshot.h"
 
@@ -125,6 +126,7 @@ bool WindowDisplay::Create(std::string* error) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (!StartVideo(true, error)) return false;
   video_started_ = true;
+  EndTheRunWhenTheDisplayGoesAway();
 
   int width = options_.width;
   int height = options_.height;

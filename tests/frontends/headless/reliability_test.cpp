@@ -156,6 +156,12 @@ std::vector<Case> Cases() {
     c.prepare = EarlierApp;
     c.exit_code = 128 + sig;
     c.app = After::kEarlier;
+    // The end is said in one line; the real-time signals by their place.
+    const std::string name = sig == SIGRTMIN   ? "SIGRTMIN+0"
+                             : sig == SIGRTMAX ? "SIGRTMAX"
+                             : sig == SIGIO    ? "SIGIO"
+                                               : "SIG" + Name(sig);
+    c.message = "moonform: ended by " + name + "; nothing was saved\n";
     cases.push_back(c);
   }
   {
@@ -164,6 +170,18 @@ std::vector<Case> Cases() {
     c.prepare = EarlierApp;
     c.exit_code = 128 + SIGTERM;
     c.app = After::kEarlier;
+    c.message = "moonform: ended by SIGTERM; nothing was saved\n";
+    cases.push_back(c);
+  }
+  {
+    // At the directory's flush, after the rename: the new file stands, and
+    // the line says so.
+    Case c{"SigtermOnceTheApplicationIsNamed", Script::kCourier,
+           "fsync:signal=" + std::to_string(SIGTERM) + ":when=2"};
+    c.prepare = EarlierApp;
+    c.exit_code = 128 + SIGTERM;
+    c.app = After::kWhole;
+    c.message = "moonform: ended by SIGTERM; Night_Ow.APP was saved\n";
     cases.push_back(c);
   }
   {

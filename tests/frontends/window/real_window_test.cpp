@@ -448,6 +448,22 @@ TEST_P(RealWindowTest, ARuntimeErrorStandsOnTheTextScreenUntilAKey) {
   EXPECT_EQ(ReadFile(dir_ / "window.out"), "");
 }
 
+// An X server that goes away mid-show ends the run as a closed window does:
+// exit code 66 and one line, not Xlib's own message and status 1.
+TEST_P(RealWindowTest, ADisplayThatGoesAwayEndsTheRunAsAClosedWindow) {
+  if (GetParam() != Aspect::kVga) GTEST_SKIP() << "the pixel shape plays no part here";
+  window_ =
+      Child::Start({MOONFORM_BINARY, "--window", "--seed", "5"}, XEnv(), (dir_ / "run").string(),
+                   (dir_ / "window.out").string(), (dir_ / "window.err").string());
+  ASSERT_FALSE(FindWindow().empty()) << "no window; stderr: " << ReadFile(dir_ / "window.err");
+  xvfb_.reset();
+  const std::optional<int> code = window_.Wait(std::chrono::seconds(20));
+  ASSERT_TRUE(code.has_value()) << "the run did not end with its display";
+  EXPECT_EQ(*code, kExitClosed);
+  EXPECT_EQ(ReadFile(dir_ / "window.err"), "moonform: the display went away; nothing was saved\n");
+  EXPECT_TRUE(fs::is_empty(dir_ / "run"));
+}
+
 // A signal from outside in the middle of a questionnaire ends the run at once
 // with 128 + n and leaves nothing in the directory, as in every front-end.
 TEST_P(RealWindowTest, ASignalDuringAQuestionLeavesNoFile) {

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace moonform::frontends {
+
+// When the window system's connection breaks (the X server stopped, the
+// remote desktop dropped), Xlib calls a handler and then ends the process
+// itself with status 1. This sets that handler to end the run as a closed
+// window does: the same clean-up as a signal's, one line on standard error
+// ("moonform: the display went away; nothing was saved", or the saved
+// file's name) and exit code `kExitClosed`. Call once the video subsystem is
+// running on X11; elsewhere it does nothing.
+void EndTheRunWhenTheDisplayGoesAway();
+
+}  // namespace moonform::frontends
