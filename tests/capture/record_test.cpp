@@ -515,6 +515,7 @@ TEST(LiveReplayTest, AWindowSessionReplaysHeadlessFrameForFrame) {
       RunMoonform({"--headless", "--keys", dir / "session.keys", "--record", dir / "replay.avi"},
                   dir / "replay");
   ASSERT_EQ(replay.exit_code, 0) << replay.err;
+  EXPECT_EQ(replay.err, "") << "every entry of the script is used, nothing goes wrong";
   EXPECT_EQ(replay.out, testing::ReadFile(dir / "live.out"));
   const std::string app = testing::ReadFile(dir / "live/Night_Ow.APP");
   EXPECT_FALSE(app.empty());

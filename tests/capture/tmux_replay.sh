@@ -95,6 +95,7 @@ record_replay="--record $work/replay.avi"
   fail "the replay failed: $(cat "$work/replay.err")"
 cmp -s "$work/live/Night_Ow.APP" "$work/replay/Night_Ow.APP" ||
   fail "the application files differ"
+[ ! -s "$work/replay.err" ] || fail "the replay said: $(cat "$work/replay.err")"
 if [ "$mode" = full ]; then
   [ "$(wc -l <"$work/stderr")" -eq 1 ] || fail "expected one line on stderr: $(cat "$work/stderr")"
   grep -q "^moonform: recording $work/live.avi stopped: cannot write" "$work/stderr" ||
