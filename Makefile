@@ -26,9 +26,10 @@ run: build
 	@$(BIN) $(ARGS); code=$$?; \
 	  if [ $$code -ne 0 ]; then echo "moonform ended with exit code $$code (see moonform --help)"; fi
 
-# The headless demonstration: a walk through the menu, pictures in out/demo/.
+# The headless demonstration: a walk through the menu, pictures and a video
+# in out/demo/.
 demo: build
-	$(BIN) --headless --keys assets/demo.keys --shots out/demo
+	$(BIN) --headless --keys assets/demo.keys --shots out/demo --record out/demo/demo.mp4
 
 # The program alone: no tests, no benchmarks, none of their packages.
 build:

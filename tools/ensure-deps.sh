@@ -12,6 +12,7 @@ build_packages=(
   cmake ninja-build g++ pkg-config
   libpng-dev libcli11-dev nlohmann-json3-dev
   libsdl2-dev libx11-dev libchafa-dev libncurses-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
 )
 # The test and benchmark frameworks; the benchmarks also compare libchafa.
 test_framework_packages=(libgtest-dev libbenchmark-dev)
@@ -19,9 +20,9 @@ bench_packages=(libbenchmark-dev libchafa-dev)
 # What the tests drive besides the build: a virtual X server and a way to type
 # into it and capture it, a terminal multiplexer, two terminals with pixel
 # graphics (xterm for sixel, kitty for its own protocol on software OpenGL),
-# and strace, which injects signals and file-system errors at an exact system
-# call.
-test_packages=(xvfb xdotool x11-utils imagemagick tmux xterm kitty libgl1-mesa-dri strace)
+# strace, which injects signals and file-system errors at an exact system
+# call, and FFmpeg's own tools to probe and decode the recorded videos.
+test_packages=(xvfb xdotool x11-utils imagemagick tmux xterm kitty libgl1-mesa-dri strace ffmpeg)
 # The web page: Emscripten builds it (Node.js comes with it); its test drives
 # Debian's Chromium with the npm package playwright-core.
 web_packages=(emscripten)

@@ -64,6 +64,9 @@ class TextScreen final : public TextConsole {
 
   // Attaches one observer, or none with nullptr.
   void SetObserver(TextScreenObserver* observer) { observer_ = observer; }
+  // The observer attached, or nullptr: one that joins another passes its
+  // calls on.
+  TextScreenObserver* observer() const { return observer_; }
 
   void RestoreTextMode() override;
   void SetColour(std::uint8_t colour) override { colour_ = colour & 0x0F; }

@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "capture/video_kind.h"
 #include "runner/exit_codes.h"
 
 namespace moonform::frontends {
@@ -91,7 +92,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->excludes(headless_flag)
       ->excludes(window_flag);
   app.add_flag("--fullscreen", cmd.fullscreen,
-               "Start the window full screen (Alt+Enter switches; F12 saves a screenshot)")
+               "Start the window full screen (Alt+Enter switches; F12 saves a screenshot, "
+               "Ctrl+F12 starts and stops a video)")
       ->excludes(headless_flag)
       ->excludes(terminal_flag);
   app.add_flag("--stats", cmd.stats,
@@ -130,6 +132,18 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->check(kNonEmpty)
       ->needs(headless_flag);
 
+  auto* record = app.add_option("--record", cmd.record,
+                                "Record the run as a video: FILE.avi (lossless ZMBV, 640 x 400) "
+                                "or FILE.mp4 (H.264, 1280 x 960)")
+                     ->type_name("FILE")
+                     ->check(kNonEmpty);
+  app.add_option("--record-keys", cmd.record_keys,
+                 "Write the session as a key script (with its seed) that replays it with "
+                 "--headless --keys FILE")
+      ->type_name("FILE")
+      ->check(kNonEmpty)
+      ->excludes(headless_flag);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {
@@ -150,6 +164,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       return UsageError("--seed '" + seed +
                         "': the seed is a whole number from 0 to 4294967295, in decimal digits");
     }
+  }
+  if (*record && !capture::VideoKindOf(cmd.record)) {
+    return UsageError(capture::UnknownVideoKindLine(cmd.record));
   }
   if (headless) cmd.front_end = FrontEnd::kHeadless;
   if (window) cmd.front_end = FrontEnd::kWindow;

@@ -22,6 +22,11 @@ struct CommandLine {
   std::string frames_dir;  // every displayed frame, numbered
   std::string screen_out;  // the final text screen as JSON
 
+  // Every front-end but the page: the run as a video (.avi or .mp4).
+  std::string record;
+  // The window and the terminal: the session as a key script that replays it
+  // headless.
+  std::string record_keys;
   // Terminal: how pictures are drawn: auto, kitty, sixel or symbols.
   std::string terminal_graphics = "auto";
 

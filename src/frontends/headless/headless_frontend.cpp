@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
+#include "capture/session_capture.h"
 #include "headless/picture_files.h"
 #include "headless/screen_json.h"
 #include "platform/halt.h"
@@ -49,6 +51,7 @@ void HeadlessDisplay::WaitFrame() {
       throw OutputFailed(error);
     }
   }
+  if (frame_hook_) frame_hook_();
   pacer_.WaitNextFrame();
 }
 
@@ -125,6 +128,8 @@ int RunHeadless(const CommandLine& cmd) {
     return kExitOutputFailed;
   }
 
+  // --seed wins over the script's own.
+  const std::optional<std::uint32_t> seed = script->seed;
   platform::VirtualClock clock;
   HeadlessDisplay display(clock, cmd.frames_dir);
   HeadlessKeyboard keyboard(std::move(*script), display, [&](const std::string& name) {
@@ -138,8 +143,17 @@ int RunHeadless(const CommandLine& cmd) {
   PosixFileSystem files;
   SignalCleanup signals;
   ConsoleHooks hooks(screen, nullptr);
-  const RunOutcome outcome =
-      RunShow(Platform{display, keyboard, screen, clock, files}, ShowOptions{cmd.seed}, hooks);
+  std::optional<capture::SessionCapture> capture;
+  if (!cmd.record.empty()) {
+    // Headless time is virtual: encoding on the show's thread costs the show
+    // nothing.
+    capture.emplace(cmd.record, capture::Encoding::kOnTheShowsThread, "", 0, display, keyboard,
+                    screen);
+    display.set_frame_hook([&capture] { capture->FrameBoundary(); });
+  }
+  const RunOutcome outcome = RunShow(Platform{display, keyboard, screen, clock, files},
+                                     ShowOptions{cmd.seed ? cmd.seed : seed}, hooks);
+  if (capture) capture->Finish();
   int exit_code = outcome.exit_code;
   if (!outcome.halt) {
     if (const int line = keyboard.FirstUnusedLine()) {

@@ -73,6 +73,20 @@ std::string Shown(std::string_view text) {
   return out;
 }
 
+// Decimal digits alone, leading zeros allowed, at most 4294967295.
+std::optional<std::uint32_t> ParseDecimalSeed(std::string_view s) {
+  if (s.empty() || s.size() > 20 ||
+      !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  unsigned long long value = 0;
+  for (char c : s) {
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 4294967295ull) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
 std::string_view TrimmedStart(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   return s;
@@ -92,6 +106,13 @@ std::optional<platform::KeyStroke> KeyByName(std::string_view name) {
   if (auto letter = ModifiedLetter(name, "Ctrl-")) return pc::CtrlLetter(*letter);
   if (auto letter = ModifiedLetter(name, "Alt-")) return pc::AltLetter(*letter);
   long n = 0;
+  constexpr std::string_view kExt = "Ext-";
+  if (name.size() > kExt.size() && EqualsIgnoringCase(name.substr(0, kExt.size()), kExt)) {
+    if (ParseNumber(name.substr(kExt.size()), n) && n >= 1 && n <= 255) {
+      return pc::Extended(static_cast<std::uint8_t>(n));
+    }
+    return std::nullopt;
+  }
   if (ParseNumber(name, n) && n >= 0 && n <= 255) {
     return platform::KeyStroke{static_cast<std::uint8_t>(n), 0};
   }
@@ -179,8 +200,16 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string* erro
       }
       add(ScriptShot{std::string(name)});
       script.has_shots = true;
+    } else if (word == "seed") {
+      const std::optional<std::uint32_t> seed = ParseDecimalSeed(argument);
+      if (!seed) {
+        return fail("'seed' needs a whole number from 0 to 4294967295, not '" + Shown(argument) +
+                    "'");
+      }
+      if (script.seed) return fail("a second 'seed' (a script has at most one)");
+      script.seed = seed;
     } else {
-      return fail("unknown entry '" + Shown(word) + "' (expected type, key, wait or shot)");
+      return fail("unknown entry '" + Shown(word) + "' (expected type, key, wait, shot or seed)");
     }
   }
   return script;

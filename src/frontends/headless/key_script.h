@@ -22,12 +22,16 @@ namespace moonform::frontends {
 //               included; a tab within TEXT is refused (write key Tab)
 //   key NAME    one key: Enter, Backspace, Tab, Esc, Space, Up, Down, Left,
 //               Right, Home, End, PgUp, PgDn, Ins, Del, F1..F10, Ctrl-A..Ctrl-Z,
-//               Alt-A..Alt-Z, or a number 0..255 for one raw character (key 0
-//               is the character 0 and then scan code 0, as the BIOS gives
-//               it)
+//               Alt-A..Alt-Z, Ext-N for another extended key (character 0,
+//               scan code N from 1 to 255), or a number 0..255 for one raw
+//               character (key 0 is the character 0 and then scan code 0, as
+//               the BIOS gives it)
 //   wait N      N more frames pass before the next key is offered; the waits
 //               of a script add up to at most `kMaxWaitFrames`
 //   shot NAME   save the screen as NAME.png in the shots directory
+//   seed N      the stars' random seed (as `--seed N`, which wins over it);
+//               at most one in a script. A session recorded with
+//               `--record-keys` starts with it.
 //
 // Blanks and tabs around a key name, a wait's number or a shot's name don't
 // count. A script holds no NUL byte.
@@ -52,6 +56,7 @@ struct KeyScript {
   // The script line of each step, where the script was read from text.
   std::vector<int> lines;
   bool has_shots = false;
+  std::optional<std::uint32_t> seed;
 };
 
 // The most frames a script may wait in all: about four hours of the show at

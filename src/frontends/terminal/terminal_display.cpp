@@ -17,6 +17,7 @@ TerminalDisplay::TerminalDisplay(TerminalSession& session, platform::Clock& cloc
       depth_(depth) {}
 
 void TerminalDisplay::WaitFrame() {
+  if (frame_hook_) frame_hook_();
   stats_.Frame();
   PumpInput();
   Flush();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -66,6 +67,10 @@ class TerminalDisplay : public platform::Display {
   PcKeyboard& keyboard() { return keyboard_; }
   const framestats::FrameStats& stats() const { return stats_; }
 
+  // Called at the start of every frame wait, with the frame as it shows:
+  // where a recording takes its frames.
+  void set_frame_hook(std::function<void()> hook) { frame_hook_ = std::move(hook); }
+
  protected:
   // Enters graphics; throws `ShowHalted` when the terminal refuses.
   void OnEnterGraphics() override;
@@ -86,6 +91,7 @@ class TerminalDisplay : public platform::Display {
   ColourDepth depth_;
   KeyDecoder decoder_;
   PcKeyboard keyboard_;
+  std::function<void()> frame_hook_;
   framestats::FrameStats stats_;
 
   Graphics wanted_ = Graphics::kSymbols;

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 
+#include "capture/session_capture.h"
 #include "platform/text_screen.h"
 #include "posix/console_hooks.h"
 #include "posix/posix_file_system.h"
@@ -63,12 +64,20 @@ int RunTerminal(const CommandLine& cmd) {
   platform::TextScreen console(clock);
   ConsoleHooks hooks(console, [&session] { session.LeaveGraphics(); });
   hooks.mirror().SetAscii(!caps.utf8);
-  const int code = RunShow(Platform{display, display.keyboard(), console, clock, files},
-                           ShowOptions{cmd.seed}, hooks)
+  // A recorded key script holds the seed, so a run without --seed picks its
+  // own here, as the show would.
+  const std::uint32_t seed = cmd.seed ? *cmd.seed : clock.TimeOfDay();
+  capture::SessionCapture capture(cmd.record, capture::Encoding::kOwnThread, cmd.record_keys, seed,
+                                  display, display.keyboard(), console);
+  display.set_frame_hook([&capture] { capture.FrameBoundary(); });
+  const int code = RunShow(Platform{display, capture.keyboard(), console, clock, files},
+                           ShowOptions{seed}, hooks)
                        .exit_code;
   // Input typed ahead goes, the terminal's modes, cursor shape and colours
   // come back.
   session.Finish();
+  // A recording's failure line, if any, on the terminal as it was found.
+  capture.Finish();
   if (cmd.stats) std::cerr << display.stats().Line() << "\n" << std::flush;
   return code;
 }

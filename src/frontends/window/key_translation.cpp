@@ -68,7 +68,9 @@ WindowKey TranslateKeyDown(SDL_Scancode scancode, SDL_Keycode key, std::uint16_t
     if (modifiers & KMOD_ALT) return {WindowKey::Action::kToggleFullscreen, {}, false};
     return Stroke(13, 28);
   }
-  if (key == SDLK_F12) return {WindowKey::Action::kScreenshot, {}, false};
+  if (key == SDLK_F12) {
+    return {ctrl ? WindowKey::Action::kRecordVideo : WindowKey::Action::kScreenshot, {}, false};
+  }
   if (key == SDLK_BACKSPACE) return Stroke(8, 14);
   if (key == SDLK_TAB) return Stroke(9, 15);
   if (key == SDLK_ESCAPE) return Stroke(27, 1);

@@ -17,6 +17,7 @@ struct WindowKey {
     kStroke,            // `stroke` goes to the show
     kToggleFullscreen,  // Alt+Enter: the window's own key, not the show's
     kScreenshot,        // F12: the window's own key, not the show's
+    kRecordVideo,       // Ctrl+F12: starts or stops a video, the window's own
   };
   Action action = Action::kNone;
   platform::KeyStroke stroke;

@@ -243,6 +243,7 @@ void WindowDisplay::OnLeaveGraphics() {
 }
 
 void WindowDisplay::WaitFrame() {
+  if (frame_hook_) frame_hook_();
   pacer_.WaitNextFrame();
   if (!window_) return;
   if (!text_mode_) stats_.Frame();
@@ -418,7 +419,7 @@ void WindowDisplay::SetTitle(const std::string& title) {
 void WindowDisplay::UpdateTitle() {
   if (!title_note_.empty() && clock_.Now() >= title_note_until_) {
     title_note_.clear();
-    SetTitle("moonform");
+    SetTitle(title_);
   }
 }
 
@@ -502,6 +503,13 @@ void WindowDisplay::HandleKeyDown(const SDL_KeyboardEvent& event) {
       return;
     case WindowKey::Action::kScreenshot:
       TakeScreenshot();
+      return;
+    case WindowKey::Action::kRecordVideo:
+      if (record_toggle_) {
+        const std::string recording = record_toggle_();
+        title_ = recording.empty() ? "moonform" : recording;
+        if (title_note_.empty()) SetTitle(title_);
+      }
       return;
     case WindowKey::Action::kStroke:
       keyboard_.Press(key, {translated.stroke}, clock_.Now());

@@ -91,6 +91,15 @@ class WindowDisplay : public platform::Display {
   // The keys typed into the window, for the show to read.
   PcKeyboard& keyboard() { return keyboard_; }
 
+  // Called at the start of every frame wait, with the frame as it shows:
+  // where a recording takes its frames.
+  void set_frame_hook(std::function<void()> hook) { frame_hook_ = std::move(hook); }
+  // Called on Ctrl+F12; returns the window's title while the recording it
+  // started runs, or "" when it stopped one (the title is "moonform" again).
+  void set_record_toggle(std::function<std::string()> toggle) {
+    record_toggle_ = std::move(toggle);
+  }
+
   // Shows the frame buffer through the palette now: palette lookup,
   // nearest-neighbour prescale and linear scale to the window, on the path
   // chosen at `Open`. `WaitFrame` calls it once a frame; exposed for
@@ -171,6 +180,8 @@ class WindowDisplay : public platform::Display {
   platform::FramePacer pacer_;
   std::int64_t last_present_ = 0;
   PcKeyboard keyboard_;
+  std::function<void()> frame_hook_;
+  std::function<std::string()> record_toggle_;
 
   bool video_started_ = false;
   PresentPath path_ = PresentPath::kGpu;
@@ -195,6 +206,7 @@ class WindowDisplay : public platform::Display {
   bool redraw_ = false;
   std::vector<std::uint8_t> text_picture_;
   // The title's note of a saved screenshot, and when it goes again.
+  std::string title_ = "moonform";  // shown when no note is
   std::string title_note_;
   std::int64_t title_note_until_ = 0;
 

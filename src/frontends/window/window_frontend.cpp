@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
+#include "capture/session_capture.h"
 #include "platform/text_screen.h"
 #include "posix/console_hooks.h"
 #include "posix/posix_file_system.h"
@@ -51,8 +53,24 @@ int RunWindow(const CommandLine& cmd) {
   // After the window's SDL start, so these handlers are the ones in force: a
   // signal removes an unfinished application file and ends the run at once.
   SignalCleanup signals;
-  const RunOutcome outcome = RunShow(Platform{*display, display->keyboard(), console, clock, files},
-                                     ShowOptions{cmd.seed}, hooks);
+  // A recorded key script holds the seed, so a run without --seed picks its
+  // own here, as the show would.
+  const std::uint32_t seed = cmd.seed ? *cmd.seed : clock.TimeOfDay();
+  capture::SessionCapture capture(cmd.record, capture::Encoding::kOwnThread, cmd.record_keys, seed,
+                                  *display, display->keyboard(), console);
+  display->set_frame_hook([&capture] { capture.FrameBoundary(); });
+  // Ctrl+F12 starts and stops a numbered video beside the screenshots; the
+  // title says so while it runs.
+  display->set_record_toggle([&capture, dir = options.screenshot_dir] {
+    const std::string started = capture.ToggleVideo(dir);
+    return started.empty()
+               ? std::string()
+               : "moonform - recording " + std::filesystem::path(started).filename().string();
+  });
+  const RunOutcome outcome = RunShow(Platform{*display, capture.keyboard(), console, clock, files},
+                                     ShowOptions{seed}, hooks);
+  // The video and the key script are complete before the window waits.
+  capture.Finish();
   // The screen stays until a key or the window's close, after the closing
   // messages and after a runtime error alike.
   if (!outcome.halt) {

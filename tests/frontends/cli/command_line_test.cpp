@@ -51,6 +51,17 @@ TEST(CommandLineTest, ReadsWhatEachFrontEndIsGiven) {
   EXPECT_EQ(terminal.options->front_end, FrontEnd::kTerminal);
   EXPECT_EQ(terminal.options->terminal_graphics, "sixel");
   EXPECT_TRUE(terminal.options->stats);
+
+  // Recording: a video in every native front-end, a key script in the live
+  // ones; the video's extension in any case.
+  for (const char* video : {"run.avi", "run.mp4", "RUN.AVI", "dir.x/run.Mp4"}) {
+    const ParsedCommandLine recorded =
+        Parse({"--terminal", "--record", video, "--record-keys", "s"});
+    ASSERT_TRUE(recorded.options) << recorded.error;
+    EXPECT_EQ(recorded.options->record, video);
+    EXPECT_EQ(recorded.options->record_keys, "s");
+  }
+  EXPECT_TRUE(Parse({"--headless", "--keys", "k", "--record", "x.avi"}).options);
 }
 
 TEST(CommandLineTest, HelpAndVersionAnswerOnStandardOutput) {
@@ -59,7 +70,7 @@ TEST(CommandLineTest, HelpAndVersionAnswerOnStandardOutput) {
   EXPECT_EQ(help.exit_code, 0);
   for (const char* word : {"--headless", "--window", "--terminal", "--keys", "--seed", "--shots",
                            "--frames", "--screen-out", "--aspect", "--terminal-graphics", "--stats",
-                           "Ctrl-\\", "Exit codes", "65", "101"}) {
+                           "--record", "--record-keys", "Ctrl-\\", "Exit codes", "65", "101"}) {
     EXPECT_NE(help.output.find(word), std::string::npos) << word;
   }
   const ParsedCommandLine version = Parse({"--version"});
@@ -104,6 +115,12 @@ TEST(CommandLineTest, MalformedCommandLinesGetOneLineAndTheUsageCode) {
       {{"--seed", "0x10"}, "--seed '0x10'"},
       {{"--seed", "4294967296"}, "--seed '4294967296'"},
       {{"--seed", "99999999999"}, "--seed '99999999999'"},
+      // A video is .avi or .mp4; a key script is recorded from a live session.
+      {{"--record", "run.mkv"}, "--record run.mkv: the video's kind follows its extension, .avi"},
+      {{"--record", "avi"}, ".mp4"},
+      {{"--record", ".avi"}, ".avi (lossless ZMBV"},
+      {{"--record", ""}, "--record: was given an empty name"},
+      {{"--headless", "--keys", "k", "--record-keys", "s"}, "--headless excludes --record-keys"},
   };
   for (const auto& c : cases) {
     std::string args;

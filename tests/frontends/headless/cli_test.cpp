@@ -214,6 +214,22 @@ TEST(HeadlessCliTest, TheSameSeedGivesTheSameFrames) {
   // Leading zeros change nothing, however many.
   EXPECT_EQ(a, run("007", "d"));
   EXPECT_EQ(a, run("000000000000007", "e"));
+
+  // A script's own seed is the seed when --seed is not given, and --seed wins
+  // over it.
+  const std::string seeded = dir.Write("seeded.keys", std::string("seed 7\n") + kLeaveScript);
+  auto run_seeded = [&](std::vector<std::string> seed, const char* out) {
+    std::vector<std::string> args = {"--headless", "--keys", seeded, "--shots", dir / out};
+    args.insert(args.end(), seed.begin(), seed.end());
+    const auto r = RunMoonform(args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::ifstream in(dir / (std::string(out) + "/menu.png"), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  EXPECT_EQ(run_seeded({}, "d"), a);
+  EXPECT_EQ(run_seeded({"--seed", "8"}, "e"), run("8", "f"));
 }
 
 }  // namespace

@@ -33,7 +33,9 @@ TEST(KeyScriptTest, ReadsEveryKindOfEntry) {
       "key \t Up\n"
       "wait\t3\n"
       "shot\tlast\n"
-      "type\tb \n";
+      "type\tb \n"
+      "key Ext-15\n"
+      "seed 0042 \n";
   std::string error;
   const auto script = ParseKeyScript(text, &error);
   ASSERT_TRUE(script) << error;
@@ -63,13 +65,16 @@ TEST(KeyScriptTest, ReadsEveryKindOfEntry) {
       ScriptShot{"last"},
       Key('b'),
       Key(' '),
+      Key(0, 15),
   };
   EXPECT_EQ(script->steps, want);
   // Each step knows its line, for the report of entries a run didn't use.
   const std::vector<int> lines = {3,  3,  3,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
-                                  15, 16, 17, 18, 18, 18, 19, 20, 21, 22, 23, 23};
+                                  15, 16, 17, 18, 18, 18, 19, 20, 21, 22, 23, 23, 24};
   EXPECT_EQ(script->lines, lines);
   EXPECT_TRUE(script->has_shots);
+  EXPECT_EQ(script->seed, 42u);
+  EXPECT_FALSE(ParseKeyScript("key Enter\n", &error)->seed);
 }
 
 TEST(KeyScriptTest, AByteOrderMarkAtTheStartIsSkipped) {
@@ -113,6 +118,12 @@ TEST(KeyScriptTest, MalformedLinesNameTheirLineAndTheFault) {
       {"key 256\n", "line 1: unknown key name '256'"},
       {"key F11\n", "line 1: unknown key name 'F11'"},
       {"key Ctrl-1\n", "line 1: unknown key name 'Ctrl-1'"},
+      {"key Ext-0\n", "line 1: unknown key name 'Ext-0'"},
+      {"key Ext-256\n", "line 1: unknown key name 'Ext-256'"},
+      {"seed\n", "line 1: 'seed' needs a whole number from 0 to 4294967295"},
+      {"seed 4294967296\n", "line 1: 'seed' needs a whole number"},
+      {"seed -1\n", "line 1: 'seed' needs a whole number"},
+      {"seed 1\nseed 1\n", "line 2: a second 'seed'"},
       {"wait\n", "line 1: 'wait' needs a number of frames"},
       {"wait -3\n", "line 1: 'wait' needs a number of frames"},
       {"wait 3x\n", "line 1: 'wait' needs a number of frames"},

@@ -117,6 +117,9 @@ TEST(TranslateKeyDown, KeepsTheWindowsOwnKeysFromTheShow) {
        WindowKey::Action::kToggleFullscreen},
       {"F12", SDL_SCANCODE_F12, SDLK_F12, kNone, WindowKey::Action::kScreenshot},
       {"Shift+F12", SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT, WindowKey::Action::kScreenshot},
+      {"Ctrl+F12", SDL_SCANCODE_F12, SDLK_F12, KMOD_LCTRL, WindowKey::Action::kRecordVideo},
+      {"AltGr+F12", SDL_SCANCODE_F12, SDLK_F12, KMOD_RALT | KMOD_LCTRL,
+       WindowKey::Action::kScreenshot},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

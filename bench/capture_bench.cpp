@@ -1,0 +1,177 @@
+// The cost of recording: a whole Distro run (intro, menu, questionnaire,
+// fade, closing screen) recorded headless into .avi and .mp4, beside the same
+// run unrecorded (the floor). Reported: frames encoded a second, that rate
+// as a multiple of the show's real time (70.086 frames a second; goals 10x
+// for .avi, 2x for .mp4), and the video's bytes per second of show.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture/screen_recorder.h"
+#include "flow/show.h"
+#include "platform/clock.h"
+#include "platform/text_screen.h"
+#include "support/fakes.h"
+
+namespace {
+
+using namespace moonform;
+
+// Down 3 times, Enter, then "x" and Enter for each of the Distro's questions.
+std::vector<std::uint8_t> DistroKeys() {
+  std::vector<std::uint8_t> keys;
+  for (int i = 0; i < 3; ++i) {
+    keys.push_back(0);
+    keys.push_back(80);
+  }
+  keys.push_back(13);
+  for (int i = 0; i < 9; ++i) {
+    keys.push_back('x');
+    keys.push_back(13);
+  }
+  return keys;
+}
+
+// One Distro run, recorded into `video` unless it is empty; the frames
+// recorded (graphics and text).
+std::int64_t DistroRun(const std::string& video) {
+  testing::TestDisplay display;
+  testing::ScriptedKeyboard keyboard(DistroKeys());
+  platform::VirtualClock clock;
+  platform::TextScreen console(clock);
+  testing::MemoryFileSystem files;
+  std::optional<capture::ScreenRecorder> recorder;
+  std::optional<capture::TextFrameCounter> text_frames;
+  if (!video.empty()) {
+    recorder.emplace(video, capture::Encoding::kOnTheShowsThread);
+    text_frames.emplace(console, *recorder);
+    display.on_frame = [&](testing::TestDisplay& d) {
+      recorder->AddGraphicsFrame(d.frame(), d.palette());
+    };
+  }
+  Show show(Platform{display, keyboard, console, clock, files}, ShowOptions{7});
+  show.Run();
+  if (!recorder) return display.frames;
+  text_frames->Finish();
+  const std::int64_t frames = recorder->frames();
+  recorder->Finish();
+  return frames;
+}
+
+void Record(benchmark::State& state, const char* extension) {
+  const std::string video = (std::filesystem::temp_directory_path() /
+                             ("moonform-bench-" + std::to_string(::getpid()) + extension))
+                                .string();
+  std::int64_t frames = 0;
+  for (auto _ : state) frames += DistroRun(extension[0] ? video : "");
+  const double per_run = static_cast<double>(frames) / static_cast<double>(state.iterations());
+  state.counters["frames_per_run"] = per_run;
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  state.counters["x_real_time"] =
+      benchmark::Counter(static_cast<double>(frames) / 70.086, benchmark::Counter::kIsRate);
+  if (extension[0]) {
+    std::error_code ec;
+    const double bytes = static_cast<double>(std::filesystem::file_size(video, ec));
+    state.counters["video_bytes_per_s"] = bytes / (per_run / 70.086);
+    std::filesystem::remove(video, ec);
+  }
+}
+
+// The floor: the same run with nothing recorded.
+void BM_DistroRunUnrecorded(benchmark::State& state) {
+  Record(state, "");
+}
+BENCHMARK(BM_DistroRunUnrecorded)->Unit(benchmark::kMillisecond);
+
+void BM_DistroRunRecordedAvi(benchmark::State& state) {
+  Record(state, ".avi");
+}
+BENCHMARK(BM_DistroRunRecordedAvi)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_DistroRunRecordedMp4(benchmark::State& state) {
+  Record(state, ".mp4");
+}
+BENCHMARK(BM_DistroRunRecordedMp4)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The menu as the window shows it: frames 30 to 170 of a run that waits
+// there (stars moving everywhere, the logo and the menu).
+struct MenuFrames {
+  MenuFrames() {
+    testing::TestDisplay display;
+    testing::ScriptedKeyboard keyboard;
+    platform::VirtualClock clock;
+    testing::NullConsole console;
+    testing::MemoryFileSystem files;
+    struct Enough {};
+    display.on_frame = [&](testing::TestDisplay& d) {
+      if (d.frames >= 30) {
+        frames.emplace_back(d.frame().begin(), d.frame().begin() + platform::kVisibleBytes);
+        palettes.push_back(d.palette());
+      }
+      if (d.frames == 170) throw Enough{};
+    };
+    Show show(Platform{display, keyboard, console, clock, files}, ShowOptions{7});
+    try {
+      show.Run();
+    } catch (const Enough&) {
+    }
+  }
+  std::vector<std::vector<std::uint8_t>> frames;
+  std::vector<platform::Palette> palettes;
+};
+
+// One menu frame encoded, as the window's encoder thread does 70 times a
+// second while it records: its share of a core is 70.086 x the time a frame
+// (goal for .avi: 25 %). Beside it the floor, the frame's copy into the
+// queue.
+void EncodeMenuFrames(benchmark::State& state, capture::VideoKind kind, const char* extension) {
+  static const MenuFrames menu;
+  const std::string video = (std::filesystem::temp_directory_path() /
+                             ("moonform-bench-menu-" + std::to_string(::getpid()) + extension))
+                                .string();
+  std::string error;
+  auto file = capture::VideoFile::Create(video, kind, &error);
+  if (!file) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  std::size_t i = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    const auto& f = menu.frames[i % menu.frames.size()];
+    file->Add(capture::ScreenPicture{320, 200, f, &menu.palettes[i % menu.frames.size()]}, &error);
+    ++i;
+  }
+  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+  file->Close(&error);
+  state.counters["core_percent_at_70Hz"] =
+      100.0 * 70.086 * spent.count() / static_cast<double>(state.iterations());
+  std::error_code ec;
+  std::filesystem::remove(video, ec);
+}
+
+void BM_MenuFrameAvi(benchmark::State& state) {
+  EncodeMenuFrames(state, capture::VideoKind::kAvi, ".avi");
+}
+BENCHMARK(BM_MenuFrameAvi)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MenuFrameCopyFloor(benchmark::State& state) {
+  static const MenuFrames menu;
+  std::vector<std::uint8_t> queued;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& f = menu.frames[i++ % menu.frames.size()];
+    queued.assign(f.begin(), f.end());
+    benchmark::DoNotOptimize(queued.data());
+  }
+}
+BENCHMARK(BM_MenuFrameCopyFloor)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,220 @@
+#include "capture/screen_recorder.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "textmode/text_renderer.h"
+
+namespace moonform::capture {
+
+ScreenRecorder::ScreenRecorder(const std::string& path, Encoding encoding)
+    : path_(path), encoding_(encoding) {
+  const std::optional<VideoKind> kind = VideoKindOf(path);
+  if (!kind) {
+    Stop(UnknownVideoKindLine(path));
+    return;
+  }
+  std::string error;
+  file_ = VideoFile::Create(path, *kind, &error);
+  if (!file_) {
+    Stop(error);
+    return;
+  }
+  if (encoding_ == Encoding::kOwnThread) encoder_ = std::thread([this] { EncoderLoop(); });
+}
+
+ScreenRecorder::~ScreenRecorder() {
+  if (encoder_.joinable()) {
+    {
+      std::lock_guard lock(mutex_);
+      closing_ = true;
+    }
+    wake_.notify_all();
+    encoder_.join();
+  }
+}
+
+void ScreenRecorder::Stop(const std::string& why) {
+  if (stopped_) return;
+  stopped_ = true;
+  failure_ = why;
+}
+
+void ScreenRecorder::AddGraphicsFrame(const platform::FrameBuffer& frame,
+                                      const platform::Palette& palette) {
+  if (stopped_) return;
+  Item item;
+  item.pixels.assign(frame.begin(), frame.begin() + platform::kVisibleBytes);
+  item.palette = palette;
+  Submit(std::move(item));
+}
+
+void ScreenRecorder::AddTextFrames(const platform::TextScreen& screen, std::int64_t count) {
+  if (stopped_ || count <= 0) return;
+  Item item;
+  item.text.emplace(screen);
+  item.text->SetObserver(nullptr);  // a still copy: nothing to tell
+  item.text_first = text_frames_;
+  item.text_count = count;
+  text_frames_ += count;
+  Submit(std::move(item));
+}
+
+void ScreenRecorder::Submit(Item item) {
+  const std::int64_t count = item.text ? item.text_count : 1;
+  if (encoding_ == Encoding::kOnTheShowsThread) {
+    std::string error;
+    if (!Encode(item, &error)) {
+      Stop(error);
+      return;
+    }
+    frames_ += count;
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    if (encoder_failed_) {
+      stopped_ = true;
+      failure_ = encoder_failure_;
+      return;
+    }
+    // A text item is one screen, however many frames it lasts.
+    if (queue_.size() >= kQueueFrames) {
+      stopped_ = true;
+      failure_ = "the encoder fell " + std::to_string(kQueueFrames) +
+                 " frames behind the show (the machine is too busy)";
+      closing_ = true;
+    } else {
+      queue_.push_back(std::move(item));
+      frames_ += count;
+    }
+  }
+  wake_.notify_one();
+}
+
+bool ScreenRecorder::Encode(const Item& item, std::string* error) {
+  if (!item.text) {
+    return file_->Add(
+        ScreenPicture{platform::kScreenWidth, platform::kScreenHeight, item.pixels, &item.palette},
+        error);
+  }
+  text_picture_.resize(textmode::kPictureBytes);
+  bool drawn = false;
+  bool drawn_on = false;
+  for (std::int64_t i = 0; i < item.text_count; ++i) {
+    const bool on = textmode::CursorBlinkOn(item.text_first + i);
+    if (!drawn || on != drawn_on) {
+      textmode::RenderTextScreen(*item.text, on, text_picture_);
+      drawn = true;
+      drawn_on = on;
+    }
+    if (!file_->Add(ScreenPicture{textmode::kPictureWidth, textmode::kPictureHeight, text_picture_,
+                                  &textmode::TextPalette()},
+                    error)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void ScreenRecorder::EncoderLoop() {
+  // Named, so that its share of the CPU can be told apart (top -H, /proc).
+  ::pthread_setname_np(::pthread_self(), "moonform-video");
+  while (true) {
+    std::optional<Item> item;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      item.emplace(std::move(queue_.front()));
+      queue_.pop_front();
+    }
+    std::string error;
+    if (!Encode(*item, &error)) {
+      std::lock_guard lock(mutex_);
+      encoder_failed_ = true;
+      encoder_failure_ = error;
+      queue_.clear();
+      return;
+    }
+  }
+}
+
+bool ScreenRecorder::Finish() {
+  if (encoder_.joinable()) {
+    {
+      std::lock_guard lock(mutex_);
+      closing_ = true;
+    }
+    wake_.notify_all();
+    encoder_.join();
+    if (encoder_failed_ && !stopped_) Stop(encoder_failure_);
+  }
+  // A recording stopped by a full queue still ends its file properly with
+  // what was encoded; a file that failed is left as it is.
+  if (file_ && !encoder_failed_) {
+    std::string error;
+    if (!file_->Close(&error) && failure_.empty()) failure_ = error;
+  }
+  const bool whole = failure_.empty();
+  stopped_ = true;
+  if (!whole) {
+    std::fprintf(stderr, "moonform: recording %s stopped: %s\n", path_.c_str(), failure_.c_str());
+    std::fflush(stderr);
+  }
+  return whole;
+}
+
+TextFrameCounter::TextFrameCounter(platform::TextScreen& screen, ScreenRecorder& recorder)
+    : screen_(screen), recorder_(recorder), next_(screen.observer()) {
+  screen_.SetObserver(this);
+}
+
+TextFrameCounter::~TextFrameCounter() {
+  screen_.SetObserver(next_);
+}
+
+void TextFrameCounter::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (in_text_mode_) recorder_.AddTextFrames(screen_, 1);
+}
+
+void TextFrameCounter::OnRestore(const platform::TextScreen& screen) {
+  in_text_mode_ = true;
+  if (next_) next_->OnRestore(screen);
+}
+
+void TextFrameCounter::OnWrite(const platform::TextScreen& screen, int x, int y) {
+  if (next_) next_->OnWrite(screen, x, y);
+}
+
+void TextFrameCounter::OnNewLine(const platform::TextScreen& screen, int y) {
+  if (next_) next_->OnNewLine(screen, y);
+}
+
+void TextFrameCounter::OnCursorMoved(const platform::TextScreen& screen, int from_x, int from_y) {
+  if (next_) next_->OnCursorMoved(screen, from_x, from_y);
+}
+
+void TextFrameCounter::OnCursorShape(const platform::TextScreen& screen) {
+  if (next_) next_->OnCursorShape(screen);
+}
+
+void TextFrameCounter::OnDelay(const platform::TextScreen& screen, int ms) {
+  if (next_) next_->OnDelay(screen, ms);
+  if (ms <= 0) return;
+  in_text_mode_ = true;
+  delay_ms_ += ms;
+  // The frames that start within the delays so far, ceil(t / period): frame
+  // k shows the screen as it stood at k periods into text mode.
+  constexpr std::int64_t kMsPerFrameDenominator = std::int64_t{1000} * kFrameRateDenominator;
+  const std::int64_t due =
+      (delay_ms_ * kFrameRateNumerator + kMsPerFrameDenominator - 1) / kMsPerFrameDenominator;
+  recorder_.AddTextFrames(screen, due - frames_);
+  frames_ = due;
+}
+
+}  // namespace moonform::capture

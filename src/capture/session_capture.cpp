@@ -1,0 +1,69 @@
+#include "capture/session_capture.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace moonform::capture {
+
+SessionCapture::SessionCapture(const std::string& video, Encoding encoding, const std::string& keys,
+                               std::uint32_t seed, const platform::Display& display,
+                               platform::Keyboard& keyboard, platform::TextScreen& screen)
+    : display_(display), keyboard_(keyboard), screen_(screen) {
+  if (!video.empty()) {
+    video_ = std::make_unique<ScreenRecorder>(video, encoding);
+    text_frames_.emplace(screen, *video_);
+  }
+  if (!keys.empty()) keys_.emplace(keys, seed, keyboard);
+}
+
+platform::Keyboard& SessionCapture::keyboard() {
+  if (keys_) return *keys_;
+  return keyboard_;
+}
+
+void SessionCapture::FrameBoundary() {
+  if (video_) video_->AddGraphicsFrame(display_.frame(), display_.palette());
+  if (keys_) keys_->FrameBoundary();
+}
+
+void SessionCapture::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (video_) {
+    text_frames_->Finish();
+    text_frames_.reset();
+    video_->Finish();
+  }
+  for (std::thread& t : finishing_) t.join();
+  if (keys_) keys_->Finish();
+}
+
+std::string SessionCapture::ToggleVideo(const std::string& dir) {
+  if (video_) {
+    text_frames_.reset();
+    ScreenRecorder* stopping = video_.get();
+    stopped_.push_back(std::move(video_));
+    finishing_.emplace_back([stopping] { stopping->Finish(); });
+    return "";
+  }
+  for (int n = 1; n <= 9999; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "moonform-%04d.avi", n);
+    const std::filesystem::path path = std::filesystem::path(dir) / name;
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) || ec) continue;
+    video_ = std::make_unique<ScreenRecorder>(path.string(), Encoding::kOwnThread);
+    if (!video_->recording()) {
+      video_->Finish();  // its one line
+      video_.reset();
+      return "";
+    }
+    text_frames_.emplace(screen_, *video_);
+    return path.string();
+  }
+  std::fprintf(stderr, "moonform: no free video name moonform-0001.avi to 9999 in %s\n",
+               dir.c_str());
+  return "";
+}
+
+}  // namespace moonform::capture

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture/key_recorder.h"
+#include "capture/screen_recorder.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/text_screen.h"
+
+namespace moonform::capture {
+
+// What a front-end records of a run, set up in one place: the video
+// (`--record`) and the key script (`--record-keys`). The front-end makes it
+// after its run hooks (the text screen's observer), hands the show
+// `keyboard()`, calls `FrameBoundary` at the start of every frame wait and
+// `Finish` once the show is over; none of it changes how the show runs or
+// ends.
+class SessionCapture {
+ public:
+  // `video` and `keys` are file names, empty for none; `seed` is the seed
+  // the show runs with (the key script holds it). The display, keyboard and
+  // screen must outlive this object.
+  SessionCapture(const std::string& video, Encoding encoding, const std::string& keys,
+                 std::uint32_t seed, const platform::Display& display, platform::Keyboard& keyboard,
+                 platform::TextScreen& screen);
+
+  // Finishes what `Finish` has not.
+  ~SessionCapture() { Finish(); }
+  SessionCapture(const SessionCapture&) = delete;
+  SessionCapture& operator=(const SessionCapture&) = delete;
+
+  // The keyboard to hand the show: the key recorder, or the front-end's own.
+  platform::Keyboard& keyboard();
+  // The frame boundary: the screen's frame into the video, one more frame
+  // for the key script.
+  void FrameBoundary();
+  // Ends both files; a failure is one line on standard error each.
+  void Finish();
+
+  // A front-end's key for videos (the window's Ctrl+F12): stops the video
+  // being recorded, or starts one in `dir` under the first free name
+  // moonform-NNNN.avi (0001 to 9999), on a thread of its own; returns the
+  // name started, or "" when one was stopped (or none could be started,
+  // with one line on standard error). A stopped video is finished on
+  // another thread, so the show never waits for its last frames.
+  std::string ToggleVideo(const std::string& dir);
+
+  const ScreenRecorder* video() const { return video_.get(); }
+
+ private:
+  const platform::Display& display_;
+  platform::Keyboard& keyboard_;
+  platform::TextScreen& screen_;
+  std::unique_ptr<ScreenRecorder> video_;
+  std::optional<TextFrameCounter> text_frames_;
+  std::optional<KeyRecorder> keys_;
+  // Videos stopped during the run, finishing on their threads.
+  std::vector<std::unique_ptr<ScreenRecorder>> stopped_;
+  std::vector<std::thread> finishing_;
+  bool finished_ = false;
+};
+
+}  // namespace moonform::capture

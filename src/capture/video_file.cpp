@@ -1,0 +1,279 @@
+#include "capture/video_file.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "pc/dac.h"
+#include "scaler/cpu_scaler.h"
+#include "scaler/scale_layout.h"
+
+namespace moonform::capture {
+namespace {
+
+std::string AvError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+constexpr AVRational kTimeBase{kFrameRateDenominator, kFrameRateNumerator};
+constexpr AVRational kFrameRate{kFrameRateNumerator, kFrameRateDenominator};
+
+}  // namespace
+
+struct VideoFile::State {
+  VideoKind kind = VideoKind::kAvi;
+  AVFormatContext* format = nullptr;
+  AVCodecContext* codec = nullptr;
+  AVStream* stream = nullptr;
+  AVFrame* frame = nullptr;
+  AVPacket* packet = nullptr;
+  SwsContext* sws = nullptr;
+  bool header_written = false;
+  bool broken = false;
+  std::int64_t frames = 0;
+  // The `.mp4` path: the picture on the CPU at 1280 x 960, one scaler for
+  // each source size.
+  scaler::CpuScaler graphics_scaler;
+  scaler::CpuScaler text_scaler;
+  std::vector<scaler::Argb> argb;
+  int last_width = 0;
+  platform::Palette last_palette{};
+  std::vector<std::uint8_t> last_pixels;
+
+  ~State() {
+    sws_freeContext(sws);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&codec);
+    if (format) {
+      if (format->pb) avio_closep(&format->pb);
+      avformat_free_context(format);
+    }
+  }
+
+  bool Fail(std::string* error, const std::string& why) {
+    broken = true;
+    if (error) *error = why;
+    return false;
+  }
+
+  // Writes every packet the encoder has ready.
+  bool Drain(std::string* error) {
+    while (true) {
+      const int got = avcodec_receive_packet(codec, packet);
+      if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) break;
+      if (got < 0) return Fail(error, "encoding failed: " + AvError(got));
+      av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      const int written = av_interleaved_write_frame(format, packet);
+      av_packet_unref(packet);
+      if (written < 0) return Fail(error, "cannot write: " + AvError(written));
+    }
+    if (kind == VideoKind::kAvi) avio_flush(format->pb);
+    if (format->pb->error < 0) return Fail(error, "cannot write: " + AvError(format->pb->error));
+    return true;
+  }
+
+  void FillAvi(const ScreenPicture& picture) {
+    std::uint8_t* out = frame->data[0];
+    const int line = frame->linesize[0];
+    if (picture.width == kAviWidth) {
+      for (int y = 0; y < kAviHeight; ++y) {
+        std::memcpy(out + y * line, picture.pixels.data() + y * kAviWidth, kAviWidth);
+      }
+    } else {
+      // Graphics: each pixel doubled both ways.
+      for (int y = 0; y < picture.height; ++y) {
+        std::uint8_t* row = out + 2 * y * line;
+        const std::uint8_t* src = picture.pixels.data() + y * picture.width;
+        for (int x = 0; x < picture.width; ++x) row[2 * x] = row[2 * x + 1] = src[x];
+        std::memcpy(row + line, row, kAviWidth);
+      }
+    }
+    // The palette as FFmpeg's paletted frames carry it: 0xAARRGGBB words.
+    auto* colours = reinterpret_cast<std::uint32_t*>(frame->data[1]);
+    for (std::size_t i = 0; i < 256; ++i) {
+      const platform::Rgb6 c = (*picture.palette)[i];
+      colours[i] = pc::DacColour(c.r, c.g, c.b).Argb();
+    }
+  }
+
+  void FillMp4(const ScreenPicture& picture) {
+    // A picture like the last one (the text screen stands still for most of
+    // its frames) keeps the frame already converted.
+    if (picture.width == last_width && *picture.palette == last_palette &&
+        std::equal(picture.pixels.begin(), picture.pixels.end(), last_pixels.begin(),
+                   last_pixels.end())) {
+      return;
+    }
+    last_width = picture.width;
+    last_palette = *picture.palette;
+    last_pixels.assign(picture.pixels.begin(), picture.pixels.end());
+    scaler::CpuScaler& s = picture.width == 320 ? graphics_scaler : text_scaler;
+    const scaler::ScaleLayout layout =
+        scaler::ComputeScaleLayout(kMp4Width, kMp4Height, 4, 3, picture.width, picture.height);
+    if (!s.configured_for(layout, kMp4Width, kMp4Height)) {
+      s.Configure(layout, kMp4Width, kMp4Height);
+    }
+    argb.resize(static_cast<std::size_t>(kMp4Width) * kMp4Height);
+    s.Present(picture.pixels.data(), scaler::ArgbPalette(*picture.palette), argb.data(),
+              kMp4Width * sizeof(scaler::Argb));
+    const std::uint8_t* src[1] = {reinterpret_cast<const std::uint8_t*>(argb.data())};
+    const int src_line[1] = {static_cast<int>(kMp4Width * sizeof(scaler::Argb))};
+    sws_scale(sws, src, src_line, 0, kMp4Height, frame->data, frame->linesize);
+  }
+};
+
+VideoFile::VideoFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+VideoFile::~VideoFile() = default;
+
+std::int64_t VideoFile::frames() const {
+  return state_->frames;
+}
+VideoKind VideoFile::kind() const {
+  return state_->kind;
+}
+
+std::unique_ptr<VideoFile> VideoFile::Create(const std::string& path, VideoKind kind,
+                                             std::string* error) {
+  // FFmpeg's own messages would land on a terminal the show is drawing on;
+  // a failure is reported in one line of ours instead.
+  av_log_set_level(AV_LOG_QUIET);
+  auto s = std::make_unique<State>();
+  s->kind = kind;
+  const bool avi = kind == VideoKind::kAvi;
+  auto fail = [&](const std::string& why) -> std::unique_ptr<VideoFile> {
+    if (error) *error = why;
+    return nullptr;
+  };
+
+  int rc = avformat_alloc_output_context2(&s->format, nullptr, avi ? "avi" : "mp4", path.c_str());
+  if (rc < 0) return fail("no " + std::string(avi ? "AVI" : "MP4") + " muxer: " + AvError(rc));
+  const AVCodec* codec =
+      avi ? avcodec_find_encoder(AV_CODEC_ID_ZMBV) : avcodec_find_encoder_by_name("libx264");
+  if (!codec) return fail(avi ? "FFmpeg has no ZMBV encoder" : "FFmpeg has no libx264 encoder");
+  s->codec = avcodec_alloc_context3(codec);
+  s->packet = av_packet_alloc();
+  s->frame = av_frame_alloc();
+  if (!s->codec || !s->packet || !s->frame) return fail("out of memory");
+
+  AVCodecContext* c = s->codec;
+  c->width = avi ? kAviWidth : kMp4Width;
+  c->height = avi ? kAviHeight : kMp4Height;
+  c->time_base = kTimeBase;
+  c->framerate = kFrameRate;
+  c->sample_aspect_ratio = AVRational{1, 1};
+  if (avi) {
+    c->pix_fmt = AV_PIX_FMT_PAL8;
+    // A key frame every two seconds or so: a player can seek, and a cut-off
+    // file loses little.
+    c->gop_size = 140;
+    // ZMBV searches 17 x 17 places for each 16 x 16 block by default, which
+    // encodes some 20 frames a second; the show's pictures move by a pixel
+    // or stand still, so a search of one pixel either way (3 x 3 places, the
+    // least FFmpeg's encoder takes) runs about 15 times as fast, for files
+    // about 75 % larger. zlib at level 1 rather than 9: a menu frame takes a
+    // quarter less time, the files grow by half (about 210 kB a second of
+    // show), and the window's encoder thread keeps up more easily.
+    c->me_range = 1;
+    c->compression_level = 1;
+  } else {
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->gop_size = 280;
+    c->color_range = AVCOL_RANGE_MPEG;
+    c->colorspace = AVCOL_SPC_SMPTE170M;
+    c->color_primaries = AVCOL_PRI_BT709;
+    c->color_trc = AVCOL_TRC_IEC61966_2_1;
+    av_opt_set(c->priv_data, "preset", kMp4Preset, 0);
+    av_opt_set(c->priv_data, "tune", kMp4Tune, 0);
+    av_opt_set(c->priv_data, "crf", kMp4Crf, 0);
+  }
+  if (s->format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  rc = avcodec_open2(c, codec, nullptr);
+  if (rc < 0) return fail("cannot start the encoder: " + AvError(rc));
+
+  s->stream = avformat_new_stream(s->format, nullptr);
+  if (!s->stream) return fail("out of memory");
+  s->stream->time_base = kTimeBase;
+  s->stream->avg_frame_rate = kFrameRate;
+  s->stream->r_frame_rate = kFrameRate;
+  s->stream->sample_aspect_ratio = c->sample_aspect_ratio;
+  rc = avcodec_parameters_from_context(s->stream->codecpar, c);
+  if (rc < 0) return fail("cannot set up the stream: " + AvError(rc));
+
+  s->frame->format = c->pix_fmt;
+  s->frame->width = c->width;
+  s->frame->height = c->height;
+  rc = av_frame_get_buffer(s->frame, 0);
+  if (rc < 0) return fail("out of memory");
+  if (!avi) {
+    s->sws = sws_getContext(kMp4Width, kMp4Height, AV_PIX_FMT_RGB32, kMp4Width, kMp4Height,
+                            AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!s->sws) return fail("cannot set up the colour conversion");
+  }
+
+  rc = avio_open(&s->format->pb, path.c_str(), AVIO_FLAG_WRITE);
+  if (rc < 0) return fail("cannot create the file: " + AvError(rc));
+  AVDictionary* options = nullptr;
+  if (!avi) av_dict_set(&options, "movflags", "+faststart", 0);
+  rc = avformat_write_header(s->format, &options);
+  av_dict_free(&options);
+  if (rc < 0) return fail("cannot write the file: " + AvError(rc));
+  s->header_written = true;
+  if (avi) avio_flush(s->format->pb);
+  if (s->format->pb->error < 0)
+    return fail("cannot write the file: " + AvError(s->format->pb->error));
+  return std::unique_ptr<VideoFile>(new VideoFile(std::move(s)));
+}
+
+bool VideoFile::Add(const ScreenPicture& picture, std::string* error) {
+  State& s = *state_;
+  if (s.broken) return s.Fail(error, "the file is broken");
+  // The encoder may still hold the last frame's buffers: a new buffer then,
+  // which also forgets the last converted picture.
+  if (!av_frame_is_writable(s.frame)) {
+    const int rc = av_frame_make_writable(s.frame);
+    if (rc < 0) return s.Fail(error, "out of memory");
+    s.last_width = 0;
+  }
+  if (s.kind == VideoKind::kAvi) {
+    s.FillAvi(picture);
+  } else {
+    s.FillMp4(picture);
+  }
+  s.frame->pts = s.frames++;
+  const int sent = avcodec_send_frame(s.codec, s.frame);
+  if (sent < 0) return s.Fail(error, "encoding failed: " + AvError(sent));
+  return s.Drain(error);
+}
+
+bool VideoFile::Close(std::string* error) {
+  State& s = *state_;
+  if (s.broken) return s.Fail(error, "the file is broken");
+  const int sent = avcodec_send_frame(s.codec, nullptr);
+  if (sent < 0) return s.Fail(error, "encoding failed: " + AvError(sent));
+  if (!s.Drain(error)) return false;
+  const int rc = av_write_trailer(s.format);
+  if (rc < 0) return s.Fail(error, "cannot finish the file: " + AvError(rc));
+  if (s.format->pb->error < 0) {
+    return s.Fail(error, "cannot finish the file: " + AvError(s.format->pb->error));
+  }
+  const int closed = avio_closep(&s.format->pb);
+  if (closed < 0) return s.Fail(error, "cannot finish the file: " + AvError(closed));
+  s.broken = true;  // closed: no more frames
+  return true;
+}
+
+}  // namespace moonform::capture

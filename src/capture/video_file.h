@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "capture/video_kind.h"
+#include "platform/display.h"
+
+namespace moonform::capture {
+
+// The show's frame rate as an exact fraction: the VGA's 25.175 MHz dot clock
+// over 800 x 449 dots a frame, 125875 / 1796 = 70.086 frames a second. A
+// video's time base is its inverse, so every frame lasts exactly one tick.
+inline constexpr int kFrameRateNumerator = 125875;
+inline constexpr int kFrameRateDenominator = 1796;
+
+// One picture as the screen shows it at a frame boundary: palette indices,
+// row by row, 320 x 200 (graphics) or 640 x 400 (the text mode's picture),
+// through a 6-bit-per-component palette.
+struct ScreenPicture {
+  int width = 0;
+  int height = 0;
+  std::span<const std::uint8_t> pixels;
+  const platform::Palette* palette = nullptr;
+};
+
+// A video file being written through FFmpeg's libraries, one frame a call.
+// Not thread-safe: one thread writes it. Destroying a file that was not
+// closed leaves what was written so far (an AVI flushed frame by frame plays;
+// an MP4 needs `Close` to write its index).
+class VideoFile {
+ public:
+  // Creates `path` (replacing a file of that name) for `kind`. On failure
+  // returns nothing and sets `error` to a short reason.
+  static std::unique_ptr<VideoFile> Create(const std::string& path, VideoKind kind,
+                                           std::string* error);
+  ~VideoFile();
+  VideoFile(const VideoFile&) = delete;
+  VideoFile& operator=(const VideoFile&) = delete;
+
+  // Appends `picture` as the next frame, lasting one frame period. False
+  // with `error` set when encoding or writing failed; the file is then
+  // broken and takes no more frames.
+  bool Add(const ScreenPicture& picture, std::string* error);
+  // Ends the stream and writes the container's index. False with `error`
+  // set when that failed.
+  bool Close(std::string* error);
+
+  std::int64_t frames() const;
+  VideoKind kind() const;
+
+  struct State;
+
+ private:
+  explicit VideoFile(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+// The output sizes.
+inline constexpr int kAviWidth = 640;
+inline constexpr int kAviHeight = 400;
+inline constexpr int kMp4Width = 1280;
+inline constexpr int kMp4Height = 960;
+
+// The x264 settings of `.mp4` files: constant quality 14 (far finer than
+// x264's default 23, near lossless to the eye, so that the one-pixel stars
+// and the font's hard edges survive the DCT; a decoded menu frame is on
+// average 0.09 of 255 from the scaler's picture, 0.23 at 23),
+// the `superfast` preset (twice the speed of `veryfast` for files about 40 %
+// larger, so that a whole run encodes at more than twice the show's pace) and
+// the `animation` tuning, meant for flat-coloured pictures with hard edges.
+inline constexpr const char* kMp4Crf = "14";
+inline constexpr const char* kMp4Preset = "superfast";
+inline constexpr const char* kMp4Tune = "animation";
+
+}  // namespace moonform::capture

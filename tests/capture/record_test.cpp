@@ -1,0 +1,603 @@
+// Recording a run as a video, checked with FFmpeg's own command-line tools:
+// ffprobe for what the file says it is, ffmpeg to decode it frame by frame.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture/screen_recorder.h"
+#include "capture/video_file.h"
+#include "finale/closing_screen.h"
+#include "gfx/vga.h"
+#include "pc/dac.h"
+#include "platform/clock.h"
+#include "platform/text_screen.h"
+#include "scaler/cpu_scaler.h"
+#include "scaler/scale_layout.h"
+#include "support/fakes.h"
+#include "support/indexed_png.h"
+#include "support/on_path.h"
+#include "support/process.h"
+#include "support/run_program.h"
+#include "textmode/text_renderer.h"
+
+namespace moonform {
+namespace {
+
+using testing::RunMoonform;
+using testing::TempDir;
+
+// Down to Leave and out: every stage of the show that has pictures (the
+// stars, the logo, the menu, the fade) and the closing screen.
+constexpr const char* kLeaveScript =
+    "wait 40\n"
+    "key Down\nkey Down\nkey Down\nkey Down\n"
+    "key Enter\n";
+
+// A Writer application, answered at once.
+constexpr const char* kWriterScript =
+    "wait 10\nkey Down\nkey Down\nkey Enter\n"
+    "type Night Owl\nkey Enter\ntype none\nkey Enter\ntype poems\nkey Enter\n"
+    "type no\nkey Enter\ntype no\nkey Enter\ntype yes\nkey Enter\n"
+    "type fame\nkey Enter\ntype 2\nkey Enter\n";
+
+// A file-size limit in the child, as a full disk: writes past 300 KiB fail
+// (SIGXFSZ is ignored by the program, so they fail with EFBIG).
+void LimitFileSize() {
+  const rlimit limit{300 * 1024, 300 * 1024};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+#ifndef MOONFORM_HAVE_WINDOW
+#define MOONFORM_HAVE_WINDOW 0
+#endif
+
+bool HaveFfmpeg() {
+  return testing::OnPath("ffmpeg") && testing::OnPath("ffprobe");
+}
+
+#define SKIP_WITHOUT_FFMPEG()                                                \
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed"; \
+  static_assert(true)
+
+// What a command prints on standard output (no shell quoting needed: the
+// arguments are file names of the test's own).
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+// The video stream's fields as ffprobe reports them, frames counted by
+// decoding.
+std::map<std::string, std::string> Probe(const std::string& video) {
+  std::istringstream lines(Output(
+      "ffprobe -v error -select_streams v:0 -count_frames -show_entries stream -of default=nw=1 '" +
+      video + "'"));
+  std::map<std::string, std::string> fields;
+  std::string line;
+  while (std::getline(lines, line)) {
+    const auto eq = line.find('=');
+    if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return fields;
+}
+
+// The frames of a video decoded, read one at a time from ffmpeg: as 24-bit
+// RGB, or (`pal8`) as palette indices followed by the frame's 256 palette
+// entries in 32-bit words.
+class DecodedFrames {
+ public:
+  DecodedFrames(const std::string& video, const char* pixel_format, std::size_t bytes)
+      : bytes_(bytes) {
+    pipe_ = ::popen(
+        ("ffmpeg -v error -i '" + video + "' -f rawvideo -pix_fmt " + pixel_format + " -").c_str(),
+        "r");
+  }
+  ~DecodedFrames() {
+    if (pipe_) ::pclose(pipe_);
+  }
+  // The next frame, false at the end.
+  bool Next(std::vector<std::uint8_t>* frame) {
+    frame->resize(bytes_);
+    return pipe_ && std::fread(frame->data(), 1, bytes_, pipe_) == bytes_;
+  }
+
+ private:
+  std::size_t bytes_;
+  FILE* pipe_ = nullptr;
+};
+
+constexpr std::size_t kPal8Frame = 640 * 400 + 256 * 4;
+
+// A 640 x 400 paletted frame as ffmpeg's pal8 output holds it: `pixels`
+// (each repeated `scale` times both ways) and the palette as 0xAARRGGBB
+// words.
+std::vector<std::uint8_t> Pal8Frame(const std::uint8_t* pixels, int scale,
+                                    const std::vector<std::array<std::uint8_t, 3>>& palette) {
+  std::vector<std::uint8_t> out(kPal8Frame, 0);
+  const int width = 640 / scale;
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 640; ++x) out[y * 640 + x] = pixels[(y / scale) * width + x / scale];
+  }
+  for (std::size_t i = 0; i < 256; ++i) {
+    const auto c = i < palette.size() ? palette[i] : std::array<std::uint8_t, 3>{};
+    const std::uint32_t word =
+        0xFF000000u | std::uint32_t{c[0]} << 16 | std::uint32_t{c[1]} << 8 | c[2];
+    std::memcpy(&out[640 * 400 + i * 4], &word, 4);
+  }
+  return out;
+}
+
+std::vector<std::array<std::uint8_t, 3>> Colours(const platform::Palette& palette) {
+  std::vector<std::array<std::uint8_t, 3>> out;
+  for (const platform::Rgb6& c : palette) {
+    out.push_back({pc::Expand6To8(c.r), pc::Expand6To8(c.g), pc::Expand6To8(c.b)});
+  }
+  return out;
+}
+
+// The text screen's video frames as the closing screen of a run without an
+// application makes them: the screen sampled every frame period of its
+// delays, frame k at k x 1796 / 125875 s into text mode showing what stood on
+// the screen then (with the cursor in its blink phase of frame k), and the
+// final screen as the last frame.
+std::vector<std::vector<std::uint8_t>> ExpectedTextFrames() {
+  struct Moment {
+    std::int64_t ns;
+    platform::TextScreen screen;
+  };
+  class Sampler : public platform::TextScreenObserver {
+   public:
+    explicit Sampler(platform::VirtualClock& clock) : clock_(clock) {}
+    void OnDelay(const platform::TextScreen& screen, int) override {
+      moments.push_back({clock_.Now(), screen});
+    }
+    std::vector<Moment> moments;
+
+   private:
+    platform::VirtualClock& clock_;
+  };
+  platform::VirtualClock clock;
+  platform::TextScreen screen(clock);
+  Sampler sampler(clock);
+  screen.SetObserver(&sampler);
+  testing::TestDisplay display;
+  Vga vga(display);
+  display.SetMode13h();
+  ClosingScreen(vga, screen, false, "");
+  screen.SetObserver(nullptr);
+  const std::int64_t end_ns = clock.Now();
+
+  const auto colours = Colours(textmode::TextPalette());
+  std::vector<std::vector<std::uint8_t>> frames;
+  std::vector<std::uint8_t> picture(textmode::kPictureBytes);
+  for (std::int64_t k = 0;; ++k) {
+    // Frame k starts at k periods, in whole nanoseconds rounded up.
+    const std::int64_t at = (k * 1796 * 1'000'000'000 + 125874) / 125875;
+    const platform::TextScreen* shown = &screen;
+    if (at < end_ns) {
+      for (const Moment& m : sampler.moments) {
+        if (m.ns <= at) shown = &m.screen;
+      }
+    }
+    textmode::RenderTextScreen(*shown, textmode::CursorBlinkOn(k), picture);
+    frames.push_back(Pal8Frame(picture.data(), 1, colours));
+    if (at >= end_ns) break;
+  }
+  return frames;
+}
+
+// Every frame boundary of the run is one frame of the AVI, equal to the PNG
+// of that frame with each pixel doubled (so the fade's palettes are exact),
+// and the closing screen follows in the text mode's pictures; the stream
+// says the show's exact rate.
+TEST(RecordTest, AviHoldsEveryFrameAsTheScreenShowedIt) {
+  SKIP_WITHOUT_FFMPEG();
+  TempDir dir;
+  const std::string keys = dir.Write("leave.keys", kLeaveScript);
+  const auto run = RunMoonform({"--headless", "--keys", keys, "--seed", "7", "--frames",
+                                dir / "frames", "--record", dir / "run.avi"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::vector<std::filesystem::path> pngs;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "frames")) pngs.push_back(e);
+  std::sort(pngs.begin(), pngs.end());
+  const auto text_frames = ExpectedTextFrames();
+
+  const std::string video = dir / "run.avi";
+  auto probe = Probe(video);
+  EXPECT_EQ(probe["codec_name"], "zmbv");
+  EXPECT_EQ(probe["pix_fmt"], "pal8");
+  EXPECT_EQ(probe["width"], "640");
+  EXPECT_EQ(probe["height"], "400");
+  EXPECT_EQ(probe["r_frame_rate"], "125875/1796");
+  EXPECT_EQ(probe["avg_frame_rate"], "125875/1796");
+  EXPECT_EQ(probe["nb_read_frames"], std::to_string(pngs.size() + text_frames.size()));
+
+  DecodedFrames decoded(video, "pal8", kPal8Frame);
+  std::vector<std::uint8_t> frame;
+  for (std::size_t i = 0; i < pngs.size(); ++i) {
+    ASSERT_TRUE(decoded.Next(&frame)) << "the video ends at graphics frame " << i + 1;
+    testing::IndexedImage png;
+    ASSERT_TRUE(testing::ReadIndexedPng(pngs[i].string(), &png));
+    ASSERT_TRUE(frame == Pal8Frame(png.pixels.data(), 2, png.palette))
+        << "graphics frame " << i + 1 << " differs from " << pngs[i];
+  }
+  for (std::size_t i = 0; i < text_frames.size(); ++i) {
+    ASSERT_TRUE(decoded.Next(&frame)) << "the video ends at text frame " << i;
+    ASSERT_TRUE(frame == text_frames[i]) << "text frame " << i << " differs";
+  }
+  EXPECT_FALSE(decoded.Next(&frame)) << "frames after the closing screen";
+}
+
+// The same run as an MP4 for sharing: H.264 at 1280 x 960 and the show's
+// rate; a menu frame decoded is the CPU scaler's picture of that frame within
+// what yuv420p and the encoder's quantising cost: on average under 1 level
+// of 255 a component (0.09 measured), and 99.9 % of the components within 16
+// (99.995 % measured).
+TEST(RecordTest, Mp4IsTheScaledPictureInH264) {
+  SKIP_WITHOUT_FFMPEG();
+  TempDir dir;
+  // The script ends in the menu: the halt ends the file as cleanly as the
+  // show's end would.
+  const std::string keys = dir.Write("menu.keys", "wait 30\n");
+  const auto run = RunMoonform({"--headless", "--keys", keys, "--seed", "7", "--frames",
+                                dir / "frames", "--record", dir / "run.mp4"});
+  ASSERT_EQ(run.exit_code, 65) << run.err;
+  const std::string video = dir / "run.mp4";
+  auto probe = Probe(video);
+  EXPECT_EQ(probe["codec_name"], "h264");
+  EXPECT_EQ(probe["pix_fmt"], "yuv420p");
+  EXPECT_EQ(probe["width"], "1280");
+  EXPECT_EQ(probe["height"], "960");
+  EXPECT_EQ(probe["sample_aspect_ratio"], "1:1");
+  EXPECT_EQ(probe["r_frame_rate"], "125875/1796");
+  EXPECT_EQ(probe["nb_read_frames"], "30");
+  // The index comes before the media data (+faststart).
+  const std::string head = testing::ReadFile(video).substr(0, 4096);
+  ASSERT_NE(head.find("moov"), std::string::npos);
+  EXPECT_LT(head.find("moov"), head.find("mdat") == std::string::npos ? 4096 : head.find("mdat"));
+
+  // The menu, in the last frame.
+  const int n = 30;
+  testing::IndexedImage png;
+  char name[32];
+  std::snprintf(name, sizeof name, "/%06d.png", n);
+  ASSERT_TRUE(testing::ReadIndexedPng(dir / "frames" + name, &png));
+  platform::Palette palette{};
+  for (std::size_t i = 0; i < png.palette.size(); ++i) {
+    palette[i] = {static_cast<std::uint8_t>(png.palette[i][0] >> 2),
+                  static_cast<std::uint8_t>(png.palette[i][1] >> 2),
+                  static_cast<std::uint8_t>(png.palette[i][2] >> 2)};
+  }
+  scaler::CpuScaler scale;
+  scale.Configure(scaler::ComputeScaleLayout(1280, 960, 4, 3, 320, 200), 1280, 960);
+  std::vector<scaler::Argb> want(1280 * 960);
+  scale.Present(png.pixels.data(), scaler::ArgbPalette(palette), want.data(), 1280 * 4);
+
+  const std::string got =
+      Output("ffmpeg -v error -i '" + video + "' -vf 'select=eq(n\\," + std::to_string(n - 1) +
+             ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+  ASSERT_EQ(got.size(), 1280u * 960 * 3);
+  double total = 0;
+  std::size_t far = 0;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    const int rgb[3] = {static_cast<int>(want[i] >> 16 & 0xFF),
+                        static_cast<int>(want[i] >> 8 & 0xFF), static_cast<int>(want[i] & 0xFF)};
+    for (int c = 0; c < 3; ++c) {
+      const int d = std::abs(static_cast<int>(static_cast<unsigned char>(got[i * 3 + c])) - rgb[c]);
+      total += d;
+      if (d > 16) ++far;
+    }
+  }
+  const double components = static_cast<double>(want.size()) * 3;
+  EXPECT_LT(total / components, 1.0);
+  EXPECT_LT(static_cast<double>(far) / components, 0.001);
+}
+
+// A name with neither extension stops the program before any show with one
+// line naming both; a file that can't be made, or a disk that fills up while
+// the run is recorded, costs the recording alone: one line, and the show
+// (its closing text), its exit code and its application file are as without
+// a recording.
+TEST(RecordTest, AFailedRecordingLeavesTheShowAlone) {
+  TempDir dir;
+  const std::string keys = dir.Write("leave.keys", kLeaveScript);
+  const auto bad = RunMoonform({"--headless", "--keys", keys, "--record", dir / "run.mkv"});
+  EXPECT_EQ(bad.exit_code, 2);
+  EXPECT_NE(bad.err.find(".avi"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find(".mp4"), std::string::npos) << bad.err;
+  EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+  EXPECT_EQ(bad.out, "");
+  SKIP_WITHOUT_FFMPEG();
+
+  const auto plain = RunMoonform({"--headless", "--keys", keys, "--seed", "3"});
+  ASSERT_EQ(plain.exit_code, 0);
+  const auto unwritable = RunMoonform(
+      {"--headless", "--keys", keys, "--seed", "3", "--record", dir / "no/such/dir/run.avi"});
+  EXPECT_EQ(unwritable.exit_code, 0);
+  EXPECT_EQ(unwritable.out, plain.out);
+  EXPECT_EQ(std::count(unwritable.err.begin(), unwritable.err.end(), '\n'), 1) << unwritable.err;
+  EXPECT_NE(unwritable.err.find("recording " + dir / "no/such/dir/run.avi" + " stopped"),
+            std::string::npos)
+      << unwritable.err;
+
+  // The disk fills up (a file-size limit of 300 KiB) while the run is
+  // recorded: the application file is written in full all the same.
+  const std::string writer = dir.Write("writer.keys", kWriterScript);
+  std::filesystem::create_directory(dir / "plain");
+  std::filesystem::create_directory(dir / "full");
+  const auto whole = RunMoonform({"--headless", "--keys", writer, "--seed", "3"}, dir / "plain");
+  ASSERT_EQ(whole.exit_code, 0) << whole.err;
+  testing::RunningMoonform limited(
+      {"--headless", "--keys", writer, "--seed", "3", "--record", dir / "full/run.avi"},
+      dir / "full", LimitFileSize);
+  const auto full = limited.Wait();
+  EXPECT_EQ(full.exit_code, 0);
+  EXPECT_EQ(full.out, whole.out);
+  EXPECT_EQ(std::count(full.err.begin(), full.err.end(), '\n'), 1) << full.err;
+  EXPECT_NE(full.err.find("run.avi stopped: cannot write: File too large"), std::string::npos)
+      << full.err;
+  const std::string app = testing::ReadFile(dir / "plain/Night_Ow.APP");
+  EXPECT_FALSE(app.empty());
+  EXPECT_EQ(testing::ReadFile(dir / "full/Night_Ow.APP"), app);
+}
+
+// A live front-end's recorder never makes the show wait: when the encoder
+// falls a whole queue behind, the recording stops with one line, takes no
+// more frames, and its file still ends properly with every frame queued.
+TEST(RecordTest, AFullQueueStopsTheRecordingNotTheShow) {
+  SKIP_WITHOUT_FFMPEG();
+  TempDir dir;
+  const std::string video = dir / "queued.avi";
+  capture::ScreenRecorder recorder(video, capture::Encoding::kOwnThread);
+  platform::FrameBuffer frame{};
+  const platform::Palette& palette = platform::DefaultVgaPalette();
+  // Frames handed over far faster than any encoder takes them.
+  for (int i = 0; i < 4 * static_cast<int>(capture::ScreenRecorder::kQueueFrames); ++i) {
+    frame[static_cast<std::size_t>(i) * 61 % platform::kVisibleBytes] = 40;
+    recorder.AddGraphicsFrame(frame, palette);
+  }
+  EXPECT_FALSE(recorder.recording());
+  const std::int64_t handed = recorder.frames();
+  EXPECT_LT(handed, 4 * static_cast<std::int64_t>(capture::ScreenRecorder::kQueueFrames));
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(recorder.Finish());
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "moonform: recording " + video +
+                     " stopped: the encoder fell 256 frames behind the show (the machine is too "
+                     "busy)\n");
+  auto probe = Probe(video);
+  EXPECT_EQ(probe["codec_name"], "zmbv");
+  EXPECT_EQ(probe["nb_read_frames"], std::to_string(handed));
+}
+
+// A signal ends the run at once; the AVI, flushed frame by frame, plays up to
+// there (without its index, which players rebuild).
+TEST(RecordTest, ASignalLeavesAPlayableAvi) {
+  SKIP_WITHOUT_FFMPEG();
+  TempDir dir;
+  const std::string keys = dir.Write("long.keys", "wait 1000000\n");
+  const std::string video = dir / "cut.avi";
+  testing::RunningMoonform run({"--headless", "--keys", keys, "--record", video});
+  for (int tries = 0; tries < 1000; ++tries) {
+    std::error_code ec;
+    if (std::filesystem::file_size(video, ec) > 300'000 && !ec) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
+  EXPECT_EQ(run.Wait().exit_code, 128 + SIGTERM);
+  auto probe = Probe(video);
+  EXPECT_EQ(probe["codec_name"], "zmbv");
+  EXPECT_EQ(probe["r_frame_rate"], "125875/1796");
+  EXPECT_GT(std::atoi(probe["nb_read_frames"].c_str()), 10) << probe["nb_read_frames"];
+  EXPECT_EQ(Output("ffmpeg -v error -i '" + video + "' -f null - 2>&1"), "");
+}
+
+// Both videos decode to the same frames, palettes included.
+void ExpectSameFrames(const std::string& a, const std::string& b) {
+  DecodedFrames first(a, "pal8", kPal8Frame);
+  DecodedFrames second(b, "pal8", kPal8Frame);
+  std::vector<std::uint8_t> x, y;
+  std::size_t n = 0;
+  while (true) {
+    const bool more_a = first.Next(&x);
+    const bool more_b = second.Next(&y);
+    ASSERT_EQ(more_a, more_b) << "one video ends at frame " << n << ", the other goes on";
+    if (!more_a) break;
+    ASSERT_TRUE(x == y) << "frame " << n << " differs";
+    ++n;
+  }
+  EXPECT_GT(n, 100u);
+}
+
+// A session in a real window (its own Xvfb), typed through xdotool at
+// uneven times (random pauses between keys, a key held long enough to
+// repeat, a whole Writer application), recorded as a key script and a video,
+// then replayed headless from the script alone: the same frames, the same
+// closing text and the same application file. About 15 s: the live run goes
+// at the show's own pace (its intro, the questions, the fade and the typed
+// closing screen), which is the point of the test.
+TEST(LiveReplayTest, AWindowSessionReplaysHeadlessFrameForFrame) {
+  if (!MOONFORM_HAVE_WINDOW) GTEST_SKIP() << "this build has no window";
+  for (const char* tool : {"Xvfb", "xdotool"}) {
+    if (!testing::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  SKIP_WITHOUT_FFMPEG();
+  TempDir dir;
+  testing::Xvfb xvfb("1280x1024x24", dir / "xvfb.log");
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  const auto env =
+      testing::Environment({"DISPLAY=" + xvfb.display(), "ASAN_OPTIONS=detect_leaks=0"});
+  std::filesystem::create_directory(dir / "live");
+  std::filesystem::create_directory(dir / "replay");
+  // No --seed: the session picks its own, and the script must hold it.
+  testing::Child window =
+      testing::Child::Start({MOONFORM_BINARY, "--window", "--record-keys", dir / "session.keys",
+                             "--record", dir / "live.avi"},
+                            env, dir / "live", dir / "live.out", dir / "live.err");
+  auto xdotool = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    return testing::RunCommand(args, env, dir.path());
+  };
+  std::string id;
+  for (int tries = 0; tries < 150 && id.empty(); ++tries) {
+    std::string out;
+    if (testing::RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^moonform$"}, env,
+                            dir.path(), &out) == 0) {
+      id = out.substr(0, out.find('\n'));
+    }
+    if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_FALSE(id.empty()) << "no window: " << testing::ReadFile(dir / "live.err");
+  ASSERT_EQ(xdotool({"windowfocus", "--sync", id}), 0);
+
+  std::mt19937 random(std::random_device{}());
+  auto pause = [&] { std::this_thread::sleep_for(std::chrono::milliseconds(random() % 90)); };
+  auto key = [&](const std::string& name) {
+    ASSERT_EQ(xdotool({"key", name}), 0);
+    pause();
+  };
+  key("Down");
+  key("Down");
+  key("Return");
+  const char* answers[] = {"Night Owl", "none", "poems", "no", "no", "yes", "fame", "2"};
+  for (int a = 0; a < 8; ++a) {
+    for (const char* c = answers[a]; *c; ++c) key(*c == ' ' ? "space" : std::string(1, *c));
+    if (a == 2) {
+      // Held past the PC's repeat delay: the typematic repeat types more.
+      ASSERT_EQ(xdotool({"keydown", "z"}), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(800 + random() % 300));
+      ASSERT_EQ(xdotool({"keyup", "z"}), 0);
+      pause();
+    }
+    key("Return");
+  }
+  // The run ends after the closing screen (a window that waits at its text
+  // screen is sent a key).
+  std::optional<int> code;
+  for (int tries = 0; tries < 60 && !code; ++tries) {
+    code = window.Wait(std::chrono::seconds(1));
+    if (!code) xdotool({"key", "--window", id, "space"});
+  }
+  ASSERT_TRUE(code) << "the window run did not end";
+  ASSERT_EQ(*code, 0) << testing::ReadFile(dir / "live.err");
+  const std::string script = testing::ReadFile(dir / "session.keys");
+  ASSERT_NE(script.find("\nseed "), std::string::npos) << script;
+  // The held z typed itself and its repeats.
+  std::size_t repeats = 0;
+  for (std::size_t at = 0; (at = script.find("\ntype z\n", at)) != std::string::npos; ++at) {
+    ++repeats;
+  }
+  EXPECT_GE(repeats, 3u) << script;
+
+  const auto replay =
+      RunMoonform({"--headless", "--keys", dir / "session.keys", "--record", dir / "replay.avi"},
+                  dir / "replay");
+  ASSERT_EQ(replay.exit_code, 0) << replay.err;
+  EXPECT_EQ(replay.err, "") << "every entry of the script is used, nothing goes wrong";
+  EXPECT_EQ(replay.out, testing::ReadFile(dir / "live.out"));
+  const std::string app = testing::ReadFile(dir / "live/Night_Ow.APP");
+  EXPECT_FALSE(app.empty());
+  EXPECT_EQ(testing::ReadFile(dir / "replay/Night_Ow.APP"), app);
+  ExpectSameFrames(dir / "live.avi", dir / "replay.avi");
+}
+
+// Ctrl+F12 in the window starts a numbered video beside the screenshots and
+// says so in the title; Ctrl+F12 again stops it, and the title is the
+// window's own again.
+TEST(LiveReplayTest, CtrlF12RecordsANumberedVideoFromTheWindow) {
+  if (!MOONFORM_HAVE_WINDOW) GTEST_SKIP() << "this build has no window";
+  for (const char* tool : {"Xvfb", "xdotool"}) {
+    if (!testing::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  SKIP_WITHOUT_FFMPEG();
+  TempDir dir;
+  testing::Xvfb xvfb("1280x1024x24", dir / "xvfb.log");
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  const auto env =
+      testing::Environment({"DISPLAY=" + xvfb.display(), "ASAN_OPTIONS=detect_leaks=0"});
+  std::filesystem::create_directory(dir / "run");
+  // An earlier video keeps its number.
+  std::ofstream(dir / "run/moonform-0001.avi") << "earlier";
+  testing::Child window = testing::Child::Start({MOONFORM_BINARY, "--window", "--seed", "9"}, env,
+                                                dir / "run", dir / "out", dir / "err");
+  auto title_of = [&](const std::string& id) {
+    std::string out;
+    testing::RunCommand({"xdotool", "getwindowname", id}, env, dir.path(), &out);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  };
+  std::string id;
+  for (int tries = 0; tries < 150 && id.empty(); ++tries) {
+    std::string out;
+    if (testing::RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^moonform$"}, env,
+                            dir.path(), &out) == 0) {
+      id = out.substr(0, out.find('\n'));
+    }
+    if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_FALSE(id.empty()) << "no window: " << testing::ReadFile(dir / "err");
+  ASSERT_EQ(testing::RunCommand({"xdotool", "windowfocus", "--sync", id}, env, dir.path()), 0);
+  auto wait_for_title = [&](const std::string& want) {
+    for (int tries = 0; tries < 100; ++tries) {
+      if (title_of(id) == want) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  // Ctrl held a moment around F12: SDL takes the modifiers from the X
+  // server's key map when the window gains the focus, which may be handled
+  // after a quick Ctrl+F12 has come and gone.
+  auto ctrl_f12 = [&] {
+    ASSERT_EQ(testing::RunCommand({"xdotool", "keydown", "ctrl"}, env, dir.path()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(testing::RunCommand({"xdotool", "key", "F12"}, env, dir.path()), 0);
+    ASSERT_EQ(testing::RunCommand({"xdotool", "keyup", "ctrl"}, env, dir.path()), 0);
+  };
+  ctrl_f12();
+  EXPECT_TRUE(wait_for_title("moonform - recording moonform-0002.avi")) << title_of(id);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  ctrl_f12();
+  EXPECT_TRUE(wait_for_title("moonform")) << title_of(id);
+  ASSERT_EQ(testing::RunCommand(
+                {"xdotool", "key", "--delay", "60", "Down", "Down", "Down", "Down", "Return"}, env,
+                dir.path()),
+            0);
+  std::optional<int> code;
+  for (int tries = 0; tries < 60 && !code; ++tries) {
+    code = window.Wait(std::chrono::seconds(1));
+    if (!code) testing::RunCommand({"xdotool", "key", "--window", id, "space"}, env, dir.path());
+  }
+  ASSERT_TRUE(code) << "the window run did not end";
+  EXPECT_EQ(*code, 0) << testing::ReadFile(dir / "err");
+  EXPECT_EQ(testing::ReadFile(dir / "run/moonform-0001.avi"), "earlier");
+  auto probe = Probe(dir / "run/moonform-0002.avi");
+  EXPECT_EQ(probe["codec_name"], "zmbv");
+  EXPECT_EQ(probe["r_frame_rate"], "125875/1796");
+  // About 0.7 s of the show, at 70 frames a second.
+  EXPECT_GT(std::atoi(probe["nb_read_frames"].c_str()), 20) << probe["nb_read_frames"];
+}
+
+}  // namespace
+}  // namespace moonform
