@@ -33,12 +33,22 @@ std::vector<std::string> Environment(const std::vector<std::string>& extra) {
   return env;
 }
 
+void DefaultSignalsInChild() noexcept {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) ::signal(sig, SIG_DFL);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 Child Child::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                    const std::string& cwd, const std::string& out, const std::string& err,
                    int keep_fd) {
   Child child;
   child.pid = ::fork();
   if (child.pid == 0) {
+    DefaultSignalsInChild();
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(126);
     const int in = ::open("/dev/null", O_RDONLY);
     const int o =

@@ -20,6 +20,13 @@ namespace moonform::testing {
 // SDL_VIDEODRIVER, XDG_RUNTIME_DIR, ASAN_OPTIONS), plus `extra`.
 std::vector<std::string> Environment(const std::vector<std::string>& extra);
 
+// In a child after fork(): every signal back to its default action and none
+// blocked, as a shell or a desktop starts a program, whatever the test
+// runner itself was started with (a runner started in the background has
+// SIGINT ignored, and the program keeps a signal that is ignored at start).
+// Async-signal-safe.
+void DefaultSignalsInChild() noexcept;
+
 // A child process; its standard output and error go to files (or are
 // discarded), its standard input is /dev/null. `keep_fd` stays open in the
 // child.

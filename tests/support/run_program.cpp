@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "support/files.h"
+#include "support/process.h"
 
 extern char** environ;
 
@@ -68,14 +69,26 @@ ProgramResult RunMoonform(const std::vector<std::string>& args, const std::strin
                                    0600);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
 
+  // Every signal at its default and none blocked, as a shell starts it.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all;
+  sigset_t none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
   ProgramResult result;
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+  if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0) {
     int status = 0;
     waitpid(pid, &status, 0);
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   result.out = Slurp(out_path);
   result.err = Slurp(err_path);
   return result;
@@ -105,6 +118,7 @@ RunningMoonform::RunningMoonform(const std::vector<std::string>& args, const std
     ::dup2(out, 1);
     ::dup2(err, 2);
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
+    DefaultSignalsInChild();
     if (in_child) in_child();
     ::execvp(argv[0], argv.data());
     ::_exit(127);
