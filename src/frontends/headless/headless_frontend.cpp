@@ -117,10 +117,11 @@ int RunHeadless(const CommandLine& cmd) {
     std::cerr << ErrorLine(cmd.keys + ": " + error);
     return kExitUsage;
   }
+  // Without a directory for them the script's shots are not taken, which
+  // one line says: a run for its video or its file needs none.
   if (script->has_shots && cmd.shots_dir.empty()) {
     std::cerr << ErrorLine(cmd.keys +
-                           ": the script takes shots; name their directory with --shots DIR");
-    return kExitUsage;
+                           ": the script's shots are not saved; name a directory with --shots DIR");
   }
   if (!PrepareDirectory(cmd.shots_dir, "--shots", &error) ||
       !PrepareDirectory(cmd.frames_dir, "--frames", &error)) {
@@ -133,6 +134,7 @@ int RunHeadless(const CommandLine& cmd) {
   platform::VirtualClock clock;
   HeadlessDisplay display(clock, cmd.frames_dir);
   HeadlessKeyboard keyboard(std::move(*script), display, [&](const std::string& name) {
+    if (cmd.shots_dir.empty()) return;
     std::string why;
     if (!WriteShotPng(cmd.shots_dir + "/" + name + ".png", display.frame(), display.palette(),
                       &why)) {

@@ -15,6 +15,7 @@
 namespace moonform {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::RunMoonform;
 using testing::TempDir;
 
@@ -43,7 +44,6 @@ TEST(HeadlessCliTest, BadKeyScriptsGetOneLineAndTheUsageCode) {
   TempDir dir;
   const std::string good = dir.Write("good.keys", "key Enter\n");
   const std::string bad = dir.Write("bad.keys", "key Enter\nkey Jump\n");
-  const std::string shots = dir.Write("shots.keys", "shot x\n");
   const std::string nul = dir.Write("nul.keys", std::string("key Enter\ntype a\0b\n", 19));
   std::string bytes;
   for (int i = 0; i < 4096; ++i) bytes += static_cast<char>(0x80 + (i * 7) % 0x7F + 1);
@@ -56,7 +56,6 @@ TEST(HeadlessCliTest, BadKeyScriptsGetOneLineAndTheUsageCode) {
       {{"--bogus"}, "--bogus"},
       {{"--headless", "--keys", dir / "missing.keys"}, "cannot read the key script"},
       {{"--headless", "--keys", bad}, "line 2: unknown key name 'Jump'"},
-      {{"--headless", "--keys", shots}, "--shots DIR"},
       {{"--headless", "--keys", dir.path().string()}, "is a directory, not a key script"},
       {{"--headless", "--keys", "/dev/zero"}, "larger than 1024 KiB"},
       {{"--headless", "--keys", huge}, "larger than 1024 KiB"},
@@ -166,6 +165,20 @@ TEST(HeadlessCliTest, LostClosingTextIsAnOutputFailure) {
       EXPECT_EQ(r.err, "");
     }
   }
+}
+
+// A script's shots need a directory; without --shots the run goes on, says
+// in one line that they are not saved, and writes none anywhere.
+TEST(HeadlessCliTest, ShotsWithoutTheirDirectoryAreSkippedWithOneLine) {
+  TempDir dir;
+  const std::string keys = dir.Write("leave.keys", kLeaveScript);
+  const fs::path cwd = dir.path() / "cwd";
+  fs::create_directory(cwd);
+  const auto r = RunMoonform({"--headless", "--keys", keys}, cwd.string());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "moonform: " + keys +
+                       ": the script's shots are not saved; name a directory with --shots DIR\n");
+  EXPECT_TRUE(fs::is_empty(cwd));
 }
 
 TEST(HeadlessCliTest, ScreenOutSavesTheClosingScreenAndStandardOutputGetsPlainLines) {
