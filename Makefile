@@ -17,6 +17,10 @@ BIN := build/release/src/frontends/moonform
 .PHONY: run demo test build bench asan web web-test deb deb-test fuzz format format-check clean
 
 FUZZ_SECONDS ?= 60
+# Tests at once: twice the cores (many of them wait on a real window, a
+# terminal or the show's own clock), at least 4 and at most 8, so a small
+# machine isn't starved by its own tests.
+CTEST_JOBS ?= $(shell n=$$(nproc); j=$$((n * 2)); [ $$j -lt 4 ] && j=4; [ $$j -gt 8 ] && j=8; echo $$j)
 WERROR ?= OFF
 ARGS ?=
 
@@ -44,7 +48,7 @@ test:
 	@tools/ensure-deps.sh test
 	cmake --preset debug -DMOONFORM_WERROR=$(WERROR) >/dev/null
 	cmake --build --preset debug
-	ctest --preset debug
+	ctest --preset debug -j$(CTEST_JOBS)
 	@$(MAKE) --no-print-directory web-test
 	@$(MAKE) --no-print-directory deb-test
 
@@ -58,7 +62,7 @@ asan:
 	@tools/ensure-deps.sh test
 	cmake --preset asan -DMOONFORM_WERROR=$(WERROR) >/dev/null
 	cmake --build --preset asan
-	ctest --preset asan
+	ctest --preset asan -j$(CTEST_JOBS)
 
 # The native program makes the page's preview picture.
 web:

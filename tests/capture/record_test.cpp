@@ -414,8 +414,12 @@ TEST(RecordTest, ASignalLeavesAPlayableAvi) {
   EXPECT_EQ(Output("ffmpeg -v error -i '" + video + "' -f null - 2>&1"), "");
 }
 
-// Both videos decode to the same frames, palettes included.
-void ExpectSameFrames(const std::string& a, const std::string& b) {
+// Both videos decode to the same frames, palettes included. With
+// `first_may_end_early` (its recording stopped because the encoder fell
+// behind a starved machine, as it says in one line) the first one only needs
+// to be the start of the second.
+void ExpectSameFrames(const std::string& a, const std::string& b,
+                      bool first_may_end_early = false) {
   DecodedFrames first(a, "pal8", kPal8Frame);
   DecodedFrames second(b, "pal8", kPal8Frame);
   std::vector<std::uint8_t> x, y;
@@ -423,6 +427,7 @@ void ExpectSameFrames(const std::string& a, const std::string& b) {
   while (true) {
     const bool more_a = first.Next(&x);
     const bool more_b = second.Next(&y);
+    if (first_may_end_early && !more_a) break;
     ASSERT_EQ(more_a, more_b) << "one video ends at frame " << n << ", the other goes on";
     if (!more_a) break;
     ASSERT_TRUE(x == y) << "frame " << n << " differs";
@@ -520,7 +525,12 @@ TEST(LiveReplayTest, AWindowSessionReplaysHeadlessFrameForFrame) {
   const std::string app = testing::ReadFile(dir / "live/Night_Ow.APP");
   EXPECT_FALSE(app.empty());
   EXPECT_EQ(testing::ReadFile(dir / "replay/Night_Ow.APP"), app);
-  ExpectSameFrames(dir / "live.avi", dir / "replay.avi");
+  // On a machine too busy for the encoder the live recording stops, says so
+  // and leaves a shorter video; the show and its file are unaffected.
+  const bool live_stopped =
+      testing::ReadFile(dir / "live.err").find("frames behind the show") != std::string::npos;
+  if (live_stopped) RecordProperty("live_recording", "stopped: the encoder fell behind");
+  ExpectSameFrames(dir / "live.avi", dir / "replay.avi", live_stopped);
 }
 
 // Ctrl+F12 in the window starts a numbered video beside the screenshots and

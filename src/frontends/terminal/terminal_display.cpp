@@ -7,6 +7,9 @@
 #include "runner/exit_codes.h"
 
 namespace moonform::frontends {
+namespace {
+constexpr int kAskTimeoutMs = 1000;
+}  // namespace
 
 TerminalDisplay::TerminalDisplay(TerminalSession& session, platform::Clock& clock,
                                  std::unique_ptr<PictureRenderer> renderer, ColourDepth depth)
@@ -45,8 +48,11 @@ void TerminalDisplay::OnEnterGraphics() {
   }
   graphics_ = Graphics::kSymbols;
   if (wanted_ != Graphics::kSymbols) {
-    // A terminal that answers nothing costs the start a quarter second.
-    const std::string answer = session_.Ask(kGraphicsQuery, HasDeviceAttributes, 250);
+    // Every terminal answers the device attributes, which come last, so the
+    // wait ends with that answer; only one that answers nothing costs the
+    // start the whole timeout. A second leaves room for a busy machine or a
+    // slow link.
+    const std::string answer = session_.Ask(kGraphicsQuery, HasDeviceAttributes, kAskTimeoutMs);
     replies_ = ParseGraphicsReplies(answer);
     // Keys typed while the terminal was asked are keys all the same.
     decoder_.Feed(WithoutGraphicsReplies(answer), clock_.Now());
