@@ -436,6 +436,27 @@ void ExpectSameFrames(const std::string& a, const std::string& b,
   EXPECT_GT(n, 100u);
 }
 
+// A real window's run on an X server of the test's own. The window's
+// process runs without leak checking under the sanitizers: the X and OpenGL
+// libraries SDL loads leak a few bytes that can't be told apart.
+class LiveReplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!MOONFORM_HAVE_WINDOW) GTEST_SKIP() << "this build has no window";
+    for (const char* tool : {"Xvfb", "xdotool"}) {
+      if (!testing::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    SKIP_WITHOUT_FFMPEG();
+    xvfb = std::make_unique<testing::Xvfb>("1280x1024x24", dir / "xvfb.log");
+    ASSERT_FALSE(xvfb->display().empty()) << "Xvfb did not start";
+    env = testing::Environment({"DISPLAY=" + xvfb->display(), "ASAN_OPTIONS=detect_leaks=0"});
+  }
+
+  TempDir dir;
+  std::unique_ptr<testing::Xvfb> xvfb;
+  std::vector<std::string> env;
+};
+
 // A session in a real window (its own Xvfb), typed through xdotool at
 // uneven times (random pauses between keys, a key held long enough to
 // repeat, a whole Writer application), recorded as a key script and a video,
@@ -443,17 +464,7 @@ void ExpectSameFrames(const std::string& a, const std::string& b,
 // closing text and the same application file. About 15 s: the live run goes
 // at the show's own pace (its intro, the questions, the fade and the typed
 // closing screen), which is the point of the test.
-TEST(LiveReplayTest, AWindowSessionReplaysHeadlessFrameForFrame) {
-  if (!MOONFORM_HAVE_WINDOW) GTEST_SKIP() << "this build has no window";
-  for (const char* tool : {"Xvfb", "xdotool"}) {
-    if (!testing::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
-  }
-  SKIP_WITHOUT_FFMPEG();
-  TempDir dir;
-  testing::Xvfb xvfb("1280x1024x24", dir / "xvfb.log");
-  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
-  const auto env =
-      testing::Environment({"DISPLAY=" + xvfb.display(), "ASAN_OPTIONS=detect_leaks=0"});
+TEST_F(LiveReplayTest, AWindowSessionReplaysHeadlessFrameForFrame) {
   std::filesystem::create_directory(dir / "live");
   std::filesystem::create_directory(dir / "replay");
   // No --seed: the session picks its own, and the script must hold it.
@@ -536,17 +547,7 @@ TEST(LiveReplayTest, AWindowSessionReplaysHeadlessFrameForFrame) {
 // Ctrl+F12 in the window starts a numbered video beside the screenshots and
 // says so in the title; Ctrl+F12 again stops it, and the title is the
 // window's own again.
-TEST(LiveReplayTest, CtrlF12RecordsANumberedVideoFromTheWindow) {
-  if (!MOONFORM_HAVE_WINDOW) GTEST_SKIP() << "this build has no window";
-  for (const char* tool : {"Xvfb", "xdotool"}) {
-    if (!testing::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
-  }
-  SKIP_WITHOUT_FFMPEG();
-  TempDir dir;
-  testing::Xvfb xvfb("1280x1024x24", dir / "xvfb.log");
-  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
-  const auto env =
-      testing::Environment({"DISPLAY=" + xvfb.display(), "ASAN_OPTIONS=detect_leaks=0"});
+TEST_F(LiveReplayTest, CtrlF12RecordsANumberedVideoFromTheWindow) {
   std::filesystem::create_directory(dir / "run");
   // An earlier video keeps its number.
   std::ofstream(dir / "run/moonform-0001.avi") << "earlier";

@@ -31,26 +31,9 @@ using testing::Child;
 using testing::Environment;
 using testing::IndexedPicture;
 using testing::OnPath;
+using testing::ReadFile;
+using testing::ReadPpm;
 using testing::RunCommand;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A binary PPM (P6, maximum 255) as ImageMagick writes it.
-bool ReadPpm(const fs::path& path, int* width, int* height, std::vector<std::uint8_t>* rgb) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int max = 0;
-  if (!(in >> magic >> *width >> *height >> max) || magic != "P6" || max != 255) return false;
-  in.get();
-  rgb->resize(static_cast<std::size_t>(*width) * *height * 3);
-  in.read(reinterpret_cast<char*>(rgb->data()), static_cast<std::streamsize>(rgb->size()));
-  return static_cast<std::size_t>(in.gcount()) == rgb->size();
-}
 
 // Each front-layer pixel's colour in a capture, scaled back to 320 x 200:
 // the picture is where the capture isn't black (the terminals run on black,

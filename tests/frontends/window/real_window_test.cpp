@@ -53,57 +53,8 @@ using testing::Child;
 using testing::Environment;
 using testing::OnPath;
 using testing::ReadFile;
+using testing::ReadPpm;
 using testing::RunCommand;
-
-// An indexed picture as the headless front-end saves it.
-struct IndexedPicture {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> pixels;
-  std::array<std::array<std::uint8_t, 3>, 256> palette{};
-};
-
-bool ReadIndexedPng(const fs::path& path, IndexedPicture* picture) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  bool ok = false;
-  if (setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    picture->width = static_cast<int>(png_get_image_width(png, info));
-    picture->height = static_cast<int>(png_get_image_height(png, info));
-    png_colorp colours = nullptr;
-    int count = 0;
-    if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
-        png_get_bit_depth(png, info) == 8 && png_get_PLTE(png, info, &colours, &count)) {
-      for (int i = 0; i < count && i < 256; ++i) {
-        picture->palette[i] = {colours[i].red, colours[i].green, colours[i].blue};
-      }
-      png_bytepp rows = png_get_rows(png, info);
-      for (int y = 0; y < picture->height; ++y) {
-        picture->pixels.insert(picture->pixels.end(), rows[y], rows[y] + picture->width);
-      }
-      ok = true;
-    }
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return ok;
-}
-
-// A binary PPM (P6, maximum 255) as ImageMagick writes it.
-bool ReadPpm(const fs::path& path, int* width, int* height, std::vector<std::uint8_t>* rgb) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int max = 0;
-  if (!(in >> magic >> *width >> *height >> max) || magic != "P6" || max != 255) return false;
-  in.get();
-  rgb->resize(static_cast<std::size_t>(*width) * *height * 3);
-  in.read(reinterpret_cast<char*>(rgb->data()), static_cast<std::streamsize>(rgb->size()));
-  return static_cast<std::size_t>(in.gcount()) == rgb->size();
-}
 
 // How a captured window compares with the headless picture, scaled back to
 // 320 x 200 by taking the colour at the middle of each pixel's block.
@@ -113,7 +64,7 @@ struct Comparison {
   int background_lit = 0;    // pixels of colours 0..31 that show something
 };
 
-Comparison Compare(const IndexedPicture& headless, int width, int height,
+Comparison Compare(const testing::IndexedImage& headless, int width, int height,
                    const std::vector<std::uint8_t>& rgb, Aspect aspect) {
   Comparison c;
   const ScaleLayout l = ComputeScaleLayout(width, height, aspect);
@@ -271,8 +222,9 @@ TEST_P(RealWindowTest, ShowsWhatHeadlessShowsAndRunsToItsEnd) {
                         "--seed", seed, "--shots", (dir_ / "shots").string()},
                        Environment({}), dir_, &headless_out),
             0);
-  IndexedPicture headless;
-  ASSERT_TRUE(ReadIndexedPng(dir_ / "shots" / "menu.png", &headless));
+  testing::IndexedImage headless;
+  ASSERT_TRUE(testing::ReadIndexedPng((dir_ / "shots" / "menu.png").string(), &headless));
+  ASSERT_EQ(headless.palette.size(), 256u);
   ASSERT_EQ(headless.width, 320);
   ASSERT_EQ(headless.height, 200);
 
