@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The cost of recording: a whole Distro run (intro, menu, questionnaire,
 // fade, closing screen) recorded headless into .avi and .mp4, beside the same
 // run unrecorded (the floor). Reported: frames encoded a second, that rate

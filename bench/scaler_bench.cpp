@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The CPU presentation path: one frame through the palette, prescaled and
 // stretched to a window's size, against its floor, one memset of the same
 // output bytes. Both write into a buffer of the window's size in memory.

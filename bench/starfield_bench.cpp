@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The cost of the starfield: one StarFrame of 5000 stars, against a bare pass
 // that only loads and stores each star and its two pixels (the floor any
 // implementation pays), and a complete headless run down to Leave.

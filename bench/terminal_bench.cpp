@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal's picture: bytes written and CPU time per presented picture in
 // the menu, for each renderer, at 80 x 24, 160 x 50 and 320 x 100 cells. The frames are
 // the show's own: a run with seed 7, every second frame of its menu loop, as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's cost: presenting one frame (palette lookup, prescale, linear
 // scale, present) on the path the window takes, and the whole program's
 // processor use while the menu waits, in a real window under Xvfb.

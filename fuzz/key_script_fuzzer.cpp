@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // libFuzzer entry point for the key-script reader: any text either reads as a
 // script or gets one message of one bounded line naming the line at fault.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // libFuzzer entry point: every input is one whole show (see show_harness.h);
 // a broken promise aborts with the harness's line, so the fuzzer keeps the
 // input as a crash.

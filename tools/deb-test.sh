@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The Debian package's test: builds build/moonform_<version>_<arch>.deb
 # (tools/make-deb.sh), checks it with lintian, installs it with apt-get,
 # validates the installed menu entry, AppStream data and manual page with

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Makes sure the Debian packages this build needs are installed.
 #
 #   tools/ensure-deps.sh build|test|bench|web|web-test|deb|deb-test|fuzz|format

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs the fuzzers built by the `fuzz` preset for a bounded time and fails on
 # any finding (a crash, a broken promise of the show, a leak, a timeout, running
 # out of memory).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Build tool: composes the program's square desktop icon from the logo artwork
 // (a PGM of palette indices, 0 the background, entry i of the show's palette
 // gray level i / 4) and writes it as an 8-bit RGBA PNG.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the Debian package from the release preset, installed under /usr (the
 # program in /usr/games), and prints its path.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The icon tool's reader of the artwork files: a PGM image, binary P5 or
 // plain P2, whose samples are palette indices (maxval 255). Any fault ends
 // the tool with one line on standard error naming it.

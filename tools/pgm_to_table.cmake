@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Build step: turns the logo artwork (a binary PGM, P5, of palette indices)
 # into the C++ source of a constant table, one commented line per picture row.
 # A CMake script, so that every build (the native one and the browser one)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Build tool: turns a PC console font (a PSF file, version 1 or 2, 8 pixels
 // wide, with a Unicode table) into the C++ source of the text mode's glyph
 // table: one entry of 16 rows for each code-page-437 byte, in byte order,

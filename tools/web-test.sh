@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the native program and the web page (its preview picture made by the
 # program), then plays the page in Debian's Chromium
 # (tests/frontends/web/browser_test.mjs).

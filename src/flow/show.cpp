@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "flow/show.h"
 
 #include "finale/closing_screen.h"

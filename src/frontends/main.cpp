@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The moonform program: reads the command line and starts the show in one of
 // its front-ends.
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "keyboard/key_repeat.h"
 
 namespace moonform::frontends {

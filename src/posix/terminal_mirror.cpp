@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "posix/terminal_mirror.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "runner/run_sequence.h"
 
 #include "pc/cp437.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A live session recorded as a key script replays headless to the same
 // frames and the same application file. The live side is simulated in
 // process, as exactly as a front-end feeds its keyboard: keys pressed,

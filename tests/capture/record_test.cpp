@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Recording a run as a video, checked with FFmpeg's own command-line tools:
 // ffprobe for what the file says it is, ffmpeg to decode it frame by frame.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # A terminal session in a real terminal (a detached tmux pane of 160 x 50
 # cells) recorded with --record-keys and --record, keys sent at uneven times
 # (random pauses, a burst of one key as a terminal's auto-repeat sends it, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the show tells the keyboard it reads keys for: the menu from the start
 // of the menu loop, an answer from the start of each answer field, nothing
 // from the start of the exit sequence. A front-end shows its hint and its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole shows pinned by hashes: every frame the display shows (its visible
 // bytes and palette), the final text screen and the application file of a
 // Leave run and a Distro run for seeds 1 to 20. The hashes were taken from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "gfx/font.h"
 
 #include <gtest/gtest.h>

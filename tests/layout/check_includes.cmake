@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The layout's include rules, checked on every source file under src/:
 #
 #   - the PC library includes only the standard library (and itself);

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # `cmake --install` into a DESTDIR gives exactly the files of
 # installed-files.txt under the configured prefix, and they fit together: the
 # icons are the size their folder names, the menu entry starts the installed

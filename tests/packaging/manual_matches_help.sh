@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The manual page documents exactly the options and the exit codes that
 # `moonform --help` lists: the option names of the help's first column
 # against the tags of the manual's OPTIONS section, and the codes under the

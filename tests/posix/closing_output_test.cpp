@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The closing screen as the front-ends show it: typed on a terminal, printed
 // as plain lines, and saved as the JSON screen of --screen-out.
 #include <fcntl.h>

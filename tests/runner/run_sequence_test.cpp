@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one run sequence: its steps in their order however the show ends, the
 // outcome it returns and the halt's report line.
 #include "runner/run_sequence.h"

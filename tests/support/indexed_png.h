@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // Indexed pictures as 8-bit PNG files, for golden pictures that can be looked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // Text pictures of parts of the frame buffer, and golden files holding them.

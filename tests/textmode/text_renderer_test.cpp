@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text mode's picture: the closing screen as a VGA shows it, the glyphs
 // of the characters the show writes, and the cursor's shape and blink.
 #include "textmode/text_renderer.h"

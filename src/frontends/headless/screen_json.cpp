@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "headless/screen_json.h"
 
 #include <nlohmann/json.hpp>

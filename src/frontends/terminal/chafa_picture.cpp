@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The libchafa renderer. Chafa scales the screen to 8 x 8 pixels a cell and
 // picks for each cell the symbol and two colours that fit best; its cells are
 // read back and go through the same change encoder as every other renderer.

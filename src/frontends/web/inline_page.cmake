@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Makes the single page: the site's index.html with the style sheet and the
 # two scripts it links put inside it.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 "use strict";
 
 // The page's side of the moonform show. The show (moonform.js and its

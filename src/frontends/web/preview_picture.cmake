@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Makes the page's preview picture: runs the native program headless with the
 # preview key script and copies its one shot to each place given.
 #

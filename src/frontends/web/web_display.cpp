@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "web/web_display.h"
 
 #include "web/dom_keys.h"

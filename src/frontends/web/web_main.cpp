@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The moonform show in a web page: the page loads this program and starts
 // `main`, which runs a show on the page's canvas, keyboard and text screen,
 // and another, with all its state new, each time "Play again" is pressed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "window/display_loss.h"
 
 #include <SDL.h>

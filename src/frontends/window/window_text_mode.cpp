@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "window/window_text_mode.h"
 
 #include "textmode/text_renderer.h"

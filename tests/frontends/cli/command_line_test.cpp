@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command line, read in-process: what each front-end gets, and one short
 // line with the usage code for everything malformed.
 #include "cli/command_line.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The headless command line is a contract that scripts are written against:
 // these tests run the built program.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole headless runs of the built program under signals and file-system
 // faults, one case a row: what disturbs the run, the exit code and message
 // expected, and what each output is afterwards (the earlier file untouched,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The fuzzer's seed corpus (and every input it found worth keeping there) as a
 // regression test: each file runs as one whole show through the same harness
 // the fuzzer uses, so no fuzzer is needed to catch a regression.

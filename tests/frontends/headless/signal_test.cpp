@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A run ended from outside by a signal, or stopped by a file-size limit,
 // loses nothing: no application file and no temporary file is left behind,
 // an earlier file of the same name stays as it was, and the exit status says

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The show's text in a terminal: every prompt, the menu and a typed answer
 // read as characters at 80 x 24 and 160 x 50, and the logo reads as no text.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The show as pixels in real terminals nobody here wrote: xterm started as a
 // VT340 (sixel) and kitty (the kitty graphics protocol, software OpenGL),
 // each on an X server of its own (Xvfb). A capture of the terminal's window,

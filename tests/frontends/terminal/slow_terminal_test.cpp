@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The show in a real pseudo-terminal whose reader takes only 100 KB a second
 // (a slow link): the show keeps its clock, keys arrive at once, and a reader
 // that goes away ends the run like a hang-up.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs `moonform --terminal` in a real terminal: a detached tmux pane of
 # 160 x 50 cells (TERM=tmux-256color, COLORTERM=truecolor, LANG=C.UTF-8
 # unless a case says otherwise). Usage: tmux_run.sh MOONFORM CASE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The web page in a real browser: Debian's Chromium, driven by playwright-core,
 // plays the built page in four ways at once:
 // - desktop: the site from a server on 127.0.0.1, a whole Courier

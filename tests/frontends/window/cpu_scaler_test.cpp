@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The picture made on the CPU against the one SDL's renderer makes of the
 // same frame by the window's GPU path (nearest-neighbour prescale into a
 // target texture, then the linear filter to the window), here on SDL's

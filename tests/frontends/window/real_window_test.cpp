@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole runs of the built program in a real window: an X server of its own
 // (Xvfb), the window found and captured with xdotool and ImageMagick's
 // import, and keys typed into it with xdotool. Skipped where those tools are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window display on SDL's dummy video driver: what it presents, and what
 // it makes of the window's events.
 #include "window/window_display.h"

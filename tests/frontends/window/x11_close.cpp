@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "frontends/window/x11_close.h"
 
 #include <X11/Xlib.h>
