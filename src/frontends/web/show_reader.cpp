@@ -8,7 +8,7 @@
 #include "questionnaire/prompt.h"
 #include "questionnaire/questionnaires.h"
 
-namespace moonform::frontends {
+namespace moonform::web {
 
 namespace {
 
@@ -106,4 +106,4 @@ void ShowReader::ReadAnswer(std::uint8_t ch) {
   narration_.Say(Spoken(ch));
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::web

@@ -7,7 +7,7 @@
 
 #include "platform/keyboard.h"
 
-namespace moonform::frontends {
+namespace moonform::web {
 
 // What the page tells about the show besides its picture: lines for a
 // screen reader, and the answer as the answer field holds it.
@@ -62,4 +62,4 @@ class ShowReader {
   std::string answer_;
 };
 
-}  // namespace moonform::frontends
+}  // namespace moonform::web

@@ -53,7 +53,7 @@ EM_JS(void, moonform_ended, (), { MoonformPage.ended(); });
 EM_ASYNC_JS(void, moonform_await_play_again, (), { await MoonformPage.playAgain(); });
 // clang-format on
 
-namespace moonform::frontends::page {
+namespace moonform::web::page {
 
 int NextKey(char* key, char* code) {
   return moonform_next_key(key, code, kKeyTextSize);
@@ -104,4 +104,4 @@ void AwaitPlayAgain() {
   moonform_await_play_again();
 }
 
-}  // namespace moonform::frontends::page
+}  // namespace moonform::web::page

@@ -15,7 +15,7 @@
 #include "questionnaire/questionnaires.h"
 #include "support/fakes.h"
 
-namespace moonform::frontends {
+namespace moonform::web {
 namespace {
 
 // Keeps what the reader tells: the lines said, and each answer as the field
@@ -180,4 +180,4 @@ TEST(ShowReaderTest, SaysEachCharacterAndBackspace) {
 }
 
 }  // namespace
-}  // namespace moonform::frontends
+}  // namespace moonform::web
