@@ -24,7 +24,7 @@ set(allowed_png ${engine} pc)
 set(allowed_textmode ${engine} pc)
 set(allowed_scaler ${engine} pc)
 set(allowed_frame_stats "")
-set(allowed_capture textmode scaler ${engine} pc)
+set(allowed_capture posix runner textmode scaler ${engine} pc)
 set(frontends headless terminal window web)
 set(shared_frontend_libraries cli keyboard runner posix png textmode scaler frame_stats capture)
 

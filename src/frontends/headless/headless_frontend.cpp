@@ -129,6 +129,12 @@ int RunHeadless(const CommandLine& cmd) {
     std::cerr << ErrorLine(error);
     return kExitOutputFailed;
   }
+  // A recording that can't be made is refused before the show.
+  if (const std::string refusal = capture::SessionCapture::Refusal(cmd.record, "");
+      !refusal.empty()) {
+    std::cerr << ErrorLine(refusal);
+    return kExitOutputFailed;
+  }
 
   // --seed wins over the script's own.
   const std::optional<std::uint32_t> seed = script->seed;

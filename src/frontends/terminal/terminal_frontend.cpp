@@ -26,6 +26,12 @@ bool TerminalAvailable() {
 }
 
 int RunTerminal(const CommandLine& cmd) {
+  // A recording that can't be made is refused before anything starts.
+  if (const std::string refusal = capture::SessionCapture::Refusal(cmd.record, cmd.record_keys);
+      !refusal.empty()) {
+    std::cerr << "moonform: " << refusal << "\n";
+    return kExitOutputFailed;
+  }
   if (!TerminalSession::Available()) {
     std::cerr << "moonform: --terminal needs a terminal on standard input and output\n";
     return kExitUnavailable;

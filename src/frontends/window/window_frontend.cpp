@@ -27,6 +27,12 @@ bool WindowAvailable(std::string* why) {
 }
 
 int RunWindow(const CommandLine& cmd) {
+  // A recording that can't be made is refused before anything starts.
+  if (const std::string refusal = capture::SessionCapture::Refusal(cmd.record, cmd.record_keys);
+      !refusal.empty()) {
+    std::cerr << "moonform: " << refusal << "\n";
+    return kExitOutputFailed;
+  }
   SystemClock clock;
   WindowOptions options;
   if (!ParseRendererChoice(std::getenv("MOONFORM_RENDERER"), &options.renderer)) {
