@@ -11,7 +11,7 @@
 #   cmake -DSOURCE_DIR=src -P check_includes.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(engine platform gfx effects flow questionnaire appfile finale)
+set(engine platform gfx effects flow questionnaire appfile finale form)
 # What each top folder may include besides itself ("..." includes only).
 set(allowed_pc "")
 foreach(part IN LISTS engine)
