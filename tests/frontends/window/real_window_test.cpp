@@ -310,7 +310,9 @@ TEST_P(RealWindowTest, ShowsWhatHeadlessShowsAndRunsToItsEnd) {
   ASSERT_EQ(RunCommand({"xprop", "-id", id, "-notype", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"},
                        XEnv(), dir_, &icon),
             0);
-  EXPECT_EQ(WindowIconArgb(icon), IconFileArgb(MOONFORM_ICON_128))
+  const std::vector<std::uint32_t> icon_file = IconFileArgb(MOONFORM_ICON_128);
+  ASSERT_EQ(icon_file.size(), 2u + 128 * 128) << "cannot read " << MOONFORM_ICON_128;
+  EXPECT_EQ(WindowIconArgb(icon), icon_file)
       << "the window's icon differs from " << MOONFORM_ICON_128;
 
   // Down four times to Leave, then Enter: the show runs to its end.
