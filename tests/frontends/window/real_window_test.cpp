@@ -124,7 +124,8 @@ std::vector<std::uint32_t> WindowIconArgb(const std::string& xprop) {
   if (equals == std::string::npos) return values;
   std::istringstream in(xprop.substr(equals + 1));
   std::string item;
-  while (std::getline(in, item, ',')) values.push_back(static_cast<std::uint32_t>(std::stoul(item)));
+  while (std::getline(in, item, ','))
+    values.push_back(static_cast<std::uint32_t>(std::stoul(item)));
   return values;
 }
 
