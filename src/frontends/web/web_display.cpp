@@ -5,9 +5,9 @@
 #include "web/rgba_picture.h"
 #include "web/web_page.h"
 
-namespace moonform::frontends {
+namespace moonform::web {
 
-void PumpDomKeys(PcKeyboard& keyboard, TypedKeys& typed, std::int64_t now) {
+void PumpDomKeys(keyboard::PcKeyboard& keyboard, TypedKeys& typed, std::int64_t now) {
   char key[page::kKeyTextSize];
   char code[page::kKeyTextSize];
   int flags;
@@ -69,4 +69,4 @@ void WebDisplay::OnLeaveGraphics() {
   page::ShowText();
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::web

@@ -11,7 +11,7 @@
 #include "web/rgba_picture.h"
 #include "web/typed_keys.h"
 
-namespace moonform::frontends {
+namespace moonform::web {
 
 // Takes the page's queued key-down and key-up events (the browser's own
 // repeats already dropped), translates them into BIOS keystrokes and hands
@@ -20,20 +20,20 @@ namespace moonform::frontends {
 // its key buttons) join `typed`, and so does a key pressed while typed keys
 // still wait, so that the order holds (it doesn't repeat); `typed` then tops
 // the type-ahead buffer up. Called at every frame boundary.
-void PumpDomKeys(PcKeyboard& keyboard, TypedKeys& typed, std::int64_t now);
+void PumpDomKeys(keyboard::PcKeyboard& keyboard, TypedKeys& typed, std::int64_t now);
 
 // The keyboard the show reads on the page: the PC keyboard's characters, and
 // what the show reads keys for passed on to the page, which shows its hint and
 // its on-screen keys by it.
 class PageKeyboard final : public platform::Keyboard {
  public:
-  explicit PageKeyboard(PcKeyboard& keys) : keys_(keys) {}
+  explicit PageKeyboard(keyboard::PcKeyboard& keys) : keys_(keys) {}
   bool KeyPressed() override { return keys_.KeyPressed(); }
   std::uint8_t ReadKey() override { return keys_.ReadKey(); }
   void Expect(platform::KeyUse use) override;
 
  private:
-  PcKeyboard& keys_;
+  keyboard::PcKeyboard& keys_;
 };
 
 // The show's screen on the page's 320 x 200 canvas. Every frame boundary
@@ -59,10 +59,10 @@ class WebDisplay final : public platform::Display {
  private:
   platform::Clock& clock_;
   platform::FramePacer pacer_;
-  PcKeyboard keyboard_;
+  keyboard::PcKeyboard keyboard_;
   TypedKeys typed_;
   PageKeyboard page_keyboard_{keyboard_};
   std::vector<std::uint8_t> rgba_;
 };
 
-}  // namespace moonform::frontends
+}  // namespace moonform::web

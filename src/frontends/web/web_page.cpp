@@ -49,7 +49,7 @@ EM_JS(void, moonform_ended, (), { MoonformPage.ended(); });
 EM_ASYNC_JS(void, moonform_await_play_again, (), { await MoonformPage.playAgain(); });
 // clang-format on
 
-namespace moonform::frontends::page {
+namespace moonform::web::page {
 
 int NextKey(char* key, char* code) {
   return moonform_next_key(key, code, kKeyTextSize);
@@ -94,4 +94,4 @@ void AwaitPlayAgain() {
   moonform_await_play_again();
 }
 
-}  // namespace moonform::frontends::page
+}  // namespace moonform::web::page

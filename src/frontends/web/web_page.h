@@ -8,7 +8,7 @@
 // owns the canvas, the text screen, the key queue and the downloads; pointers
 // are read during the call and not kept. All calls come from the show's one
 // thread, between its sleeps.
-namespace moonform::frontends::page {
+namespace moonform::web::page {
 
 // Key events as the page queues them: the bits of `NextKey`'s result.
 inline constexpr int kKeyDown = 1 << 0;
@@ -75,4 +75,4 @@ void Ended();
 // then ready for a new show.
 void AwaitPlayAgain();
 
-}  // namespace moonform::frontends::page
+}  // namespace moonform::web::page
