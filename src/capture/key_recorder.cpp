@@ -4,49 +4,20 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "pc/cp437.h"
+#include "keyscript/key_script.h"
 #include "pc/keys.h"
 
 namespace moonform::capture {
 
-std::string KeyScriptLine(platform::KeyStroke key) {
-  if (key.ch != 0) {
-    for (const pc::NamedKey& named : pc::kNamedKeys) {
-      if (named.key.ch == key.ch) return "key " + std::string(named.name);
-    }
-    if (key.ch >= 1 && key.ch <= 26) {
-      return "key Ctrl-" + std::string(1, static_cast<char>('A' + key.ch - 1));
-    }
-    // A character that shows as itself in the script, which a no-break
-    // space would not.
-    const char32_t u = pc::Cp437ToUnicode(key.ch);
-    if (key.ch > 0x20 && key.ch != 0x7F && u != U'\u00A0' && pc::UnicodeToCp437(u) == key.ch) {
-      std::string text;
-      pc::AppendUtf8(text, u);
-      return "type " + text;
-    }
-    return "key " + std::to_string(key.ch);
-  }
-  for (const pc::NamedKey& named : pc::kNamedKeys) {
-    if (named.key == key) return "key " + std::string(named.name);
-  }
-  for (int letter = 0; letter < 26; ++letter) {
-    if (pc::AltLetter(letter) == key) {
-      return "key Alt-" + std::string(1, static_cast<char>('A' + letter));
-    }
-  }
-  return "key Ext-" + std::to_string(key.scan);
-}
-
 KeyRecorder::KeyRecorder(const std::string& path, std::uint32_t seed, platform::Keyboard& keyboard)
     : keyboard_(keyboard), path_(path) {
-  if (std::string refusal = frontends::RefusalOf(path); !refusal.empty()) {
+  if (std::string refusal = posix::RefusalOf(path); !refusal.empty()) {
     failure_ = std::move(refusal);
     return;
   }
-  if (const int error = file_.Open(path, frontends::AtomicFile::Stale::kRemove,
-                                   frontends::AtomicFile::OnSignal::kKeep)) {
-    failure_ = frontends::ReasonOf(error);
+  if (const int error = file_.Open(path, posix::AtomicFile::Stale::kRemove,
+                                   posix::AtomicFile::OnSignal::kKeep)) {
+    failure_ = posix::ReasonOf(error);
     return;
   }
   writing_ = true;
@@ -67,7 +38,7 @@ void KeyRecorder::Write(const std::string& lines) {
   if (!writing_) return;
   // A failed write removes the script at once.
   if (const int error = file_.Write(lines)) {
-    failure_ = frontends::ReasonOf(error);
+    failure_ = posix::ReasonOf(error);
     writing_ = false;
   }
 }
@@ -101,7 +72,7 @@ std::uint8_t KeyRecorder::ReadKey() {
   if (const std::int64_t wait = found_at_ - waiting_since_; wait > 0) {
     lines += "wait " + std::to_string(wait) + "\n";
   }
-  lines += KeyScriptLine(key) + "\n";
+  lines += keyscript::KeyScriptLine(key) + "\n";
   Write(lines);
   waiting_since_known_ = false;
   found_ = false;
@@ -115,8 +86,8 @@ bool KeyRecorder::Finish() {
   if (waiting_since_known_) Write("wait " + std::to_string(frames_ - waiting_since_ + 1) + "\n");
   if (writing_) {
     writing_ = false;
-    if (const int error = file_.Commit(frontends::AtomicFile::Sync::kToDisk)) {
-      failure_ = frontends::ReasonOf(error);
+    if (const int error = file_.Commit(posix::AtomicFile::Sync::kToDisk)) {
+      failure_ = posix::ReasonOf(error);
     }
   }
   if (failure_.empty()) return true;

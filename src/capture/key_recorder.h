@@ -9,14 +9,6 @@
 
 namespace moonform::capture {
 
-// The line of a key script that gives `key` to a headless run: `key NAME` for
-// the keys `pc::kNamedKeys` names, `key Ctrl-X` and `key Alt-X`, `key Ext-N`
-// for another extended key (character 0, scan code N), `type C` for a
-// character of code page 437 that prints, `key N` for any other character.
-// Only the character reaches the show for a key that isn't extended, so its
-// scan code is left out. Without the line end.
-std::string KeyScriptLine(platform::KeyStroke key);
-
 // Records a live session as a key script that replays it headless: it sits
 // between the show and the front-end's keyboard, passes every call on, and
 // notes each key when the show reads it, as the number of frame boundaries
@@ -36,7 +28,7 @@ std::string KeyScriptLine(platform::KeyStroke key);
 //
 // The script begins with `seed N` and is written as the session goes, each
 // key's lines written out at once. Like the program's other outputs it is
-// written aside (`frontends::AtomicFile`) and takes its name when the
+// written aside (`posix::AtomicFile`) and takes its name when the
 // session is over, or when an ending signal ends the run, so a session ended
 // by a signal replays up to there; a script that can't be written whole (a
 // full disk, a size limit) is removed, never left cut.
@@ -72,7 +64,7 @@ class KeyRecorder final : public platform::Keyboard {
 
   platform::Keyboard& keyboard_;
   std::string path_;
-  frontends::AtomicFile file_;
+  posix::AtomicFile file_;
   bool writing_ = false;
   std::string failure_;
   std::int64_t frames_ = 0;

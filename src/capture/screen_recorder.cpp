@@ -19,14 +19,14 @@ ScreenRecorder::ScreenRecorder(const std::string& path, Encoding encoding, bool 
     Stop(UnknownVideoKindLine(path));
     return;
   }
-  if (const std::string refusal = frontends::RefusalOf(path); !refusal.empty()) {
+  if (const std::string refusal = posix::RefusalOf(path); !refusal.empty()) {
     Stop(refusal);
     Discard();
     return;
   }
-  if (const int opened = output_.Open(path, frontends::AtomicFile::Stale::kRemove,
-                                      frontends::AtomicFile::OnSignal::kKeep)) {
-    Stop("cannot create the file: " + frontends::ReasonOf(opened));
+  if (const int opened = output_.Open(path, posix::AtomicFile::Stale::kRemove,
+                                      posix::AtomicFile::OnSignal::kKeep)) {
+    Stop("cannot create the file: " + posix::ReasonOf(opened));
     Discard();
     return;
   }
@@ -189,9 +189,9 @@ bool ScreenRecorder::Finish() {
     bool closed = file_->Close(&error);
     file_.reset();
     if (closed) {
-      if (const int committed = output_.Commit(frontends::AtomicFile::Sync::kToDisk)) {
+      if (const int committed = output_.Commit(posix::AtomicFile::Sync::kToDisk)) {
         closed = false;
-        error = "cannot write: " + frontends::ReasonOf(committed);
+        error = "cannot write: " + posix::ReasonOf(committed);
       }
     }
     if (!closed) {

@@ -34,7 +34,7 @@ enum class Encoding {
 // counts them. All calls come from the show's thread.
 //
 // The video is written as the program's other outputs are: into a temporary
-// file beside the name (`frontends::AtomicFile`), which takes the name when
+// file beside the name (`posix::AtomicFile`), which takes the name when
 // the recording is finished, or when an ending signal ends the run (the AVI
 // is flushed frame by frame and plays up to there). A link, a directory, a
 // special file or a read-only file under the name is refused.
@@ -104,7 +104,7 @@ class ScreenRecorder {
   std::string path_;
   Encoding encoding_;
   bool claimed_;
-  frontends::AtomicFile output_;
+  posix::AtomicFile output_;
   std::unique_ptr<VideoFile> file_;
   bool stopped_ = false;
   std::string failure_;

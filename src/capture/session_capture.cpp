@@ -27,7 +27,7 @@ SessionCapture::SessionCapture(const std::string& video, Encoding encoding, cons
 std::string SessionCapture::Refusal(const std::string& video, const std::string& keys) {
   for (const auto& [option, path] : {std::pair{"--record", &video}, {"--record-keys", &keys}}) {
     if (path->empty()) continue;
-    if (const std::string why = frontends::RefusalOf(*path); !why.empty()) {
+    if (const std::string why = posix::RefusalOf(*path); !why.empty()) {
       return std::string(option) + " " + *path + ": " + why;
     }
   }
