@@ -39,6 +39,11 @@ struct ShowOptions {
   std::optional<std::uint32_t> seed;
 };
 
+// The seed a show with `seed` runs with: that one, or the time of day. A
+// front-end that must know it before the show (a recorded key script holds
+// it) asks here.
+std::uint32_t SeedOf(const std::optional<std::uint32_t>& seed, platform::Clock& clock);
+
 // The menu lines, as `MenuChoice` numbers them.
 enum MenuLine : std::uint8_t { kCoder = 1, kCourier = 2, kWriter = 3, kDistro = 4, kLeave = 5 };
 
