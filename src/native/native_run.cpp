@@ -20,11 +20,11 @@ NativeRun::NativeRun(const cli::CommandLine& command_line, Time time,
     : command_line_(command_line),
       time_(time),
       clock_(MakeClock(time)),
-      options_{SeedOf(command_line.seed ? command_line.seed : script_seed, *clock_)},
       screen_(*clock_),
       hooks_(screen_, [this] {
         if (front_end_) front_end_->TearDown();
       }) {
+  options_.seed = SeedOf(command_line.seed ? command_line.seed : script_seed, *clock_);
   // The show's further options (a form file) are read here, once, before
   // any display opens.
 }

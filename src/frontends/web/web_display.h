@@ -9,6 +9,7 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "web/rgba_picture.h"
+#include "web/show_reader.h"
 #include "web/typed_keys.h"
 
 namespace moonform::web {
@@ -22,18 +23,29 @@ namespace moonform::web {
 // the type-ahead buffer up. Called at every frame boundary.
 void PumpDomKeys(keyboard::PcKeyboard& keyboard, TypedKeys& typed, std::int64_t now);
 
+// What the show says, told to the page: its live region speaks it, and its
+// answer field shows the answer.
+class PageNarration final : public ShowNarration {
+ public:
+  void Say(std::string_view text) override;
+  void Answer(std::string_view text) override;
+};
+
 // The keyboard the show reads on the page: the PC keyboard's characters, and
 // what the show reads keys for passed on to the page, which shows its hint and
-// its on-screen keys by it.
+// its on-screen keys by it. The characters read and the key uses also go to
+// a `ShowReader`, which tells the page what the show shows.
 class PageKeyboard final : public platform::Keyboard {
  public:
   explicit PageKeyboard(keyboard::PcKeyboard& keys) : keys_(keys) {}
   bool KeyPressed() override { return keys_.KeyPressed(); }
-  std::uint8_t ReadKey() override { return keys_.ReadKey(); }
+  std::uint8_t ReadKey() override;
   void Expect(platform::KeyUse use) override;
 
  private:
   keyboard::PcKeyboard& keys_;
+  PageNarration narration_;
+  ShowReader reader_{narration_};
 };
 
 // The show's screen on the page's 320 x 200 canvas. Every frame boundary

@@ -68,6 +68,12 @@ void SetStatus(const char* utf8);
 // shows the matching hint and on-screen keys.
 void SetKeyUse(int use);
 
+// A line for the page's live region, which a screen reader speaks (UTF-8).
+void Say(const char* utf8);
+
+// The answer typed so far (UTF-8), for the answer field of the on-screen keys.
+void SetAnswer(const char* utf8);
+
 // The show is over: the page stops taking keys from the browser.
 void Ended();
 
