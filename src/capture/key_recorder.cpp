@@ -15,8 +15,8 @@ KeyRecorder::KeyRecorder(const std::string& path, std::uint32_t seed, platform::
     failure_ = std::move(refusal);
     return;
   }
-  if (const int error = file_.Open(path, posix::AtomicFile::Stale::kRemove,
-                                   posix::AtomicFile::OnSignal::kKeep)) {
+  if (const int error =
+          file_.Open(path, posix::AtomicFile::Stale::kRemove, posix::AtomicFile::OnSignal::kKeep)) {
     failure_ = posix::ReasonOf(error);
     return;
   }

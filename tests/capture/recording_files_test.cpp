@@ -39,8 +39,7 @@ using testing::ReadFile;
 using testing::RunMoonform;
 using testing::TempDir;
 
-constexpr const char* kLeaveScript =
-    "wait 40\nkey Down\nkey Down\nkey Down\nkey Down\nkey Enter\n";
+constexpr const char* kLeaveScript = "wait 40\nkey Down\nkey Down\nkey Down\nkey Down\nkey Enter\n";
 
 // The Courier application whose file is the golden Night_Ow.APP.
 constexpr const char* kCourierScript =
@@ -170,8 +169,8 @@ TEST_P(RecordingNameTest, EndsAsThePicturesDo) {
   // the front-end looks for its terminal.
   const std::vector<std::string> args =
       c.option == Option::kRecord
-          ? std::vector<std::string>{"--headless", "--keys", keys, "--seed", "7", "--record",
-                                     c.file}
+          ? std::vector<std::string>{"--headless", "--keys",   keys,  "--seed",
+                                     "7",          "--record", c.file}
           : std::vector<std::string>{"--terminal", "--record-keys", c.file};
   const auto run = RunMoonform(args, cwd.string());
   EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
@@ -205,9 +204,8 @@ class EndlessKeys final : public platform::Keyboard {
 TEST(KeyScriptNameTest, EveryNameIsAFileNameAndStaysInItsComment) {
   TempDir dir;
   fs::create_directories(dir.path() / "tcp:/127.0.0.1:47123");
-  for (const char* name :
-       {"pipe:1.keys", "file:k.keys", "12:30.keys", "tcp://127.0.0.1:47123/x.keys",
-        "line\nkey Enter\n.keys"}) {
+  for (const char* name : {"pipe:1.keys", "file:k.keys", "12:30.keys",
+                           "tcp://127.0.0.1:47123/x.keys", "line\nkey Enter\n.keys"}) {
     SCOPED_TRACE(name);
     const std::string path = dir / name;
     EndlessKeys keys;
@@ -247,8 +245,8 @@ TEST(KeyScriptNameTest, ACutScriptIsRemovedWithOneLine) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(ReadFile(err), "moonform: --record-keys " + path +
-                               ": cannot write the key script: File too large\n");
+  EXPECT_EQ(ReadFile(err),
+            "moonform: --record-keys " + path + ": cannot write the key script: File too large\n");
   EXPECT_EQ(Entries(dir.path()), std::set<std::string>{"err.txt"});
 }
 
