@@ -10,7 +10,7 @@
 #include "pc/dac.h"
 #include "terminal/sixel_encoder.h"
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 namespace {
 
 void AppendNumber(std::string& out, int v) {
@@ -133,4 +133,4 @@ std::unique_ptr<PixelEncoder> MakeSixelEncoder() {
   return std::make_unique<SixelPixels>();
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 namespace {
 
 void AppendInt(std::string& out, int v) {
@@ -173,4 +173,4 @@ void SixelEncoder::Encode(const platform::FrameBuffer& frame, const platform::Pa
   out += "\x1b\\";
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal

@@ -8,7 +8,7 @@
 
 #include "platform/display.h"
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 
 // The screen as one sixel picture (DEC VT340, xterm), made straight from the
 // palette indices: no quantizing, no dithering.
@@ -56,4 +56,4 @@ inline int SixelPercentTo8(int percent) {
   return (percent * 255 + 50) / 100;
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal

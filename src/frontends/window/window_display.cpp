@@ -17,7 +17,7 @@
 #include "window/key_translation.h"
 #include "window/screenshot.h"
 
-namespace moonform::frontends {
+namespace moonform::window {
 namespace {
 
 // The window's first size: the picture's shape within this share of the
@@ -175,7 +175,7 @@ bool WindowDisplay::CreateWindow(int width, int height, std::string* error) {
   fullscreen_ = options_.fullscreen;
   // Never smaller than the picture at its own size: 320 x 240 at 4:3, 320 x
   // 200 with square pixels.
-  const int min_height = options_.aspect == Aspect::kVga
+  const int min_height = options_.aspect == cli::Aspect::kVga
                              ? platform::kScreenWidth * kVgaAspectHeight / kVgaAspectWidth
                              : platform::kScreenHeight;
   SDL_SetWindowMinimumSize(window_, platform::kScreenWidth, min_height);
@@ -431,12 +431,12 @@ void WindowDisplay::PumpEvents() {
       case SDL_QUIT:
         closed_ = true;
         if (text_mode_) break;
-        throw platform::ShowHalted(platform::ShowHalted::Kind::kClosed, kExitClosed, "");
+        throw platform::ShowHalted(platform::ShowHalted::Kind::kClosed, runner::kExitClosed, "");
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
           closed_ = true;
           if (text_mode_) break;
-          throw platform::ShowHalted(platform::ShowHalted::Kind::kClosed, kExitClosed, "");
+          throw platform::ShowHalted(platform::ShowHalted::Kind::kClosed, runner::kExitClosed, "");
         }
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -573,4 +573,4 @@ void WindowDisplay::TakeScreenshot() {
   SetTitle(title_note_);
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::window

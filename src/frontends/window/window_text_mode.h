@@ -6,7 +6,7 @@
 #include "platform/text_screen.h"
 #include "window/window_display.h"
 
-namespace moonform::frontends {
+namespace moonform::window {
 
 // The window as the PC's screen in text mode, after the show has left
 // graphics: it shows the show's text screen as it changes (the spinner typing
@@ -63,4 +63,4 @@ class WindowTextMode final : public platform::TextScreenObserver {
 // nothing when the window is gone.
 void ShowErrorAndWait(WindowDisplay& display, std::string_view line);
 
-}  // namespace moonform::frontends
+}  // namespace moonform::window

@@ -15,7 +15,7 @@
 #include "terminal/cell_grid.h"
 #include "terminal/picture.h"
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 namespace {
 
 // The text of each row of the grid that has any: its cells from the first to
@@ -108,4 +108,4 @@ INSTANTIATE_TEST_SUITE_P(Symbols, Legibility,
                                            Symbols::kAscii));
 
 }  // namespace
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal

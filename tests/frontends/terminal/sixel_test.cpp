@@ -24,7 +24,7 @@
 #include "support/show_rig.h"
 #include "terminal/sixel_encoder.h"
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 namespace {
 
 namespace fs = std::filesystem;
@@ -266,4 +266,4 @@ TEST(SixelEncoder, AOneColourScreenIsItsBackgroundAlone) {
 }
 
 }  // namespace
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal
