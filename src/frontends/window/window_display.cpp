@@ -8,8 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <vector>
 
 #include "effects/logo_data.h"
+#include "icon/icon.h"
 #include "platform/halt.h"
 #include "runner/exit_codes.h"
 #include "textmode/text_renderer.h"
@@ -43,23 +45,16 @@ bool HaveRenderDevice() {
   return false;
 }
 
-// The window's icon: the logo at rest, its gray levels on black, in a 144 x
-// 144 square.
+// The window's icon: the program's icon, as the desktop's icon files have it.
 SDL_Surface* MakeIcon() {
-  constexpr int kSide = 144;
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_ARGB8888);
+  constexpr int kSide = 128;
+  const std::vector<std::uint8_t> rgba =
+      icon::Compose({kLogoWidth, kLogoHeight, kLogoPixels}, kSide);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_RGBA32);
   if (!icon) return nullptr;
-  SDL_FillRect(icon, nullptr, 0xFF000000u);
-  const int top = (kSide - kLogoHeight) / 2;
-  for (int y = 0; y < kLogoHeight; ++y) {
-    auto* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(icon->pixels) +
-                                          (top + y) * icon->pitch);
-    for (int x = 0; x < kLogoWidth && x < kSide; ++x) {
-      const std::uint8_t index = kLogoPixels[static_cast<std::size_t>(y * kLogoWidth + x)];
-      // Palette entry i of the show's gray ramp is gray level i / 4.
-      const auto level = static_cast<Uint32>(pc::Expand6To8(static_cast<std::uint8_t>(index / 4)));
-      row[x] = 0xFF000000u | level << 16 | level << 8 | level;
-    }
+  for (int y = 0; y < kSide; ++y) {
+    std::memcpy(static_cast<std::uint8_t*>(icon->pixels) + y * icon->pitch,
+                rgba.data() + static_cast<std::size_t>(y) * kSide * 4, kSide * 4);
   }
   return icon;
 }

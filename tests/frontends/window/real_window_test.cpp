@@ -116,6 +116,35 @@ int TextScreenMismatches(const testing::IndexedImage& golden, int width, int hei
   return wrong;
 }
 
+// The window's icon as xprop prints _NET_WM_ICON in 32c format ("= width,
+// height, pixel, ..."): its width, height and ARGB pixels.
+std::vector<std::uint32_t> WindowIconArgb(const std::string& xprop) {
+  std::vector<std::uint32_t> values;
+  const std::size_t equals = xprop.find('=');
+  if (equals == std::string::npos) return values;
+  std::istringstream in(xprop.substr(equals + 1));
+  std::string item;
+  while (std::getline(in, item, ','))
+    values.push_back(static_cast<std::uint32_t>(std::stoul(item)));
+  return values;
+}
+
+// An RGBA PNG file as the same list: width, height, ARGB pixels.
+std::vector<std::uint32_t> IconFileArgb(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return {};
+  std::vector<std::uint32_t> values{image.width, image.height};
+  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    values.push_back(std::uint32_t{rgba[i + 3]} << 24 | std::uint32_t{rgba[i]} << 16 |
+                     std::uint32_t{rgba[i + 1]} << 8 | rgba[i + 2]);
+  }
+  return values;
+}
+
 class RealWindowTest : public ::testing::TestWithParam<cli::Aspect> {
  protected:
   void SetUp() override {
@@ -277,7 +306,15 @@ TEST_P(RealWindowTest, ShowsWhatHeadlessShowsAndRunsToItsEnd) {
                                                    : "minimum size: 320 by 200"),
             std::string::npos)
       << hints;
-  EXPECT_NE(hints.find("Icon (144 x 144)"), std::string::npos) << hints.substr(0, 300);
+  // The icon is the desktop's icon file, pixel for pixel.
+  std::string icon;
+  ASSERT_EQ(RunCommand({"xprop", "-id", id, "-notype", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"},
+                       XEnv(), dir_, &icon),
+            0);
+  const std::vector<std::uint32_t> icon_file = IconFileArgb(MOONFORM_ICON_128);
+  ASSERT_EQ(icon_file.size(), 2u + 128 * 128) << "cannot read " << MOONFORM_ICON_128;
+  EXPECT_EQ(WindowIconArgb(icon), icon_file)
+      << "the window's icon differs from " << MOONFORM_ICON_128;
 
   // Down four times to Leave, then Enter: the show runs to its end.
   ASSERT_EQ(RunCommand({"xdotool", "windowfocus", "--sync", id}, XEnv(), dir_), 0);
