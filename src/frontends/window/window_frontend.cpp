@@ -4,7 +4,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
-#include <filesystem>
+#include <functional>
 #include <iostream>
 
 #include "capture/session_capture.h"
@@ -51,6 +51,8 @@ int RunWindow(const CommandLine& cmd) {
   });
   WindowTextMode text_mode(*display, console, &hooks.mirror());
   PosixFileSystem files;
+  // The title names the saved file with its folder at the text screen.
+  display->set_saved_file([&files] { return files.SavedPath(); });
   // After the window's SDL start, so these handlers are the ones in force: a
   // signal removes an unfinished application file and ends the run at once.
   SignalCleanup signals;
@@ -61,24 +63,26 @@ int RunWindow(const CommandLine& cmd) {
                                   *display, display->keyboard(), console);
   display->set_frame_hook([&capture] { capture.FrameBoundary(); });
   // Ctrl+F12 starts and stops a numbered video beside the screenshots; the
-  // title says so while it runs.
+  // title names it while it runs.
   display->set_record_toggle([&capture, dir = options.screenshot_dir] {
     const std::string started = capture.ToggleVideo(dir);
-    return started.empty()
-               ? std::string()
-               : "moonform - recording " + std::filesystem::path(started).filename().string();
+    return started.empty() ? std::string() : FullPath(started);
   });
   const RunOutcome outcome = RunShow(Platform{*display, capture.keyboard(), console, clock, files},
                                      ShowOptions{seed}, hooks);
-  // The video and the key script are complete before the window waits.
-  capture.Finish();
+  // The run's video and the key script are complete before the window
+  // waits; a video of Ctrl+F12's goes on until Ctrl+F12 or the end.
+  capture.FinishRun();
+  display->SetRecording(capture.video() ? FullPath(capture.video()->path()) : "");
   // The screen stays until a key or the window's close, after the closing
   // messages and after a runtime error alike.
+  const std::function<void()> each_frame = [&capture] { capture.TextScreenFrame(); };
   if (!outcome.halt) {
-    text_mode.WaitForDismissal();
+    text_mode.WaitForDismissal(each_frame);
   } else if (outcome.halt->kind() == platform::ShowHalted::Kind::kRuntimeError) {
-    ShowErrorAndWait(*display, outcome.halt->message());
+    ShowErrorAndWait(*display, outcome.halt->message(), each_frame);
   }
+  capture.Finish();
   if (cmd.stats) std::cerr << display->stats().Line() << "\n" << std::flush;
   return outcome.exit_code;
 }
