@@ -85,13 +85,13 @@ BENCHMARK(BM_BareStarPass);
 // exit animation and the fade.
 void BM_HeadlessLeaveRun(benchmark::State& state) {
   std::string error;
-  const auto script = frontends::ParseKeyScript(
+  const auto script = keyscript::ParseKeyScript(
       "wait 70\nkey Down\nkey Down\nkey Down\nkey Down\nkey Enter\n", &error);
   long frames = 0;
   for (auto _ : state) {
     platform::VirtualClock clock;
-    frontends::HeadlessDisplay display(clock, "");
-    frontends::HeadlessKeyboard keyboard(*script, display, [](const std::string&) {});
+    headless::HeadlessDisplay display(clock, "");
+    headless::HeadlessKeyboard keyboard(*script, display, [](const std::string&) {});
     BenchConsole console;
     BenchFiles files;
     Show show(Platform{display, keyboard, console, clock, files}, ShowOptions{1});

@@ -21,7 +21,7 @@
 namespace {
 
 using namespace moonform;
-using namespace moonform::frontends;
+using namespace moonform::terminal;
 
 class RecordingDisplay : public platform::Display {
  public:
@@ -60,7 +60,7 @@ const Recording& MenuFrames() {
 }
 
 // Luminance of a colour, 0..255.
-int Luma(Rgb24 c) {
+int Luma(terminal::Rgb24 c) {
   return (2 * ((c >> 16) & 0xFF) + 5 * ((c >> 8) & 0xFF) + (c & 0xFF)) / 8;
 }
 
@@ -68,7 +68,7 @@ int Luma(Rgb24 c) {
 // ramp) of which at least half the brightness shows in their cell or in the
 // cell beside it (renderers round the cell borders differently).
 double StarsKept(const platform::FrameBuffer& f, const platform::Palette& palette,
-                 const PictureRect& r, const CellGrid& g) {
+                 const terminal::PictureRect& r, const terminal::CellGrid& g) {
   int stars = 0, kept = 0;
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
@@ -83,26 +83,26 @@ double StarsKept(const platform::FrameBuffer& f, const platform::Palette& palett
         shown = std::max(shown, Luma(cell.bg));
         if (cell.ch != U' ') shown = std::max(shown, Luma(cell.fg));
       }
-      kept += 2 * shown >= Luma(PaletteColour(palette[c]));
+      kept += 2 * shown >= Luma(terminal::PaletteColour(palette[c]));
     }
   }
   return stars ? static_cast<double>(kept) / stars : 1.0;
 }
 
-void Present(benchmark::State& state, std::unique_ptr<PictureRenderer> renderer) {
+void Present(benchmark::State& state, std::unique_ptr<terminal::PictureRenderer> renderer) {
   const Recording& rec = MenuFrames();
   const int cols = static_cast<int>(state.range(0));
   const int rows = static_cast<int>(state.range(1));
-  const PictureRect rect = FitPicture(cols, rows, 2.0);
-  const auto depth = static_cast<ColourDepth>(state.range(2));
-  const EncodeOptions options{rect.x, rect.y, depth};
-  CellGrid next, shown;
+  const terminal::PictureRect rect = terminal::FitPicture(cols, rows, 2.0);
+  const auto depth = static_cast<terminal::ColourDepth>(state.range(2));
+  const terminal::EncodeOptions options{rect.x, rect.y, depth};
+  terminal::CellGrid next, shown;
   next.Resize(rect.cols, rect.rows);
   std::string out;
   // The first picture writes every cell; the figures are for the ones after.
   renderer->Render(rec.frames[0], rec.palette, next);
-  QuantizeGrid(next, depth);
-  EncodeChanges(shown, next, out, options);
+  terminal::QuantizeGrid(next, depth);
+  terminal::EncodeChanges(shown, next, out, options);
   shown = next;
 
   std::size_t i = 1;
@@ -110,9 +110,9 @@ void Present(benchmark::State& state, std::unique_ptr<PictureRenderer> renderer)
   double kept = 0;
   for (auto _ : state) {
     renderer->Render(rec.frames[i], rec.palette, next);
-    QuantizeGrid(next, depth);
+    terminal::QuantizeGrid(next, depth);
     out.clear();
-    cells += static_cast<std::uint64_t>(EncodeChanges(shown, next, out, options));
+    cells += static_cast<std::uint64_t>(terminal::EncodeChanges(shown, next, out, options));
     shown = next;
     benchmark::DoNotOptimize(out.data());
     bytes += out.size();
@@ -130,24 +130,25 @@ void Present(benchmark::State& state, std::unique_ptr<PictureRenderer> renderer)
 }
 
 void BM_Quadrants(benchmark::State& state) {
-  Present(state, std::make_unique<SymbolRenderer>(Symbols::kQuadrants));
+  Present(state, std::make_unique<terminal::SymbolRenderer>(terminal::Symbols::kQuadrants));
 }
 void BM_HalfBlocks(benchmark::State& state) {
-  Present(state, std::make_unique<SymbolRenderer>(Symbols::kHalfBlocks));
+  Present(state, std::make_unique<terminal::SymbolRenderer>(terminal::Symbols::kHalfBlocks));
 }
 void BM_Ascii(benchmark::State& state) {
-  Present(state, std::make_unique<SymbolRenderer>(Symbols::kAscii));
+  Present(state, std::make_unique<terminal::SymbolRenderer>(terminal::Symbols::kAscii));
 }
 void BM_Chafa(benchmark::State& state) {
-  Present(state, MakeChafaRenderer());
+  Present(state, terminal::MakeChafaRenderer());
 }
 
 // The pixel protocols: every picture sent whole, at 8 x 16 pixels a cell.
-void PresentPixels(benchmark::State& state, std::unique_ptr<PixelEncoder> encoder) {
+void PresentPixels(benchmark::State& state, std::unique_ptr<terminal::PixelEncoder> encoder) {
   const Recording& rec = MenuFrames();
-  const PictureRect rect =
-      FitPicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)) - 1, 2.0);
-  const PixelPlace place{rect.x, rect.y, rect.cols, rect.rows, rect.cols * 8, rect.rows * 16};
+  const terminal::PictureRect rect = terminal::FitPicture(
+      static_cast<int>(state.range(0)), static_cast<int>(state.range(1)) - 1, 2.0);
+  const terminal::PixelPlace place{rect.x,    rect.y,        rect.cols,
+                                   rect.rows, rect.cols * 8, rect.rows * 16};
   std::string out;
   std::size_t i = 0;
   std::uint64_t bytes = 0, pictures = 0;
@@ -164,10 +165,10 @@ void PresentPixels(benchmark::State& state, std::unique_ptr<PixelEncoder> encode
 }
 
 void BM_Kitty(benchmark::State& state) {
-  PresentPixels(state, MakeKittyEncoder());
+  PresentPixels(state, terminal::MakeKittyEncoder());
 }
 void BM_Sixel(benchmark::State& state) {
-  PresentPixels(state, MakeSixelEncoder());
+  PresentPixels(state, terminal::MakeSixelEncoder());
 }
 
 // Columns, rows, colour depth (0 truecolour, 1 256 colours, 2 16 colours).

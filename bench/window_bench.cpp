@@ -27,8 +27,8 @@
 
 namespace {
 
-using moonform::frontends::WindowDisplay;
-using moonform::frontends::WindowOptions;
+using moonform::window::WindowDisplay;
+using moonform::window::WindowOptions;
 
 // One frame presented at the window size given by the arguments, on SDL's
 // dummy driver (software rendering into memory) unless SDL_VIDEODRIVER names
@@ -42,7 +42,7 @@ void BM_PresentFrame(benchmark::State& state) {
   WindowOptions options;
   options.width = static_cast<int>(state.range(0));
   options.height = static_cast<int>(state.range(1));
-  moonform::frontends::ParseRendererChoice(std::getenv("MOONFORM_RENDERER"), &options.renderer);
+  moonform::window::ParseRendererChoice(std::getenv("MOONFORM_RENDERER"), &options.renderer);
   std::string error;
   auto display = WindowDisplay::Open(options, clock, &error);
   if (!display) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "headless/key_script.h"
+#include "keyscript/key_script.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ namespace {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::string error;
-  const auto script = moonform::frontends::ParseKeyScript(text, &error);
+  const auto script = moonform::keyscript::ParseKeyScript(text, &error);
   if (script) {
     if (!error.empty()) Fail("a script was read, yet there is a message", error);
     if (script->lines.size() != script->steps.size()) Fail("a step without its line", "");

@@ -24,9 +24,9 @@ namespace moonform::fuzzing {
 namespace {
 
 namespace fs = std::filesystem;
-using frontends::KeyScript;
-using frontends::ScriptKey;
-using frontends::ScriptWait;
+using keyscript::KeyScript;
+using keyscript::ScriptKey;
+using keyscript::ScriptWait;
 using platform::KeyStroke;
 
 // The extended keys of bytes F0..F7, as scan codes.
@@ -43,7 +43,7 @@ struct FrameLimitExceeded {
 };
 
 // The headless display, with a bound on the frames a run may pass.
-class BoundedDisplay final : public frontends::HeadlessDisplay {
+class BoundedDisplay final : public headless::HeadlessDisplay {
  public:
   BoundedDisplay(platform::Clock& clock, long limit) : HeadlessDisplay(clock, ""), limit_(limit) {}
   void WaitFrame() override {
@@ -187,9 +187,9 @@ std::string RunFuzzedShow(std::span<const std::uint8_t> bytes) {
 
   platform::VirtualClock clock;
   BoundedDisplay display(clock, limit);
-  frontends::HeadlessKeyboard keyboard(std::move(keys), display, [](const std::string&) {});
+  headless::HeadlessKeyboard keyboard(std::move(keys), display, [](const std::string&) {});
   platform::TextScreen screen(clock);
-  frontends::PosixFileSystem files(dir.path());
+  posix::PosixFileSystem files(dir.path());
   // The show holds 5000 stars and the frame buffer: too much for a stack.
   auto show = std::make_unique<Show>(Platform{display, keyboard, screen, clock, files});
 

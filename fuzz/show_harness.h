@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "headless/key_script.h"
+#include "keyscript/key_script.h"
 
 namespace moonform::fuzzing {
 
@@ -28,7 +28,7 @@ namespace moonform::fuzzing {
 // add up to at most `kWaitBudget`; later waits are dropped, so one input
 // costs a bounded number of frames.
 inline constexpr long kWaitBudget = 1000;
-frontends::KeyScript KeysFromBytes(std::span<const std::uint8_t> bytes);
+keyscript::KeyScript KeysFromBytes(std::span<const std::uint8_t> bytes);
 
 // What follows the input's own keys, so that every input ends its show:
 // "x" and Enter, ten times over. In the menu "x" only redraws and Enter
@@ -45,7 +45,7 @@ inline constexpr long kExitFrames = 160;
 // deliver (each pass of the menu and of the answer field reads at most one, and
 // a key is always waiting), one per waited frame, and the exit sequence. A show
 // that passes more is hung.
-long FrameLimit(const frontends::KeyScript& keys);
+long FrameLimit(const keyscript::KeyScript& keys);
 
 // Runs one complete show in-process from `bytes` (the input's keys, then the
 // fallback): the menu, the role chosen or Leave, every question, the file, the

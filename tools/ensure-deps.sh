@@ -22,8 +22,10 @@ bench_packages=(libbenchmark-dev libchafa-dev)
 # into it and capture it, a terminal multiplexer, two terminals with pixel
 # graphics (xterm for sixel, kitty for its own protocol on software OpenGL),
 # strace, which injects signals and file-system errors at an exact system
-# call, and FFmpeg's own tools to probe and decode the recorded videos.
-test_packages=(xvfb xdotool x11-utils imagemagick tmux xterm kitty libgl1-mesa-dri strace ffmpeg)
+# call, FFmpeg's own tools to probe and decode the recorded videos, and
+# REUSE's tool, which checks that every file names its copyright and licence.
+test_packages=(xvfb xdotool x11-utils imagemagick tmux xterm kitty libgl1-mesa-dri strace ffmpeg
+  reuse)
 # The web page: Emscripten builds it (Node.js comes with it); its test drives
 # Debian's Chromium with the npm package playwright-core.
 web_packages=(emscripten)

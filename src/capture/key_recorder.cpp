@@ -4,39 +4,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "pc/cp437.h"
+#include "keyscript/key_script.h"
 #include "pc/keys.h"
 
 namespace moonform::capture {
-
-std::string KeyScriptLine(platform::KeyStroke key) {
-  if (key.ch != 0) {
-    for (const pc::NamedKey& named : pc::kNamedKeys) {
-      if (named.key.ch == key.ch) return "key " + std::string(named.name);
-    }
-    if (key.ch >= 1 && key.ch <= 26) {
-      return "key Ctrl-" + std::string(1, static_cast<char>('A' + key.ch - 1));
-    }
-    // A character that shows as itself in the script, which a no-break
-    // space would not.
-    const char32_t u = pc::Cp437ToUnicode(key.ch);
-    if (key.ch > 0x20 && key.ch != 0x7F && u != U'\u00A0' && pc::UnicodeToCp437(u) == key.ch) {
-      std::string text;
-      pc::AppendUtf8(text, u);
-      return "type " + text;
-    }
-    return "key " + std::to_string(key.ch);
-  }
-  for (const pc::NamedKey& named : pc::kNamedKeys) {
-    if (named.key == key) return "key " + std::string(named.name);
-  }
-  for (int letter = 0; letter < 26; ++letter) {
-    if (pc::AltLetter(letter) == key) {
-      return "key Alt-" + std::string(1, static_cast<char>('A' + letter));
-    }
-  }
-  return "key Ext-" + std::to_string(key.scan);
-}
 
 KeyRecorder::KeyRecorder(const std::string& path, std::uint32_t seed, platform::Keyboard& keyboard)
     : keyboard_(keyboard), path_(path) {
@@ -93,7 +64,7 @@ std::uint8_t KeyRecorder::ReadKey() {
   if (const std::int64_t wait = found_at_ - waiting_since_; wait > 0) {
     lines += "wait " + std::to_string(wait) + "\n";
   }
-  lines += KeyScriptLine(key) + "\n";
+  lines += keyscript::KeyScriptLine(key) + "\n";
   Write(lines);
   waiting_since_known_ = false;
   found_ = false;

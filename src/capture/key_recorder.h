@@ -9,14 +9,6 @@
 
 namespace moonform::capture {
 
-// The line of a key script that gives `key` to a headless run: `key NAME` for
-// the keys `pc::kNamedKeys` names, `key Ctrl-X` and `key Alt-X`, `key Ext-N`
-// for another extended key (character 0, scan code N), `type C` for a
-// character of code page 437 that prints, `key N` for any other character.
-// Only the character reaches the show for a key that isn't extended, so its
-// scan code is left out. Without the line end.
-std::string KeyScriptLine(platform::KeyStroke key);
-
 // Records a live session as a key script that replays it headless: it sits
 // between the show and the front-end's keyboard, passes every call on, and
 // notes each key when the show reads it, as the number of frame boundaries

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace moonform::framestats {
+namespace moonform::frame_stats {
 
 void FrameStats::Presented(std::int64_t ns) {
   // A long run keeps a few megabytes of times: 70 a second, 8 bytes each.
@@ -42,4 +42,4 @@ std::string FrameStats::Line() const {
   return line;
 }
 
-}  // namespace moonform::framestats
+}  // namespace moonform::frame_stats

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace moonform::framestats {
+namespace moonform::frame_stats {
 
 // What a live front-end did with the show's frames, for `--stats`: how many
 // frame boundaries passed in graphics mode, how many pictures were put on the
@@ -45,4 +45,4 @@ class FrameStats {
   std::vector<std::int64_t> present_ns_;
 };
 
-}  // namespace moonform::framestats
+}  // namespace moonform::frame_stats

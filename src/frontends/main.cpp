@@ -17,8 +17,8 @@
 
 namespace {
 
-using moonform::frontends::CommandLine;
-using moonform::frontends::FrontEnd;
+using moonform::cli::CommandLine;
+using moonform::cli::FrontEnd;
 
 // The live front-ends this build has, in the order the program prefers them
 // when none is asked for.
@@ -33,19 +33,19 @@ constexpr LiveFrontEnd kLiveFrontEnds[] = {
     {FrontEnd::kWindow,
      [] {
        std::string why;
-       return moonform::frontends::WindowAvailable(&why);
+       return moonform::window::WindowAvailable(&why);
      },
-     moonform::frontends::RunWindow},
+     moonform::window::RunWindow},
 #endif
 #if MOONFORM_HAVE_TERMINAL
-    {FrontEnd::kTerminal, moonform::frontends::TerminalAvailable, moonform::frontends::RunTerminal},
+    {FrontEnd::kTerminal, moonform::terminal::TerminalAvailable, moonform::terminal::RunTerminal},
 #endif
     // Keeps the table non-empty in a build with no live front-end.
     {FrontEnd::kHeadless, nullptr, nullptr},
 };
 
 int Dispatch(const CommandLine& cmd) {
-  if (cmd.front_end == FrontEnd::kHeadless) return moonform::frontends::RunHeadless(cmd);
+  if (cmd.front_end == FrontEnd::kHeadless) return moonform::headless::RunHeadless(cmd);
   for (const LiveFrontEnd& f : kLiveFrontEnds) {
     if (!f.run) continue;
     // An asked-for front-end reports its own failure to start.
@@ -60,15 +60,14 @@ int Dispatch(const CommandLine& cmd) {
               << (cmd.front_end == FrontEnd::kWindow ? "window" : "terminal")
               << " front-end; run it with --headless --keys FILE\n";
   }
-  return moonform::frontends::kExitUnavailable;
+  return moonform::runner::kExitUnavailable;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  moonform::frontends::EnsureStandardStreams();
-  const moonform::frontends::ParsedCommandLine parsed =
-      moonform::frontends::ParseCommandLine(argc, argv);
+  moonform::posix::EnsureStandardStreams();
+  const moonform::cli::ParsedCommandLine parsed = moonform::cli::ParseCommandLine(argc, argv);
   if (!parsed.options) {
     std::cout << parsed.output << std::flush;
     std::cerr << parsed.error << std::flush;

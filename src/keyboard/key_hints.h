@@ -5,7 +5,7 @@
 
 #include "platform/keyboard.h"
 
-namespace moonform::frontends {
+namespace moonform::keyboard {
 
 // What to press, in a few words, for what the show reads keys for: the live
 // front-ends show it beside the picture (the window's title, a terminal's
@@ -29,4 +29,4 @@ inline constexpr std::string_view kCloseHint = "press a key to close";
 // The terminal's way out, named beside every hint there.
 inline constexpr std::string_view kTerminalQuitHint = "Ctrl-\\ to quit";
 
-}  // namespace moonform::frontends
+}  // namespace moonform::keyboard

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "keyboard/key_repeat.h"
 
-namespace moonform::frontends {
+namespace moonform::keyboard {
 
 void KeyRepeat::Press(int key, const std::vector<platform::KeyStroke>& strokes, std::int64_t now) {
   strokes_ = strokes;
@@ -37,4 +37,4 @@ void KeyRepeat::Deliver() {
   for (const platform::KeyStroke& stroke : strokes_) buffer_.Push(stroke);
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::keyboard

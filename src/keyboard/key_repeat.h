@@ -6,7 +6,7 @@
 
 #include "platform/keyboard.h"
 
-namespace moonform::frontends {
+namespace moonform::keyboard {
 
 // The PC keyboard's typematic repeat, made by the front-end from key-down and
 // key-up events so that it is the same on every system, whatever the
@@ -60,4 +60,4 @@ class KeyRepeat {
   std::int64_t next_ = 0;
 };
 
-}  // namespace moonform::frontends
+}  // namespace moonform::keyboard

@@ -7,7 +7,7 @@
 #include "keyboard/key_repeat.h"
 #include "platform/keyboard.h"
 
-namespace moonform::frontends {
+namespace moonform::keyboard {
 
 // The PC keyboard that every live front-end hands its keys to: the BIOS's
 // 15-key type-ahead buffer and its typematic repeat, the same in a window, a
@@ -68,4 +68,4 @@ class PcKeyboard final : public platform::Keyboard {
   platform::KeyUse expected_ = platform::KeyUse::kNone;
 };
 
-}  // namespace moonform::frontends
+}  // namespace moonform::keyboard

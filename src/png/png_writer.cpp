@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-namespace moonform::frontends {
+namespace moonform::png {
 namespace {
 
 struct PngWriter {
@@ -90,4 +90,4 @@ std::vector<std::uint8_t> EncodeRgbPng(const std::uint8_t* rgb, int width, int h
   return encoded;
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::png

@@ -7,7 +7,7 @@
 
 #include "platform/display.h"
 
-namespace moonform::frontends {
+namespace moonform::png {
 
 // The visible 320 x 200 screen as the bytes of an 8-bit indexed PNG whose
 // PLTE holds all 256 palette entries, each 6-bit component c stored as
@@ -22,4 +22,4 @@ std::vector<std::uint8_t> EncodeScreenPng(const platform::FrameBuffer& frame,
 std::vector<std::uint8_t> EncodeRgbPng(const std::uint8_t* rgb, int width, int height,
                                        std::string* reason);
 
-}  // namespace moonform::frontends
+}  // namespace moonform::png

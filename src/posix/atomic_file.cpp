@@ -14,7 +14,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace moonform::frontends {
+namespace moonform::posix {
 namespace {
 
 static_assert(std::atomic<bool>::is_always_lock_free, "TemporaryPath must be signal-safe");
@@ -322,4 +322,4 @@ std::string ReasonOf(int error) {
   return std::strerror(error);
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::posix

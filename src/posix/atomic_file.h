@@ -13,7 +13,7 @@
 
 #include "posix/signal_cleanup.h"
 
-namespace moonform::frontends {
+namespace moonform::posix {
 
 // A file written aside and put in place whole: the bytes go into a hidden
 // temporary file beside the final name, `.NAME.PID-N.tmp` (created
@@ -117,4 +117,4 @@ bool WriteFileWhole(const std::string& path, std::span<const std::uint8_t> bytes
 // `AtomicFile` call: strerror's text.
 std::string ReasonOf(int error);
 
-}  // namespace moonform::frontends
+}  // namespace moonform::posix

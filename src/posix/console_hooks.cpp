@@ -7,7 +7,7 @@
 
 #include "runner/exit_codes.h"
 
-namespace moonform::frontends {
+namespace moonform::posix {
 
 ConsoleHooks::ConsoleHooks(platform::TextScreen& screen, std::function<void()> tear_down)
     : tear_down_(std::move(tear_down)), mirror_(screen, stdout) {}
@@ -17,7 +17,7 @@ void ConsoleHooks::TearDown() {
   tear_down_ = nullptr;
 }
 
-void ConsoleHooks::FinishText(RunOutcome& outcome) {
+void ConsoleHooks::FinishText(runner::RunOutcome& outcome) {
   mirror_.Finish();
   errno = 0;
   const bool flushed = std::fflush(stdout) == 0;
@@ -26,14 +26,14 @@ void ConsoleHooks::FinishText(RunOutcome& outcome) {
   if (error == 0 || error == EBADF) return;
   std::fprintf(stderr, "moonform: cannot write the closing text: %s\n", std::strerror(error));
   std::fflush(stderr);
-  if (outcome.exit_code == 0) outcome.exit_code = kExitOutputFailed;
+  if (outcome.exit_code == 0) outcome.exit_code = runner::kExitOutputFailed;
 }
 
-void ConsoleHooks::ReportHalt(const RunOutcome& outcome) {
-  const std::string line = HaltLine(outcome);
+void ConsoleHooks::ReportHalt(const runner::RunOutcome& outcome) {
+  const std::string line = runner::HaltLine(outcome);
   std::fputs(line.c_str(), stderr);
-  std::fputs(HaltLineEnd(*outcome.halt), stderr);
+  std::fputs(runner::HaltLineEnd(*outcome.halt), stderr);
   std::fflush(stderr);
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::posix

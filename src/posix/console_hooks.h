@@ -8,7 +8,7 @@
 #include "posix/terminal_mirror.h"
 #include "runner/run_sequence.h"
 
-namespace moonform::frontends {
+namespace moonform::posix {
 
 // The run hooks of the native front-ends: the closing screen is typed on
 // standard output as it is written (`TerminalMirror`), and a halt is reported
@@ -20,13 +20,13 @@ namespace moonform::frontends {
 // line on standard error; standard output that was never opened is no
 // failure, as a desktop launcher may start the program so (`main` puts
 // /dev/null there).
-class ConsoleHooks final : public RunHooks {
+class ConsoleHooks final : public runner::RunHooks {
  public:
   ConsoleHooks(platform::TextScreen& screen, std::function<void()> tear_down);
 
   void TearDown() override;
-  void FinishText(RunOutcome& outcome) override;
-  void ReportHalt(const RunOutcome& outcome) override;
+  void FinishText(runner::RunOutcome& outcome) override;
+  void ReportHalt(const runner::RunOutcome& outcome) override;
 
   // The closing text's mirror: a front-end sets its style, or shows the text
   // screen too and hands the screen's changes on to it.
@@ -37,4 +37,4 @@ class ConsoleHooks final : public RunHooks {
   TerminalMirror mirror_;
 };
 
-}  // namespace moonform::frontends
+}  // namespace moonform::posix

@@ -11,7 +11,7 @@
 
 #include "pc/cp437.h"
 
-namespace moonform::frontends {
+namespace moonform::posix {
 
 namespace dos = platform::dos_error;
 
@@ -120,4 +120,4 @@ int PosixFileSystem::Close() {
   return dos::kNone;
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::posix

@@ -7,7 +7,7 @@
 #include "platform/file_system.h"
 #include "posix/atomic_file.h"
 
-namespace moonform::frontends {
+namespace moonform::posix {
 
 // The DOS error number of a failed POSIX call's errno, as scripts of the
 // program expect them: path not found (ENOENT, ENOTDIR, and EINVAL and
@@ -81,4 +81,4 @@ class PosixFileSystem final : public platform::FileSystem {
   std::array<char, 256> saved_name_{};
 };
 
-}  // namespace moonform::frontends
+}  // namespace moonform::posix

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstddef>
 
-namespace moonform::frontends {
+namespace moonform::posix {
 namespace {
 
 // What the handler needs. A handler can reach nothing but process-wide
@@ -232,4 +232,4 @@ EndingSignalsBlocked::~EndingSignalsBlocked() {
   ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::posix

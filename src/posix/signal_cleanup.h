@@ -4,7 +4,7 @@
 #include <csignal>
 #include <cstddef>
 
-namespace moonform::frontends {
+namespace moonform::posix {
 
 // What happens when a signal from outside ends a run: a `kill`, a closed
 // terminal, Ctrl-C where the terminal still makes signals, a CPU-time limit, a
@@ -150,4 +150,4 @@ class EndingSignalsBlocked {
   sigset_t old_;
 };
 
-}  // namespace moonform::frontends
+}  // namespace moonform::posix

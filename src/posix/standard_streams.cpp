@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace moonform::frontends {
+namespace moonform::posix {
 
 void EnsureStandardStreams() {
   for (int fd = 0; fd <= 2; ++fd) {
@@ -17,4 +17,4 @@ void EnsureStandardStreams() {
   }
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::posix

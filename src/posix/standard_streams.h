@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-namespace moonform::frontends {
+namespace moonform::posix {
 
 // Opens /dev/null on each of standard input, output and error that the
 // program was started without (a desktop launcher or a daemon may close
@@ -9,4 +9,4 @@ namespace moonform::frontends {
 // and receives text meant for the terminal. Call first thing in main.
 void EnsureStandardStreams();
 
-}  // namespace moonform::frontends
+}  // namespace moonform::posix

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <thread>
 
-namespace moonform::frontends {
+namespace moonform::posix {
 
 std::int64_t SystemClock::Now() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -29,4 +29,4 @@ std::uint32_t SystemClock::TimeOfDay() {
   return static_cast<std::uint32_t>(seconds * 100 + millis / 10);
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::posix

@@ -3,7 +3,7 @@
 
 #include "platform/clock.h"
 
-namespace moonform::frontends {
+namespace moonform::posix {
 
 // The machine's clocks; sleeps really sleep.
 class SystemClock final : public platform::Clock {
@@ -13,4 +13,4 @@ class SystemClock final : public platform::Clock {
   std::uint32_t TimeOfDay() override;
 };
 
-}  // namespace moonform::frontends
+}  // namespace moonform::posix

@@ -7,7 +7,7 @@
 
 #include "pc/cp437.h"
 
-namespace moonform::frontends {
+namespace moonform::posix {
 namespace {
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, gray) to the
@@ -153,4 +153,4 @@ void TerminalMirror::OnDelay(const platform::TextScreen&, int) {
   Flush();
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::posix

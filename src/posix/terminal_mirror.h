@@ -9,7 +9,7 @@
 
 #include "platform/text_screen.h"
 
-namespace moonform::frontends {
+namespace moonform::posix {
 
 // The ANSI foreground colour (SGR parameter) that shows PC text colour
 // `colour` (0..15): 30..37 for the dark eight, 90..97 for the bright eight,
@@ -98,4 +98,4 @@ class TerminalMirror final : public platform::TextScreenObserver {
   int write_error_ = 0;
 };
 
-}  // namespace moonform::frontends
+}  // namespace moonform::posix

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-namespace moonform::frontends {
+namespace moonform::runner {
 
 // Exit codes of the program besides the show's own: 0 after a normal run and
 // the DOS error number (3, 4, 5, 101, 150) after a failed file operation. None
@@ -14,4 +14,4 @@ inline constexpr int kExitOutputFailed = 74;  // a picture or screen file couldn
 // A run ended by signal n exits with 128 + n, as shells report it.
 inline constexpr int kExitSignalBase = 128;
 
-}  // namespace moonform::frontends
+}  // namespace moonform::runner

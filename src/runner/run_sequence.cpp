@@ -3,7 +3,7 @@
 
 #include "pc/cp437.h"
 
-namespace moonform::frontends {
+namespace moonform::runner {
 
 RunOutcome RunShow(const Platform& platform, ShowOptions options, RunHooks& hooks) {
   RunOutcome outcome;
@@ -44,4 +44,4 @@ const char* HaltLineEnd(const platform::ShowHalted& halt) {
   return halt.kind() == platform::ShowHalted::Kind::kRuntimeError ? "\r\n" : "\n";
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::runner

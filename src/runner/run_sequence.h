@@ -7,7 +7,7 @@
 #include "flow/show.h"
 #include "platform/halt.h"
 
-namespace moonform::frontends {
+namespace moonform::runner {
 
 // How a run came out.
 struct RunOutcome {
@@ -60,4 +60,4 @@ std::string HaltLine(const RunOutcome& outcome);
 // PC's run-time printed it, a newline otherwise.
 const char* HaltLineEnd(const platform::ShowHalted& halt);
 
-}  // namespace moonform::frontends
+}  // namespace moonform::runner

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "form/builtin_form.h"
 #include "platform/halt.h"
 #include "support/answers.h"
 #include "support/fakes.h"

@@ -16,8 +16,8 @@
 
 #include "flow/show.h"
 #include "headless/headless_frontend.h"
-#include "headless/key_script.h"
 #include "keyboard/pc_keyboard.h"
+#include "keyscript/key_script.h"
 #include "pc/keys.h"
 #include "platform/clock.h"
 #include "support/fakes.h"
@@ -102,7 +102,7 @@ RunTrace LiveRun(unsigned seed, const std::string& script_path) {
   RunTrace trace;
   const std::vector<Act> acts = UserSession(seed);
   platform::VirtualClock clock;
-  frontends::PcKeyboard keyboard;
+  keyboard::PcKeyboard keyboard;
   capture::KeyRecorder recorder(script_path, 1000 + seed, keyboard);
   testing::TestDisplay display;
   std::size_t next = 0;
@@ -134,14 +134,14 @@ RunTrace LiveRun(unsigned seed, const std::string& script_path) {
 RunTrace Replay(const std::string& script_path) {
   RunTrace trace;
   std::string error;
-  auto script = frontends::ParseKeyScript(testing::ReadFile(script_path), &error);
+  auto script = keyscript::ParseKeyScript(testing::ReadFile(script_path), &error);
   EXPECT_TRUE(script) << error;
   if (!script) return trace;
   EXPECT_TRUE(script->seed);
   platform::VirtualClock clock;
-  frontends::HeadlessDisplay display(clock, "");
+  headless::HeadlessDisplay display(clock, "");
   display.set_frame_hook([&] { trace.frames.push_back(FrameHash(display)); });
-  frontends::HeadlessKeyboard keyboard(*script, display, [](const std::string&) {});
+  headless::HeadlessKeyboard keyboard(*script, display, [](const std::string&) {});
   testing::NullConsole console;
   testing::MemoryFileSystem files;
   Show show(Platform{display, keyboard, console, clock, files}, ShowOptions{script->seed});
@@ -192,12 +192,12 @@ TEST(KeyRecorderTest, KeysAreWrittenAsTheScriptReadsThem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(capture::KeyScriptLine(c.key), c.line);
+    EXPECT_EQ(keyscript::KeyScriptLine(c.key), c.line);
     std::string error;
-    const auto script = frontends::ParseKeyScript(std::string(c.line) + "\n", &error);
+    const auto script = keyscript::ParseKeyScript(std::string(c.line) + "\n", &error);
     ASSERT_TRUE(script) << error;
     ASSERT_EQ(script->steps.size(), 1u);
-    const auto* step = std::get_if<frontends::ScriptKey>(&script->steps[0]);
+    const auto* step = std::get_if<keyscript::ScriptKey>(&script->steps[0]);
     ASSERT_NE(step, nullptr);
     EXPECT_EQ(step->key.ch, c.key.ch);
     if (c.key.ch == 0) {

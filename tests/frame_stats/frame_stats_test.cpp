@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace moonform::framestats {
+namespace moonform::frame_stats {
 namespace {
 
 TEST(FrameStats, TheLineCountsFramesPicturesLateAndBytes) {
@@ -29,4 +29,4 @@ TEST(FrameStats, TheLineCountsFramesPicturesLateAndBytes) {
 }
 
 }  // namespace
-}  // namespace moonform::framestats
+}  // namespace moonform::frame_stats

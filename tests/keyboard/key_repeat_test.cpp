@@ -7,7 +7,7 @@
 
 #include "platform/keyboard.h"
 
-namespace moonform::frontends {
+namespace moonform::keyboard {
 namespace {
 
 constexpr std::int64_t kMs = 1'000'000;
@@ -140,4 +140,4 @@ TEST(KeyRepeat, AfterAStallDeliversNoMoreThanTheBufferHolds) {
 }
 
 }  // namespace
-}  // namespace moonform::frontends
+}  // namespace moonform::keyboard

@@ -4,14 +4,18 @@
 #   - the PC library includes only the standard library (and itself);
 #   - the engine includes only itself and the PC library: no front-end, no
 #     shared front-end library, no SDL;
-#   - each shared library includes only what it is allowed to use;
+#   - each shared library includes only what it is allowed to use (a folder,
+#     or single headers of one);
 #   - no front-end includes another front-end's header, and only the window
 #     sees SDL.
+#
+# Every top folder but `frontends/` is a library and needs a rule here: a
+# new one fails the check until it has one.
 #
 #   cmake -DSOURCE_DIR=src -P check_includes.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(engine platform gfx effects flow questionnaire appfile finale)
+set(engine platform gfx effects flow questionnaire appfile finale form)
 # What each top folder may include besides itself ("..." includes only).
 set(allowed_pc "")
 foreach(part IN LISTS engine)
@@ -19,14 +23,17 @@ foreach(part IN LISTS engine)
 endforeach()
 set(allowed_keyboard ${engine} pc)
 set(allowed_runner ${engine} pc)
+set(allowed_keyscript ${engine} pc)
 set(allowed_posix runner ${engine} pc)
 set(allowed_png ${engine} pc)
 set(allowed_textmode ${engine} pc)
 set(allowed_scaler ${engine} pc)
 set(allowed_frame_stats "")
-set(allowed_capture textmode scaler ${engine} pc)
+set(allowed_icon pc)
+set(allowed_capture keyscript textmode scaler ${engine} pc)
+# The command line checks a recording's name without FFmpeg.
+set(allowed_cli runner ${engine} pc capture/video_kind.h)
 set(frontends headless terminal window web)
-set(shared_frontend_libraries cli keyboard runner posix png textmode scaler frame_stats capture)
 
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
 set(failures "")
@@ -49,10 +56,11 @@ foreach(source IN LISTS sources)
       endif()
       continue()
     endif()
-    if(NOT line MATCHES "\"([^\"/]+)/[^\"]*\"")
+    if(NOT line MATCHES "\"(([^\"/]+)/[^\"]*)\"")
       continue()
     endif()
-    set(target "${CMAKE_MATCH_1}")
+    set(header "${CMAKE_MATCH_1}")
+    set(target "${CMAKE_MATCH_2}")
     if(top STREQUAL "frontends")
       # Front-ends include their own folder, the shared libraries and the
       # engine; never another front-end.
@@ -73,8 +81,9 @@ foreach(source IN LISTS sources)
       continue()
     endif()
     list(FIND allowed_${top} "${target}" ok)
-    if(ok EQUAL -1)
-      list(APPEND failures "${source}: ${top}/ may not include ${target}/")
+    list(FIND allowed_${top} "${header}" ok_header)
+    if(ok EQUAL -1 AND ok_header EQUAL -1)
+      list(APPEND failures "${source}: ${top}/ may not include ${header}")
     endif()
   endforeach()
 endforeach()

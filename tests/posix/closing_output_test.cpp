@@ -25,7 +25,7 @@
 #include "support/fakes.h"
 #include "support/files.h"
 
-namespace moonform::frontends {
+namespace moonform::posix {
 namespace {
 
 using Style = TerminalMirror::Style;
@@ -147,7 +147,7 @@ class ClosingOutputTest : public ::testing::TestWithParam<bool> {
 
 TEST_P(ClosingOutputTest, ScreenJsonMatchesTheGoldenScreen) {
   ClosingRun run(GetParam(), nullptr);
-  ExpectGolden(ScreenJson(run.screen), Name(".json"));
+  ExpectGolden(headless::ScreenJson(run.screen), Name(".json"));
 }
 
 TEST_P(ClosingOutputTest, TerminalOutputMatchesTheGoldenTyping) {
@@ -297,7 +297,7 @@ TEST(ScreenJsonTest, HoldsEveryRowAsUnicodeAndHexColours) {
   screen.GotoXY(17, 4);
   HideCursor(screen);
 
-  const auto doc = nlohmann::json::parse(ScreenJson(screen));
+  const auto doc = nlohmann::json::parse(headless::ScreenJson(screen));
   EXPECT_EQ(doc["columns"], 80);
   EXPECT_EQ(doc["rows"], 25);
   ASSERT_EQ(doc["text"].size(), 25u);
@@ -320,7 +320,7 @@ TEST(ScreenJsonTest, HoldsEveryRowAsUnicodeAndHexColours) {
   EXPECT_EQ(doc["cursor"], (nlohmann::json{{"x", 17}, {"y", 4}, {"visible", false}}));
 
   // The keys stand in the documented order.
-  const std::string json = ScreenJson(screen);
+  const std::string json = headless::ScreenJson(screen);
   EXPECT_LT(json.find("\"columns\""), json.find("\"rows\""));
   EXPECT_LT(json.find("\"rows\""), json.find("\"text\""));
   EXPECT_LT(json.find("\"text\""), json.find("\"fg\""));
@@ -334,13 +334,13 @@ TEST(ScreenJsonTest, WritesTheFileOrSaysWhyNot) {
       std::filesystem::temp_directory_path() / ("moonform-screen-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::string error;
-  ASSERT_TRUE(WriteScreenJson(screen, (dir / "screen.json").string(), &error)) << error;
-  EXPECT_EQ(ReadFile(dir / "screen.json"), ScreenJson(screen));
+  ASSERT_TRUE(headless::WriteScreenJson(screen, (dir / "screen.json").string(), &error)) << error;
+  EXPECT_EQ(ReadFile(dir / "screen.json"), headless::ScreenJson(screen));
 
-  EXPECT_FALSE(WriteScreenJson(screen, (dir / "no" / "screen.json").string(), &error));
+  EXPECT_FALSE(headless::WriteScreenJson(screen, (dir / "no" / "screen.json").string(), &error));
   EXPECT_NE(error.find("--screen-out"), std::string::npos) << error;
   std::filesystem::remove_all(dir);
 }
 
 }  // namespace
-}  // namespace moonform::frontends
+}  // namespace moonform::posix

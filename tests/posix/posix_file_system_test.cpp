@@ -26,7 +26,7 @@
 #include "support/answers.h"
 #include "support/files.h"
 
-namespace moonform::frontends {
+namespace moonform::posix {
 namespace {
 
 using testing::Entries;
@@ -507,4 +507,4 @@ TEST(DosErrorFromErrnoTest, MapsAsScriptsExpect) {
 }
 
 }  // namespace
-}  // namespace moonform::frontends
+}  // namespace moonform::posix

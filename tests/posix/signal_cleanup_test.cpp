@@ -22,7 +22,7 @@
 #include "posix/posix_file_system.h"
 #include "support/files.h"
 
-namespace moonform::frontends {
+namespace moonform::posix {
 namespace {
 
 namespace fs = std::filesystem;
@@ -257,9 +257,9 @@ TEST_F(SignalCleanupTest, TheDispositionsFoundComeBackAfterwards) {
 }
 
 }  // namespace
-}  // namespace moonform::frontends
+}  // namespace moonform::posix
 
-namespace moonform::frontends {
+namespace moonform::posix {
 namespace {
 
 // The line an ending signal prints, made without allocating (it runs in the
@@ -291,4 +291,4 @@ TEST(FormatEndedLineTest, NamesTheSignalAndTheSavedFile) {
 }
 
 }  // namespace
-}  // namespace moonform::frontends
+}  // namespace moonform::posix

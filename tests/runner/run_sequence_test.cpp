@@ -13,7 +13,7 @@
 #include "runner/exit_codes.h"
 #include "support/fakes.h"
 
-namespace moonform::frontends {
+namespace moonform::runner {
 namespace {
 
 class RecordingHooks final : public RunHooks {
@@ -124,4 +124,4 @@ TEST(RunSequenceTest, AnExceptionThatIsNoHaltStillTearsDownFirst) {
 }
 
 }  // namespace
-}  // namespace moonform::frontends
+}  // namespace moonform::runner

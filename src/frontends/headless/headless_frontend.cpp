@@ -18,7 +18,7 @@
 #include "runner/exit_codes.h"
 #include "runner/run_sequence.h"
 
-namespace moonform::frontends {
+namespace moonform::headless {
 namespace {
 
 // A line of the front-end's own on standard error, before the show runs.
@@ -27,7 +27,8 @@ std::string ErrorLine(const std::string& what) {
 }
 
 platform::ShowHalted OutputFailed(const std::string& why) {
-  return platform::ShowHalted(platform::ShowHalted::Kind::kFrontEnd, kExitOutputFailed, why);
+  return platform::ShowHalted(platform::ShowHalted::Kind::kFrontEnd, runner::kExitOutputFailed,
+                              why);
 }
 
 bool PrepareDirectory(const std::string& dir, const char* option, std::string* error) {
@@ -62,17 +63,17 @@ bool HeadlessKeyboard::KeyPressed() {
     if (display_.frames() < wait_until_) return false;
     if (next_ == script_.steps.size()) {
       throw platform::ShowHalted(
-          platform::ShowHalted::Kind::kFrontEnd, kExitScriptUsedUp,
+          platform::ShowHalted::Kind::kFrontEnd, runner::kExitScriptUsedUp,
           "the key script is used up (frame " + std::to_string(display_.frames()) + ")");
     }
-    const ScriptStep& step = script_.steps[next_++];
-    if (const auto* key = std::get_if<ScriptKey>(&step)) {
+    const keyscript::ScriptStep& step = script_.steps[next_++];
+    if (const auto* key = std::get_if<keyscript::ScriptKey>(&step)) {
       buffer_.Push(key->key);
       return true;
     }
-    if (const auto* wait = std::get_if<ScriptWait>(&step)) {
+    if (const auto* wait = std::get_if<keyscript::ScriptWait>(&step)) {
       wait_until_ = display_.frames() + wait->frames;
-    } else if (const auto* shot = std::get_if<ScriptShot>(&step)) {
+    } else if (const auto* shot = std::get_if<keyscript::ScriptShot>(&step)) {
       take_shot_(shot->name);
     }
   }
@@ -84,16 +85,16 @@ int HeadlessKeyboard::FirstUnusedLine() const {
   return first < script_.lines.size() ? script_.lines[first] : 0;
 }
 
-int RunHeadless(const CommandLine& cmd) {
+int RunHeadless(const cli::CommandLine& cmd) {
   std::error_code ec;
   if (std::filesystem::is_directory(cmd.keys, ec)) {
     std::cerr << ErrorLine("--keys " + cmd.keys + ": is a directory, not a key script");
-    return kExitUsage;
+    return runner::kExitUsage;
   }
   std::ifstream in(cmd.keys, std::ios::binary);
   if (!in) {
     std::cerr << ErrorLine("--keys " + cmd.keys + ": cannot read the key script");
-    return kExitUsage;
+    return runner::kExitUsage;
   }
   // Read in pieces up to a bound, so that a device or an endless pipe given
   // as the script stops with a message instead of filling the memory.
@@ -105,18 +106,18 @@ int RunHeadless(const CommandLine& cmd) {
       std::cerr << ErrorLine("--keys " + cmd.keys + ": larger than " +
                              std::to_string(kMaxKeyScriptBytes / 1024) +
                              " KiB; a key script is text, one entry a line");
-      return kExitUsage;
+      return runner::kExitUsage;
     }
   }
   if (in.bad()) {
     std::cerr << ErrorLine("--keys " + cmd.keys + ": cannot read the key script");
-    return kExitUsage;
+    return runner::kExitUsage;
   }
   std::string error;
-  auto script = ParseKeyScript(text, &error);
+  auto script = keyscript::ParseKeyScript(text, &error);
   if (!script) {
     std::cerr << ErrorLine(cmd.keys + ": " + error);
-    return kExitUsage;
+    return runner::kExitUsage;
   }
   // Without a directory for them the script's shots are not taken, which
   // one line says: a run for its video or its file needs none.
@@ -127,7 +128,7 @@ int RunHeadless(const CommandLine& cmd) {
   if (!PrepareDirectory(cmd.shots_dir, "--shots", &error) ||
       !PrepareDirectory(cmd.frames_dir, "--frames", &error)) {
     std::cerr << ErrorLine(error);
-    return kExitOutputFailed;
+    return runner::kExitOutputFailed;
   }
 
   // --seed wins over the script's own.
@@ -143,9 +144,9 @@ int RunHeadless(const CommandLine& cmd) {
     }
   });
   platform::TextScreen screen(clock);
-  PosixFileSystem files;
-  SignalCleanup signals;
-  ConsoleHooks hooks(screen, nullptr);
+  posix::PosixFileSystem files;
+  posix::SignalCleanup signals;
+  posix::ConsoleHooks hooks(screen, nullptr);
   std::optional<capture::SessionCapture> capture;
   if (!cmd.record.empty()) {
     // Headless time is virtual: encoding on the show's thread costs the show
@@ -154,8 +155,9 @@ int RunHeadless(const CommandLine& cmd) {
                     screen);
     display.set_frame_hook([&capture] { capture->FrameBoundary(); });
   }
-  const RunOutcome outcome = RunShow(Platform{display, keyboard, screen, clock, files},
-                                     ShowOptions{cmd.seed ? cmd.seed : seed}, hooks);
+  const runner::RunOutcome outcome =
+      runner::RunShow(Platform{display, keyboard, screen, clock, files},
+                      ShowOptions{cmd.seed ? cmd.seed : seed}, hooks);
   if (capture) capture->Finish();
   int exit_code = outcome.exit_code;
   if (!outcome.halt) {
@@ -166,9 +168,9 @@ int RunHeadless(const CommandLine& cmd) {
   }
   if (!cmd.screen_out.empty() && !WriteScreenJson(screen, cmd.screen_out, &error)) {
     std::cerr << ErrorLine(error);
-    if (exit_code == 0) exit_code = kExitOutputFailed;
+    if (exit_code == 0) exit_code = runner::kExitOutputFailed;
   }
   return exit_code;
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::headless

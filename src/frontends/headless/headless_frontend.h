@@ -6,13 +6,13 @@
 #include <string>
 
 #include "cli/command_line.h"
-#include "headless/key_script.h"
+#include "keyscript/key_script.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/halt.h"
 #include "platform/keyboard.h"
 
-namespace moonform::frontends {
+namespace moonform::headless {
 
 // A display that shows nothing: its frame boundary counts frames on a virtual
 // clock and, with a frames directory, saves every frame as a numbered PNG.
@@ -49,7 +49,7 @@ class HeadlessKeyboard : public platform::Keyboard {
  public:
   using ShotTaker = std::function<void(const std::string& name)>;
 
-  HeadlessKeyboard(KeyScript script, const HeadlessDisplay& display, ShotTaker take_shot)
+  HeadlessKeyboard(keyscript::KeyScript script, const HeadlessDisplay& display, ShotTaker take_shot)
       : script_(std::move(script)), display_(display), take_shot_(std::move(take_shot)) {}
 
   bool KeyPressed() override;
@@ -60,7 +60,7 @@ class HeadlessKeyboard : public platform::Keyboard {
   int FirstUnusedLine() const;
 
  private:
-  KeyScript script_;
+  keyscript::KeyScript script_;
   const HeadlessDisplay& display_;
   ShotTaker take_shot_;
   platform::TypeAheadBuffer buffer_;
@@ -75,6 +75,6 @@ inline constexpr std::size_t kMaxKeyScriptBytes = 1024 * 1024;
 // Messages go to standard error; the closing screen to standard output. A key
 // script that is a directory, can't be read, is larger than
 // `kMaxKeyScriptBytes` or is malformed gets one line and `kExitUsage`.
-int RunHeadless(const CommandLine& command_line);
+int RunHeadless(const cli::CommandLine& command_line);
 
-}  // namespace moonform::frontends
+}  // namespace moonform::headless

@@ -9,19 +9,19 @@
 #include "png/png_writer.h"
 #include "posix/atomic_file.h"
 
-namespace moonform::frontends {
+namespace moonform::headless {
 namespace {
 
 bool WritePng(const std::string& path, const platform::FrameBuffer& frame,
-              const platform::Palette& palette, std::string* error, AtomicFile::Stale stale,
-              AtomicFile::Sync sync) {
+              const platform::Palette& palette, std::string* error, posix::AtomicFile::Stale stale,
+              posix::AtomicFile::Sync sync) {
   std::string reason;
-  const std::vector<std::uint8_t> encoded = EncodeScreenPng(frame, palette, &reason);
+  const std::vector<std::uint8_t> encoded = png::EncodeScreenPng(frame, palette, &reason);
   if (encoded.empty()) {
     if (error) *error = "cannot write " + path + ": " + reason;
     return false;
   }
-  return WriteFileWhole(path, encoded, error, stale, sync);
+  return posix::WriteFileWhole(path, encoded, error, stale, sync);
 }
 
 bool IsFrameName(std::string_view name) {
@@ -32,17 +32,17 @@ bool IsFrameName(std::string_view name) {
 
 bool WriteShotPng(const std::string& path, const platform::FrameBuffer& frame,
                   const platform::Palette& palette, std::string* error) {
-  return WritePng(path, frame, palette, error, AtomicFile::Stale::kRemove,
-                  AtomicFile::Sync::kToDisk);
+  return WritePng(path, frame, palette, error, posix::AtomicFile::Stale::kRemove,
+                  posix::AtomicFile::Sync::kToDisk);
 }
 
 bool WriteFramePng(const std::string& dir, long number, const platform::FrameBuffer& frame,
                    const platform::Palette& palette, std::string* error) {
-  if (number == 1) AtomicFile::RemoveStaleTemporaries(dir, IsFrameName);
+  if (number == 1) posix::AtomicFile::RemoveStaleTemporaries(dir, IsFrameName);
   char name[32];
   std::snprintf(name, sizeof name, "/%06ld.png", number);
-  return WritePng(dir + name, frame, palette, error, AtomicFile::Stale::kLeave,
-                  AtomicFile::Sync::kNone);
+  return WritePng(dir + name, frame, palette, error, posix::AtomicFile::Stale::kLeave,
+                  posix::AtomicFile::Sync::kNone);
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::headless

@@ -5,7 +5,7 @@
 
 #include "platform/display.h"
 
-namespace moonform::frontends {
+namespace moonform::headless {
 
 // Saves the visible screen as an indexed PNG at `path` (a script's shot),
 // written whole (`WriteFileWhole`): a temporary file beside it, then a
@@ -24,4 +24,4 @@ bool WriteShotPng(const std::string& path, const platform::FrameBuffer& frame,
 bool WriteFramePng(const std::string& dir, long number, const platform::FrameBuffer& frame,
                    const platform::Palette& palette, std::string* error);
 
-}  // namespace moonform::frontends
+}  // namespace moonform::headless

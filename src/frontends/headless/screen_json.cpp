@@ -6,7 +6,7 @@
 #include "pc/cp437.h"
 #include "posix/atomic_file.h"
 
-namespace moonform::frontends {
+namespace moonform::headless {
 
 std::string ScreenJson(const platform::TextScreen& screen) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -37,7 +37,7 @@ bool WriteScreenJson(const platform::TextScreen& screen, const std::string& path
                      std::string* error) {
   const std::string json = ScreenJson(screen);
   std::string why;
-  if (!WriteFileWhole(
+  if (!posix::WriteFileWhole(
           path, std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()), &why)) {
     *error = "--screen-out: " + why;
     return false;
@@ -45,4 +45,4 @@ bool WriteScreenJson(const platform::TextScreen& screen, const std::string& path
   return true;
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::headless

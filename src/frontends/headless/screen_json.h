@@ -5,7 +5,7 @@
 
 #include "platform/text_screen.h"
 
-namespace moonform::frontends {
+namespace moonform::headless {
 
 // The text screen as JSON, for `--screen-out`:
 //   {"columns": 80, "rows": 25,
@@ -23,4 +23,4 @@ std::string ScreenJson(const platform::TextScreen& screen);
 bool WriteScreenJson(const platform::TextScreen& screen, const std::string& path,
                      std::string* error);
 
-}  // namespace moonform::frontends
+}  // namespace moonform::headless

@@ -7,7 +7,7 @@
 
 #include "pc/cp437.h"
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 namespace {
 
 void AppendNumber(std::string& out, unsigned v) {
@@ -218,4 +218,4 @@ int EncodeChanges(const CellGrid& before, const CellGrid& after, std::string& ou
   return written;
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal

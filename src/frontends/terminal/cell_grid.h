@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 
 // A colour as 0xRRGGBB.
 using Rgb24 = std::uint32_t;
@@ -99,4 +99,4 @@ inline bool PictureIsReadable(const PictureRect& r) {
 int EncodeChanges(const CellGrid& before, const CellGrid& after, std::string& out,
                   const EncodeOptions& options = {});
 
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 namespace {
 
 class ChafaRenderer final : public PictureRenderer {
@@ -81,4 +81,4 @@ std::unique_ptr<PictureRenderer> MakeChafaRenderer() {
   return std::make_unique<ChafaRenderer>();
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal

@@ -7,7 +7,7 @@
 #include "gfx/font.h"
 #include "gfx/vga.h"
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 namespace {
 
 using platform::kScreenHeight;
@@ -180,4 +180,4 @@ void GlyphReader::Read(const platform::FrameBuffer& frame, std::vector<ReadGlyph
   }
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal

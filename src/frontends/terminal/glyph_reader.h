@@ -6,7 +6,7 @@
 
 #include "platform/display.h"
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 
 // One glyph of the show's own pixel font found on the screen.
 struct ReadGlyph {
@@ -58,4 +58,4 @@ class GlyphReader {
   std::vector<Mask> masks_;
 };
 
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal

@@ -7,7 +7,7 @@
 #include "pc/cp437.h"
 #include "pc/keys.h"
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 namespace {
 
 using platform::KeyStroke;
@@ -295,4 +295,4 @@ KeyDecoder::Step KeyDecoder::DecodeOne(bool timed_out) {
   return Step::kDone;
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal

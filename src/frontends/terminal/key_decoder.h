@@ -8,7 +8,7 @@
 
 #include "platform/keyboard.h"
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 
 // Turns the bytes a terminal sends for keys into the characters a PC keyboard
 // delivers through the BIOS: plain characters in code page 437, and extended
@@ -105,4 +105,4 @@ class KeyDecoder {
   std::size_t paste_keys_ = 0;
 };
 
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal

@@ -8,7 +8,7 @@
 
 #include "terminal/glyph_reader.h"
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 
 using platform::kScreenHeight;
 using platform::kScreenWidth;
@@ -212,4 +212,4 @@ void SymbolRenderer::Render(const platform::FrameBuffer& frame, const platform::
   }
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal

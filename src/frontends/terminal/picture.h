@@ -8,7 +8,7 @@
 #include "platform/display.h"
 #include "terminal/cell_grid.h"
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 
 // The colour a palette entry shows as, 8 bits a component.
 Rgb24 PaletteColour(const platform::Rgb6& c);
@@ -81,4 +81,4 @@ class SymbolRenderer final : public PictureRenderer {
   std::unique_ptr<Text> text_;
 };
 
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal

@@ -10,7 +10,7 @@
 
 #include "pc/dac.h"
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 namespace {
 
 void AppendNumber(std::string& out, int v) {
@@ -194,4 +194,4 @@ std::unique_ptr<PixelEncoder> MakeSixelEncoder() {
   return std::make_unique<SixelEncoder>();
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal

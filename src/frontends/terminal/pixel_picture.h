@@ -6,7 +6,7 @@
 
 #include "platform/display.h"
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 
 // Where a pixel picture goes: its top-left cell (0-based), its size in cells
 // and, for protocols that need it, in pixels.
@@ -38,4 +38,4 @@ std::unique_ptr<PixelEncoder> MakeKittyEncoder();
 // pixel size, at most 256 colours.
 std::unique_ptr<PixelEncoder> MakeSixelEncoder();
 
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 namespace {
 
 bool EndsWith(std::string_view s, std::string_view end) {
@@ -165,4 +165,4 @@ TerminalCaps DetectCaps() {
   return caps;
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal

@@ -7,7 +7,7 @@
 #include "terminal/cell_grid.h"
 #include "terminal/picture.h"
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 
 // What the terminal can show, from the environment: colours from COLORTERM,
 // TERM and its terminfo entry; characters from the locale and TERM.
@@ -60,4 +60,4 @@ Graphics ChooseGraphics(Graphics wanted, const GraphicsReplies& replies);
 // Why `TERM` can't run the show (unset, empty, "dumb"), or "" when it can.
 std::string TermProblem();
 
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal

@@ -7,7 +7,7 @@
 #include "platform/halt.h"
 #include "runner/exit_codes.h"
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 namespace {
 constexpr int kAskTimeoutMs = 1000;
 }  // namespace
@@ -45,7 +45,8 @@ void TerminalDisplay::WaitFrame() {
 void TerminalDisplay::OnEnterGraphics() {
   std::string error;
   if (!session_.EnterGraphics(&error)) {
-    throw platform::ShowHalted(platform::ShowHalted::Kind::kFrontEnd, kExitUnavailable, error);
+    throw platform::ShowHalted(platform::ShowHalted::Kind::kFrontEnd, runner::kExitUnavailable,
+                               error);
   }
   graphics_ = Graphics::kSymbols;
   if (wanted_ != Graphics::kSymbols) {
@@ -93,13 +94,13 @@ void TerminalDisplay::PumpInput() {
   }
   if (total == 0) decoder_.Tick(now);
   if (session_.gone()) {
-    throw platform::ShowHalted(platform::ShowHalted::Kind::kFrontEnd, kExitSignalBase + SIGHUP,
-                               "the terminal has gone away");
+    throw platform::ShowHalted(platform::ShowHalted::Kind::kFrontEnd,
+                               runner::kExitSignalBase + SIGHUP, "the terminal has gone away");
   }
   if (decoder_.TakeQuit()) {
-    throw platform::ShowHalted(platform::ShowHalted::Kind::kClosed, kExitClosed, "");
+    throw platform::ShowHalted(platform::ShowHalted::Kind::kClosed, runner::kExitClosed, "");
   }
-  while (decoder_.HasKey() && keyboard_.size() < PcKeyboard::kCapacity) {
+  while (decoder_.HasKey() && keyboard_.size() < keyboard::PcKeyboard::kCapacity) {
     keyboard_.Offer(decoder_.TakeKey());
   }
   keyboard_.Tick(now);
@@ -202,4 +203,4 @@ void TerminalDisplay::PresentPixels() {
   Flush();
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal

@@ -17,7 +17,7 @@
 #include "terminal/terminal_caps.h"
 #include "terminal/terminal_session.h"
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 
 // The show's screen in a terminal: the 320 x 200 picture drawn by a
 // `PictureRenderer` in character cells, or as pixels in the kitty graphics
@@ -65,8 +65,8 @@ class TerminalDisplay : public platform::Display {
   Graphics graphics() const { return graphics_; }
 
   // The keys typed in the terminal, for the show to read.
-  PcKeyboard& keyboard() { return keyboard_; }
-  const framestats::FrameStats& stats() const { return stats_; }
+  keyboard::PcKeyboard& keyboard() { return keyboard_; }
+  const frame_stats::FrameStats& stats() const { return stats_; }
 
   // Called at the start of every frame wait, with the frame as it shows:
   // where a recording takes its frames.
@@ -91,9 +91,9 @@ class TerminalDisplay : public platform::Display {
   std::unique_ptr<PictureRenderer> renderer_;
   ColourDepth depth_;
   KeyDecoder decoder_;
-  PcKeyboard keyboard_;
+  keyboard::PcKeyboard keyboard_;
   std::function<void()> frame_hook_;
-  framestats::FrameStats stats_;
+  frame_stats::FrameStats stats_;
 
   Graphics wanted_ = Graphics::kSymbols;
   Graphics graphics_ = Graphics::kSymbols;
@@ -116,4 +116,4 @@ class TerminalDisplay : public platform::Display {
   int frames_since_present_ = 0;
 };
 
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal

@@ -17,7 +17,7 @@
 #include "terminal/terminal_display.h"
 #include "terminal/terminal_session.h"
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 
 bool TerminalAvailable() {
   // A terminal whose TERM can't run the show still gets the show's own line
@@ -25,30 +25,30 @@ bool TerminalAvailable() {
   return TerminalSession::Available();
 }
 
-int RunTerminal(const CommandLine& cmd) {
+int RunTerminal(const cli::CommandLine& cmd) {
   if (!TerminalSession::Available()) {
     std::cerr << "moonform: --terminal needs a terminal on standard input and output\n";
-    return kExitUnavailable;
+    return runner::kExitUnavailable;
   }
   if (const std::string problem = TermProblem(); !problem.empty()) {
     std::cerr << "moonform: " << problem
               << "; run it in a terminal such as xterm, or with --headless --keys FILE\n";
-    return kExitUnavailable;
+    return runner::kExitUnavailable;
   }
   const TerminalCaps caps = DetectCaps();
 
-  SystemClock clock;
+  posix::SystemClock clock;
   // The file system outlives the signal cleanup that guards it, and the
   // cleanup outlives the session that hooks into it.
-  PosixFileSystem files;
-  SignalCleanup signals;
+  posix::PosixFileSystem files;
+  posix::SignalCleanup signals;
   TerminalSession session(signals);
   const TerminalSize size = session.QuerySize();
   if (!PictureIsReadable(FitPicture(size.cols, size.rows, size.cell_aspect))) {
     std::cerr << "moonform: the terminal has " << size.cols << " x " << size.rows
               << " cells; the show needs at least " << kMinTerminalCols << " x " << kMinTerminalRows
               << "\n";
-    return kExitUnavailable;
+    return runner::kExitUnavailable;
   }
   TerminalDisplay display(session, clock, std::make_unique<SymbolRenderer>(caps.symbols),
                           caps.depth);
@@ -63,7 +63,7 @@ int RunTerminal(const CommandLine& cmd) {
   // The closing screen is typed on this terminal once the show has left its
   // alternate screen.
   platform::TextScreen console(clock);
-  ConsoleHooks hooks(console, [&session] { session.LeaveGraphics(); });
+  posix::ConsoleHooks hooks(console, [&session] { session.LeaveGraphics(); });
   hooks.mirror().SetAscii(!caps.utf8);
   // A recorded key script holds the seed, so a run without --seed picks its
   // own here, as the show would.
@@ -71,8 +71,8 @@ int RunTerminal(const CommandLine& cmd) {
   capture::SessionCapture capture(cmd.record, capture::Encoding::kOwnThread, cmd.record_keys, seed,
                                   display, display.keyboard(), console);
   display.set_frame_hook([&capture] { capture.FrameBoundary(); });
-  const int code = RunShow(Platform{display, capture.keyboard(), console, clock, files},
-                           ShowOptions{seed}, hooks)
+  const int code = runner::RunShow(Platform{display, capture.keyboard(), console, clock, files},
+                                   ShowOptions{seed}, hooks)
                        .exit_code;
   // Input typed ahead goes, the terminal's modes, cursor shape and colours
   // come back.
@@ -83,4 +83,4 @@ int RunTerminal(const CommandLine& cmd) {
   return code;
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal

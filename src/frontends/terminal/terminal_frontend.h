@@ -3,7 +3,7 @@
 
 #include "cli/command_line.h"
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 
 // True when standard input and output are a terminal. Cheap: it looks at the
 // file descriptors and writes nothing. (A TERM the show can't use is
@@ -18,6 +18,6 @@ bool TerminalAvailable();
 // The terminal's modes are back as they were before anything else is
 // printed: the runtime-error line of a failed file and the closing screen
 // land on the main screen.
-int RunTerminal(const CommandLine& command_line);
+int RunTerminal(const cli::CommandLine& command_line);
 
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal

@@ -16,7 +16,7 @@
 
 #include "posix/signal_cleanup.h"
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 namespace {
 
 // Alternate screen, hidden cursor, colours reset, screen cleared, bracketed
@@ -116,7 +116,7 @@ void OnContinue(int) {
   } else if (g_signal_state.phase == kText) {
     ::tcsetattr(g_signal_state.in_fd, TCSANOW, &g_signal_state.quiet);
   }
-  CatchUnlessIgnored(SIGTSTP, OnStop);
+  posix::CatchUnlessIgnored(SIGTSTP, OnStop);
   errno = saved_errno;
 }
 
@@ -148,7 +148,7 @@ class PhaseChange {
   PhaseChange& operator=(const PhaseChange&) = delete;
 
  private:
-  EndingSignalsBlocked ending_;
+  posix::EndingSignalsBlocked ending_;
   sigset_t old_;
 };
 
@@ -158,7 +158,7 @@ bool GoneErrno(int e) {
 
 }  // namespace
 
-TerminalSession::TerminalSession(SignalCleanup& signals, int in_fd, int out_fd)
+TerminalSession::TerminalSession(posix::SignalCleanup& signals, int in_fd, int out_fd)
     : signals_(signals), in_fd_(in_fd), out_fd_(out_fd) {
   g_signal_state.in_fd = in_fd;
   g_signal_state.out_fd = out_fd;
@@ -168,7 +168,7 @@ TerminalSession::TerminalSession(SignalCleanup& signals, int in_fd, int out_fd)
   g_signal_state.resized = 0;
   g_signal_state.continued = 0;
   signals_.SetRestore(RestoreFromSignal);
-  CatchUnlessIgnored(SIGTSTP, OnStop);
+  posix::CatchUnlessIgnored(SIGTSTP, OnStop);
   Install(SIGCONT, OnContinue);
   Install(SIGWINCH, OnResize);
 }
@@ -363,4 +363,4 @@ std::size_t TerminalSession::ReadWaiting(char* buf, std::size_t size) {
   return 0;
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal

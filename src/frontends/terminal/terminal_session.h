@@ -7,7 +7,7 @@
 
 #include "posix/signal_cleanup.h"
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 
 // The size of a terminal in cells, and the shape of one cell.
 struct TerminalSize {
@@ -58,7 +58,7 @@ class TerminalSession {
  public:
   // `signals` must outlive the session; the session is its restore hook
   // while it lives.
-  explicit TerminalSession(SignalCleanup& signals, int in_fd = 0, int out_fd = 1);
+  explicit TerminalSession(posix::SignalCleanup& signals, int in_fd = 0, int out_fd = 1);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
@@ -102,11 +102,11 @@ class TerminalSession {
   bool gone() const { return gone_; }
 
  private:
-  SignalCleanup& signals_;
+  posix::SignalCleanup& signals_;
   int in_fd_;
   int out_fd_;
   bool gone_ = false;
   bool finished_ = false;
 };
 
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal

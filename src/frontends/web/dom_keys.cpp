@@ -7,7 +7,7 @@
 #include "pc/cp437.h"
 #include "pc/keys.h"
 
-namespace moonform::frontends {
+namespace moonform::web {
 namespace {
 
 using pc::scan::kLetter;
@@ -115,4 +115,4 @@ int DomKeyId(std::string_view code, std::string_view key) {
   return static_cast<int>(std::hash<std::string_view>{}(name)&0x7FFFFFFF);
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::web

@@ -7,7 +7,7 @@
 
 #include "platform/keyboard.h"
 
-namespace moonform::frontends {
+namespace moonform::web {
 
 // A key-down as the page's keyboard event reports it: `key` is the event's
 // key value (the typed character, or a name such as "ArrowUp" or "Enter"),
@@ -44,4 +44,4 @@ std::vector<platform::KeyStroke> TranslateDomKeyDown(const DomKeyDown& event);
 // repeat to tell keys apart.
 int DomKeyId(std::string_view code, std::string_view key);
 
-}  // namespace moonform::frontends
+}  // namespace moonform::web

@@ -24,6 +24,7 @@ const MoonformPage = (() => {
   const status = byId("status");
   const saved = byId("saved");
   const again = byId("again");
+  const said = byId("said");
 
   const kRows = 25;
   const kKeyDown = 1, kCtrl = 2, kAlt = 4, kShift = 8, kAltGraph = 16, kMeta = 32, kLost = 64;
@@ -31,6 +32,8 @@ const MoonformPage = (() => {
   // More events than this waiting means the show isn't reading them. A paste
   // queues one event a character; the show takes them all at its next frame.
   const kMaxQueued = 4096;
+  // Lines the live region keeps: more than a whole run says.
+  const kMaxSaid = 1000;
   // What the show reads keys for (platform::KeyUse).
   const kUses = ["none", "menu", "answer"];
 
@@ -194,9 +197,18 @@ const MoonformPage = (() => {
     typeText(e.clipboardData ? e.clipboardData.getData("text/plain") : "");
   });
 
-  // The text field of the on-screen keys stays empty: what would change it
-  // goes to the show instead. A word the phone keyboard is still composing
-  // shows in it and goes over when it is done.
+  // The text field of the on-screen keys shows the answer as the show holds
+  // it (`setAnswer`): what would change the field goes to the show instead,
+  // and the field follows as the show reads it. A word the phone keyboard is
+  // still composing shows in it and goes over when it is done.
+  let answer = "";
+  let composing = false;
+  function showAnswer() {
+    if (!composing && typing.value !== answer) typing.value = answer;
+  }
+  typing.addEventListener("compositionstart", () => {
+    composing = true;
+  });
   typing.addEventListener("beforeinput", (e) => {
     if (!running) return;
     switch (e.inputType) {
@@ -226,15 +238,17 @@ const MoonformPage = (() => {
     }
   });
   typing.addEventListener("compositionend", (e) => {
+    composing = false;
     typeText(e.data);
-    typing.value = "";
+    typing.value = answer;
   });
-  // A browser whose text input can't be held back: the field's text is taken
-  // as typed once no word is being composed.
+  // A browser whose text input can't be held back: what the field holds
+  // beyond the answer is taken as typed once no word is being composed.
   typing.addEventListener("input", (e) => {
-    if (e.isComposing || typing.value === "") return;
-    typeText(typing.value);
-    typing.value = "";
+    if (e.isComposing || composing) return;
+    const value = typing.value;
+    if (value.startsWith(answer)) typeText(value.slice(answer.length));
+    typing.value = answer;
   });
 
   // The on-screen keys type their key; they don't take the focus, so the
@@ -368,6 +382,21 @@ const MoonformPage = (() => {
       cursor.style.color = cssColour(fg ? fg[x] : 7);
     },
 
+    // A line for screen readers: the live region keeps the run's lines, the
+    // newest last, and speaks each as it comes.
+    say(line) {
+      if (line === "") return;
+      const entry = document.createElement("p");
+      entry.textContent = line;
+      said.appendChild(entry);
+      while (said.childElementCount > kMaxSaid) said.firstElementChild.remove();
+    },
+
+    setAnswer(value) {
+      answer = value;
+      showAnswer();
+    },
+
     download(name, bytes) {
       const blob = new Blob([bytes], { type: "application/octet-stream" });
       if (saved.href) URL.revokeObjectURL(saved.href);
@@ -376,6 +405,7 @@ const MoonformPage = (() => {
       saved.textContent = "Save " + name + " again";
       saved.hidden = false;
       updateBar();
+      this.say("Saved " + name);
       saved.click();
     },
 
@@ -413,6 +443,10 @@ const MoonformPage = (() => {
     },
 
     ended() {
+      // The closing screen's text, line by line.
+      if (!text.hidden) {
+        for (const row of rows.children) this.say(row.textContent.trim());
+      }
       running = false;
       keys.length = 0;
       if (document.activeElement === typing) stage.focus();
@@ -435,6 +469,9 @@ const MoonformPage = (() => {
             saved.hidden = true;
             status.textContent = "";
             for (const row of rows.children) row.textContent = "";
+            said.textContent = "";
+            answer = "";
+            typing.value = "";
             rowColours.length = 0;
             cursor.hidden = true;
             use = "none";

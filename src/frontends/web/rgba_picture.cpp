@@ -3,7 +3,7 @@
 
 #include <array>
 
-namespace moonform::frontends {
+namespace moonform::web {
 
 void FrameToRgba(const platform::FrameBuffer& frame, const platform::Palette& palette,
                  std::uint8_t* rgba) {
@@ -19,4 +19,4 @@ void FrameToRgba(const platform::FrameBuffer& frame, const platform::Palette& pa
   }
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::web

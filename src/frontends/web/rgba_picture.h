@@ -6,7 +6,7 @@
 
 #include "platform/display.h"
 
-namespace moonform::frontends {
+namespace moonform::web {
 
 // Bytes of the visible screen as the canvas takes it: 320 x 200 pixels of
 // red, green, blue and alpha, row by row.
@@ -18,4 +18,4 @@ inline constexpr std::size_t kRgbaPictureBytes = platform::kVisibleBytes * 4;
 void FrameToRgba(const platform::FrameBuffer& frame, const platform::Palette& palette,
                  std::uint8_t* rgba);
 
-}  // namespace moonform::frontends
+}  // namespace moonform::web

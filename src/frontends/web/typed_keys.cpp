@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "web/typed_keys.h"
 
-namespace moonform::frontends {
+namespace moonform::web {
 
 void TypedKeys::Add(const std::vector<platform::KeyStroke>& strokes) {
   for (const platform::KeyStroke& key : strokes) {
@@ -10,8 +10,8 @@ void TypedKeys::Add(const std::vector<platform::KeyStroke>& strokes) {
   }
 }
 
-void TypedKeys::TopUp(PcKeyboard& keyboard) {
+void TypedKeys::TopUp(keyboard::PcKeyboard& keyboard) {
   while (!waiting_.empty() && keyboard.Offer(waiting_.front())) waiting_.pop_front();
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::web

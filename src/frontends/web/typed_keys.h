@@ -8,7 +8,7 @@
 #include "keyboard/pc_keyboard.h"
 #include "platform/keyboard.h"
 
-namespace moonform::frontends {
+namespace moonform::web {
 
 // Keys typed faster than the show reads them: pasted text, the text that a
 // phone's on-screen keyboard sends in one go, and the page's own key buttons.
@@ -27,7 +27,7 @@ class TypedKeys {
 
   // Offers waiting keys, oldest first, to the keyboard's type-ahead buffer
   // while it has room.
-  void TopUp(PcKeyboard& keyboard);
+  void TopUp(keyboard::PcKeyboard& keyboard);
 
   bool empty() const { return waiting_.empty(); }
   std::size_t size() const { return waiting_.size(); }
@@ -37,4 +37,4 @@ class TypedKeys {
   std::deque<platform::KeyStroke> waiting_;
 };
 
-}  // namespace moonform::frontends
+}  // namespace moonform::web

@@ -7,7 +7,7 @@
 
 #include "web/web_page.h"
 
-namespace moonform::frontends {
+namespace moonform::web {
 
 std::int64_t WebClock::Now() {
   return static_cast<std::int64_t>(emscripten_get_now() * 1e6);
@@ -26,4 +26,4 @@ std::uint32_t WebClock::TimeOfDay() {
   return page::TimeOfDay();
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::web

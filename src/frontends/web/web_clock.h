@@ -3,7 +3,7 @@
 
 #include "platform/clock.h"
 
-namespace moonform::frontends {
+namespace moonform::web {
 
 // The browser's clocks. `Now` is the page's monotonic clock
 // (performance.now), `TimeOfDay` the local time from the page's Date.
@@ -21,4 +21,4 @@ class WebClock final : public platform::Clock {
   std::uint32_t TimeOfDay() override;
 };
 
-}  // namespace moonform::frontends
+}  // namespace moonform::web

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "web/web_display.h"
 
+#include <string>
+
 #include "web/dom_keys.h"
 #include "web/rgba_picture.h"
 #include "web/web_page.h"
 
-namespace moonform::frontends {
+namespace moonform::web {
 
-void PumpDomKeys(PcKeyboard& keyboard, TypedKeys& typed, std::int64_t now) {
+void PumpDomKeys(keyboard::PcKeyboard& keyboard, TypedKeys& typed, std::int64_t now) {
   char key[page::kKeyTextSize];
   char code[page::kKeyTextSize];
   int flags;
@@ -50,8 +52,23 @@ void PumpDomKeys(PcKeyboard& keyboard, TypedKeys& typed, std::int64_t now) {
   keyboard.Tick(now);
 }
 
+void PageNarration::Say(std::string_view text) {
+  page::Say(std::string(text).c_str());
+}
+
+void PageNarration::Answer(std::string_view text) {
+  page::SetAnswer(std::string(text).c_str());
+}
+
+std::uint8_t PageKeyboard::ReadKey() {
+  const std::uint8_t ch = keys_.ReadKey();
+  reader_.Read(ch);
+  return ch;
+}
+
 void PageKeyboard::Expect(platform::KeyUse use) {
   page::SetKeyUse(static_cast<int>(use));
+  reader_.Expect(use);
 }
 
 void WebDisplay::WaitFrame() {
@@ -69,4 +86,4 @@ void WebDisplay::OnLeaveGraphics() {
   page::ShowText();
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::web

@@ -9,9 +9,10 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "web/rgba_picture.h"
+#include "web/show_reader.h"
 #include "web/typed_keys.h"
 
-namespace moonform::frontends {
+namespace moonform::web {
 
 // Takes the page's queued key-down and key-up events (the browser's own
 // repeats already dropped), translates them into BIOS keystrokes and hands
@@ -20,20 +21,31 @@ namespace moonform::frontends {
 // its key buttons) join `typed`, and so does a key pressed while typed keys
 // still wait, so that the order holds (it doesn't repeat); `typed` then tops
 // the type-ahead buffer up. Called at every frame boundary.
-void PumpDomKeys(PcKeyboard& keyboard, TypedKeys& typed, std::int64_t now);
+void PumpDomKeys(keyboard::PcKeyboard& keyboard, TypedKeys& typed, std::int64_t now);
+
+// What the show says, told to the page: its live region speaks it, and its
+// answer field shows the answer.
+class PageNarration final : public ShowNarration {
+ public:
+  void Say(std::string_view text) override;
+  void Answer(std::string_view text) override;
+};
 
 // The keyboard the show reads on the page: the PC keyboard's characters, and
 // what the show reads keys for passed on to the page, which shows its hint and
-// its on-screen keys by it.
+// its on-screen keys by it. The characters read and the key uses also go to
+// a `ShowReader`, which tells the page what the show shows.
 class PageKeyboard final : public platform::Keyboard {
  public:
-  explicit PageKeyboard(PcKeyboard& keys) : keys_(keys) {}
+  explicit PageKeyboard(keyboard::PcKeyboard& keys) : keys_(keys) {}
   bool KeyPressed() override { return keys_.KeyPressed(); }
-  std::uint8_t ReadKey() override { return keys_.ReadKey(); }
+  std::uint8_t ReadKey() override;
   void Expect(platform::KeyUse use) override;
 
  private:
-  PcKeyboard& keys_;
+  keyboard::PcKeyboard& keys_;
+  PageNarration narration_;
+  ShowReader reader_{narration_};
 };
 
 // The show's screen on the page's 320 x 200 canvas. Every frame boundary
@@ -59,10 +71,10 @@ class WebDisplay final : public platform::Display {
  private:
   platform::Clock& clock_;
   platform::FramePacer pacer_;
-  PcKeyboard keyboard_;
+  keyboard::PcKeyboard keyboard_;
   TypedKeys typed_;
   PageKeyboard page_keyboard_{keyboard_};
   std::vector<std::uint8_t> rgba_;
 };
 
-}  // namespace moonform::frontends
+}  // namespace moonform::web

@@ -4,7 +4,7 @@
 #include "pc/cp437.h"
 #include "web/web_page.h"
 
-namespace moonform::frontends {
+namespace moonform::web {
 
 int WebFileSystem::Create(std::string_view name) {
   name_ = pc::Cp437ToUtf8(name);
@@ -26,4 +26,4 @@ int WebFileSystem::Close() {
   return platform::dos_error::kNone;
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::web

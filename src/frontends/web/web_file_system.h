@@ -7,7 +7,7 @@
 
 #include "platform/file_system.h"
 
-namespace moonform::frontends {
+namespace moonform::web {
 
 // The application file in a browser: the page has no current directory, so
 // the file's bytes are collected in memory and `Close` hands them to the
@@ -28,4 +28,4 @@ class WebFileSystem final : public platform::FileSystem {
   std::vector<std::uint8_t> bytes_;
 };
 
-}  // namespace moonform::frontends
+}  // namespace moonform::web

@@ -15,19 +15,21 @@
 #include "web/web_page.h"
 #include "web/web_text_mirror.h"
 
+namespace moonform::web {
 namespace {
 
-using namespace moonform;
-using namespace moonform::frontends;
+using runner::HaltLine;
+using runner::RunHooks;
+using runner::RunOutcome;
 
 // The page's side of the run sequence: the closing screen is on the page
 // already, row by row; a halt's line goes to the page's status line.
-class PageHooks final : public RunHooks {
+class PageHooks final : public runner::RunHooks {
  public:
   explicit PageHooks(platform::TextScreen& screen) : mirror_(screen) {}
-  void FinishText(RunOutcome&) override { mirror_.Flush(); }
-  void ReportHalt(const RunOutcome& outcome) override {
-    page::SetStatus(HaltLine(outcome).c_str());
+  void FinishText(runner::RunOutcome&) override { mirror_.Flush(); }
+  void ReportHalt(const runner::RunOutcome& outcome) override {
+    page::SetStatus(runner::HaltLine(outcome).c_str());
   }
 
  private:
@@ -40,14 +42,16 @@ int PlayShow(std::optional<std::uint32_t> seed) {
   platform::TextScreen screen(clock);
   WebFileSystem files;
   PageHooks hooks(screen);
-  return RunShow(Platform{display, display.keyboard(), screen, clock, files}, ShowOptions{seed},
-                 hooks)
+  return runner::RunShow(Platform{display, display.keyboard(), screen, clock, files},
+                         ShowOptions{seed}, hooks)
       .exit_code;
 }
 
 }  // namespace
+}  // namespace moonform::web
 
 int main() {
+  using namespace moonform::web;
   const double seed = page::Seed();
   if (seed == -2) {
     page::SetStatus("moonform: ?seed= takes a whole number 0..4294967295");

@@ -45,11 +45,15 @@ EM_JS(void, moonform_set_status, (const char* utf8), {
   MoonformPage.setStatus(UTF8ToString(utf8));
 });
 EM_JS(void, moonform_set_key_use, (int use), { MoonformPage.setKeyUse(use); });
+EM_JS(void, moonform_say, (const char* utf8), { MoonformPage.say(UTF8ToString(utf8)); });
+EM_JS(void, moonform_set_answer, (const char* utf8), {
+  MoonformPage.setAnswer(UTF8ToString(utf8));
+});
 EM_JS(void, moonform_ended, (), { MoonformPage.ended(); });
 EM_ASYNC_JS(void, moonform_await_play_again, (), { await MoonformPage.playAgain(); });
 // clang-format on
 
-namespace moonform::frontends::page {
+namespace moonform::web::page {
 
 int NextKey(char* key, char* code) {
   return moonform_next_key(key, code, kKeyTextSize);
@@ -87,6 +91,12 @@ void SetStatus(const char* utf8) {
 void SetKeyUse(int use) {
   moonform_set_key_use(use);
 }
+void Say(const char* utf8) {
+  moonform_say(utf8);
+}
+void SetAnswer(const char* utf8) {
+  moonform_set_answer(utf8);
+}
 void Ended() {
   moonform_ended();
 }
@@ -94,4 +104,4 @@ void AwaitPlayAgain() {
   moonform_await_play_again();
 }
 
-}  // namespace moonform::frontends::page
+}  // namespace moonform::web::page

@@ -8,7 +8,7 @@
 // owns the canvas, the text screen, the key queue and the downloads; pointers
 // are read during the call and not kept. All calls come from the show's one
 // thread, between its sleeps.
-namespace moonform::frontends::page {
+namespace moonform::web::page {
 
 // Key events as the page queues them: the bits of `NextKey`'s result.
 inline constexpr int kKeyDown = 1 << 0;
@@ -68,6 +68,12 @@ void SetStatus(const char* utf8);
 // shows the matching hint and on-screen keys.
 void SetKeyUse(int use);
 
+// A line for the page's live region, which a screen reader speaks (UTF-8).
+void Say(const char* utf8);
+
+// The answer typed so far (UTF-8), for the answer field of the on-screen keys.
+void SetAnswer(const char* utf8);
+
 // The show is over: the page stops taking keys from the browser.
 void Ended();
 
@@ -75,4 +81,4 @@ void Ended();
 // then ready for a new show.
 void AwaitPlayAgain();
 
-}  // namespace moonform::frontends::page
+}  // namespace moonform::web::page

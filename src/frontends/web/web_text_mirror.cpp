@@ -8,7 +8,7 @@
 #include "platform/display.h"
 #include "web/web_page.h"
 
-namespace moonform::frontends {
+namespace moonform::web {
 
 WebTextMirror::WebTextMirror(platform::TextScreen& screen)
     : screen_(screen), changes_(screen, [this] { Flush(); }) {
@@ -42,4 +42,4 @@ void WebTextMirror::Flush() {
   }
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::web

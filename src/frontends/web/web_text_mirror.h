@@ -3,7 +3,7 @@
 
 #include "platform/text_screen.h"
 
-namespace moonform::frontends {
+namespace moonform::web {
 
 // Shows a `TextScreen` on the page as an 80 x 25 text screen: each row's
 // characters (code page 437 as Unicode) in the sixteen text colours of the
@@ -27,4 +27,4 @@ class WebTextMirror final {
   platform::TextScreenChanges changes_;
 };
 
-}  // namespace moonform::frontends
+}  // namespace moonform::web

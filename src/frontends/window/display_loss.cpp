@@ -9,11 +9,11 @@
 #include "posix/signal_cleanup.h"
 #include "runner/exit_codes.h"
 
-namespace moonform::frontends {
+namespace moonform::window {
 namespace {
 
 int OnDisplayLost(::Display*) {
-  EndRunNow("the display went away", kExitClosed);
+  posix::EndRunNow("the display went away", runner::kExitClosed);
 }
 
 }  // namespace
@@ -24,4 +24,4 @@ void EndTheRunWhenTheDisplayGoesAway() {
   XSetIOErrorHandler(OnDisplayLost);
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::window

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-namespace moonform::frontends {
+namespace moonform::window {
 
 // When the window system's connection breaks (the X server stopped, the
 // remote desktop dropped), Xlib calls a handler and then ends the process
@@ -12,4 +12,4 @@ namespace moonform::frontends {
 // running on X11; elsewhere it does nothing.
 void EndTheRunWhenTheDisplayGoesAway();
 
-}  // namespace moonform::frontends
+}  // namespace moonform::window

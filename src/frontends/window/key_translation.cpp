@@ -4,7 +4,7 @@
 #include "pc/cp437.h"
 #include "pc/keys.h"
 
-namespace moonform::frontends {
+namespace moonform::window {
 namespace {
 
 WindowKey Stroke(std::uint8_t ch, std::uint8_t scan) {
@@ -102,4 +102,4 @@ std::vector<std::uint8_t> TextToCp437(std::string_view utf8) {
   return out;
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::window

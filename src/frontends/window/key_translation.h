@@ -9,7 +9,7 @@
 
 #include "platform/keyboard.h"
 
-namespace moonform::frontends {
+namespace moonform::window {
 
 // What one key-down of the window means.
 struct WindowKey {
@@ -51,4 +51,4 @@ std::vector<std::uint8_t> TextToCp437(std::string_view utf8);
 // The PC scan code of the letter a..z (either case), or 0 for anything else.
 std::uint8_t LetterScanCode(char letter);
 
-}  // namespace moonform::frontends
+}  // namespace moonform::window

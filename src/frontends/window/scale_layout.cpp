@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "window/scale_layout.h"
 
-namespace moonform::frontends {
+namespace moonform::window {
 
-void FitAspect(int width, int height, Aspect aspect, int* out_width, int* out_height) {
-  if (aspect == Aspect::kVga) {
+void FitAspect(int width, int height, cli::Aspect aspect, int* out_width, int* out_height) {
+  if (aspect == cli::Aspect::kVga) {
     scaler::FitShape(width, height, kVgaAspectWidth, kVgaAspectHeight, out_width, out_height);
   } else {
     scaler::FitShape(width, height, 320, 200, out_width, out_height);
   }
 }
 
-ScaleLayout ComputeScaleLayout(int width, int height, Aspect aspect, int source_width,
+ScaleLayout ComputeScaleLayout(int width, int height, cli::Aspect aspect, int source_width,
                                int source_height) {
-  if (aspect == Aspect::kVga) {
+  if (aspect == cli::Aspect::kVga) {
     return scaler::ComputeScaleLayout(width, height, kVgaAspectWidth, kVgaAspectHeight,
                                       source_width, source_height);
   }
@@ -21,4 +21,4 @@ ScaleLayout ComputeScaleLayout(int width, int height, Aspect aspect, int source_
                                     source_height);
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::window

@@ -4,7 +4,7 @@
 #include "cli/command_line.h"
 #include "scaler/scale_layout.h"
 
-namespace moonform::frontends {
+namespace moonform::window {
 
 using scaler::ScaleLayout;
 
@@ -17,11 +17,11 @@ inline constexpr int kVgaAspectHeight = 3;
 // `width` x `height` pixels, centred, and its whole prescale factors for a
 // source of `source_width` x `source_height` (the graphics screen unless
 // told). An empty drawable gives an empty rectangle.
-ScaleLayout ComputeScaleLayout(int width, int height, Aspect aspect, int source_width = 320,
+ScaleLayout ComputeScaleLayout(int width, int height, cli::Aspect aspect, int source_width = 320,
                                int source_height = 200);
 
 // The largest size of the picture's shape within `width` x `height`, for
 // choosing a window size.
-void FitAspect(int width, int height, Aspect aspect, int* out_width, int* out_height);
+void FitAspect(int width, int height, cli::Aspect aspect, int* out_width, int* out_height);
 
-}  // namespace moonform::frontends
+}  // namespace moonform::window

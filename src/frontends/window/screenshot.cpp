@@ -10,7 +10,7 @@
 #include "png/png_writer.h"
 #include "posix/atomic_file.h"
 
-namespace moonform::frontends {
+namespace moonform::window {
 namespace {
 
 constexpr int kBlockWidth = kScreenshotWidth / platform::kScreenWidth;
@@ -43,11 +43,11 @@ std::vector<std::uint8_t> RenderScreenshot4x3(const platform::FrameBuffer& frame
 bool SaveScreenshot(const std::string& dir, const platform::FrameBuffer& frame,
                     const platform::Palette& palette, std::string* saved, std::string* error) {
   std::string reason;
-  const std::vector<std::uint8_t> raw_png = EncodeScreenPng(frame, palette, &reason);
+  const std::vector<std::uint8_t> raw_png = png::EncodeScreenPng(frame, palette, &reason);
   const std::vector<std::uint8_t> rgb = RenderScreenshot4x3(frame, palette);
   const std::vector<std::uint8_t> wide_png =
       raw_png.empty() ? raw_png
-                      : EncodeRgbPng(rgb.data(), kScreenshotWidth, kScreenshotHeight, &reason);
+                      : png::EncodeRgbPng(rgb.data(), kScreenshotWidth, kScreenshotHeight, &reason);
   if (raw_png.empty() || wide_png.empty()) {
     *error = "cannot save a screenshot: " + reason;
     return false;
@@ -55,8 +55,8 @@ bool SaveScreenshot(const std::string& dir, const platform::FrameBuffer& frame,
 
   // Both pictures are written aside first; each then takes its name only if
   // nothing stands there, so no file is ever overwritten.
-  AtomicFile raw_file;
-  AtomicFile wide_file;
+  posix::AtomicFile raw_file;
+  posix::AtomicFile wide_file;
   const std::string raw_aside = dir + "/moonform.png";
   const std::string wide_aside = dir + "/moonform-4x3.png";
   int result = raw_file.Open(raw_aside);
@@ -64,7 +64,7 @@ bool SaveScreenshot(const std::string& dir, const platform::FrameBuffer& frame,
   if (result == 0) result = wide_file.Open(wide_aside);
   if (result == 0) result = wide_file.Write(wide_png);
   if (result != 0) {
-    *error = "cannot write a screenshot in " + dir + ": " + ReasonOf(result);
+    *error = "cannot write a screenshot in " + dir + ": " + posix::ReasonOf(result);
     return false;
   }
   for (int n = 1; n <= 99999; ++n) {
@@ -76,7 +76,7 @@ bool SaveScreenshot(const std::string& dir, const platform::FrameBuffer& frame,
     result = raw_file.CommitAsNew(raw);
     if (result == EEXIST) continue;
     if (result != 0) {
-      *error = "cannot write " + raw + ": " + ReasonOf(result);
+      *error = "cannot write " + raw + ": " + posix::ReasonOf(result);
       return false;
     }
     result = wide_file.CommitAsNew(wide);
@@ -85,7 +85,7 @@ bool SaveScreenshot(const std::string& dir, const platform::FrameBuffer& frame,
       ::unlink(raw.c_str());
       *error = "cannot write " + wide + ": " +
                (result == EEXIST ? std::string("another program took the name meanwhile")
-                                 : ReasonOf(result));
+                                 : posix::ReasonOf(result));
       return false;
     }
     *saved = raw;
@@ -109,17 +109,17 @@ bool SaveTextScreenshot(const std::string& dir, const std::vector<std::uint8_t>&
     rgb.insert(rgb.end(), {colours[index].r, colours[index].g, colours[index].b});
   }
   std::string reason;
-  const std::vector<std::uint8_t> png = EncodeRgbPng(rgb.data(), width, height, &reason);
+  const std::vector<std::uint8_t> png = png::EncodeRgbPng(rgb.data(), width, height, &reason);
   if (png.empty()) {
     *error = "cannot save a screenshot: " + reason;
     return false;
   }
   // Written aside first, then it takes a free name; no file is overwritten.
-  AtomicFile file;
+  posix::AtomicFile file;
   int result = file.Open(dir + "/moonform.png");
   if (result == 0) result = file.Write(png);
   if (result != 0) {
-    *error = "cannot write a screenshot in " + dir + ": " + ReasonOf(result);
+    *error = "cannot write a screenshot in " + dir + ": " + posix::ReasonOf(result);
     return false;
   }
   for (int n = 1; n <= 99999; ++n) {
@@ -131,7 +131,7 @@ bool SaveTextScreenshot(const std::string& dir, const std::vector<std::uint8_t>&
     result = file.CommitAsNew(path);
     if (result == EEXIST) continue;
     if (result != 0) {
-      *error = "cannot write " + path + ": " + ReasonOf(result);
+      *error = "cannot write " + path + ": " + posix::ReasonOf(result);
       return false;
     }
     *saved = path;
@@ -141,4 +141,4 @@ bool SaveTextScreenshot(const std::string& dir, const std::vector<std::uint8_t>&
   return false;
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::window

@@ -7,7 +7,7 @@
 
 #include "platform/display.h"
 
-namespace moonform::frontends {
+namespace moonform::window {
 
 // The size of the 4:3 copy of a screenshot: each pixel a 5 x 6 block.
 inline constexpr int kScreenshotWidth = 1600;
@@ -38,4 +38,4 @@ bool SaveTextScreenshot(const std::string& dir, const std::vector<std::uint8_t>&
                         int height, const platform::Palette& palette, std::string* saved,
                         std::string* error);
 
-}  // namespace moonform::frontends
+}  // namespace moonform::window

@@ -8,8 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <vector>
 
 #include "effects/logo_data.h"
+#include "icon/icon.h"
 #include "platform/halt.h"
 #include "posix/posix_file_system.h"
 #include "runner/exit_codes.h"
@@ -18,7 +20,7 @@
 #include "window/key_translation.h"
 #include "window/screenshot.h"
 
-namespace moonform::frontends {
+namespace moonform::window {
 namespace {
 
 // The window's first size: the picture's shape within this share of the
@@ -44,23 +46,16 @@ bool HaveRenderDevice() {
   return false;
 }
 
-// The window's icon: the logo at rest, its gray levels on black, in a 144 x
-// 144 square.
+// The window's icon: the program's icon, as the desktop's icon files have it.
 SDL_Surface* MakeIcon() {
-  constexpr int kSide = 144;
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_ARGB8888);
+  constexpr int kSide = 128;
+  const std::vector<std::uint8_t> rgba =
+      icon::Compose({kLogoWidth, kLogoHeight, kLogoPixels}, kSide);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_RGBA32);
   if (!icon) return nullptr;
-  SDL_FillRect(icon, nullptr, 0xFF000000u);
-  const int top = (kSide - kLogoHeight) / 2;
-  for (int y = 0; y < kLogoHeight; ++y) {
-    auto* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(icon->pixels) +
-                                          (top + y) * icon->pitch);
-    for (int x = 0; x < kLogoWidth && x < kSide; ++x) {
-      const std::uint8_t index = kLogoPixels[static_cast<std::size_t>(y * kLogoWidth + x)];
-      // Palette entry i of the show's gray ramp is gray level i / 4.
-      const auto level = static_cast<Uint32>(pc::Expand6To8(static_cast<std::uint8_t>(index / 4)));
-      row[x] = 0xFF000000u | level << 16 | level << 8 | level;
-    }
+  for (int y = 0; y < kSide; ++y) {
+    std::memcpy(static_cast<std::uint8_t*>(icon->pixels) + y * icon->pitch,
+                rgba.data() + static_cast<std::size_t>(y) * kSide * 4, kSide * 4);
   }
   return icon;
 }
@@ -176,7 +171,7 @@ bool WindowDisplay::CreateWindow(int width, int height, std::string* error) {
   fullscreen_ = options_.fullscreen;
   // Never smaller than the picture at its own size: 320 x 240 at 4:3, 320 x
   // 200 with square pixels.
-  const int min_height = options_.aspect == Aspect::kVga
+  const int min_height = options_.aspect == cli::Aspect::kVga
                              ? platform::kScreenWidth * kVgaAspectHeight / kVgaAspectWidth
                              : platform::kScreenHeight;
   SDL_SetWindowMinimumSize(window_, platform::kScreenWidth, min_height);
@@ -441,12 +436,12 @@ void WindowDisplay::PumpEvents() {
       case SDL_QUIT:
         closed_ = true;
         if (text_mode_) break;
-        throw platform::ShowHalted(platform::ShowHalted::Kind::kClosed, kExitClosed, "");
+        throw platform::ShowHalted(platform::ShowHalted::Kind::kClosed, runner::kExitClosed, "");
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
           closed_ = true;
           if (text_mode_) break;
-          throw platform::ShowHalted(platform::ShowHalted::Kind::kClosed, kExitClosed, "");
+          throw platform::ShowHalted(platform::ShowHalted::Kind::kClosed, runner::kExitClosed, "");
         }
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -566,10 +561,11 @@ void WindowDisplay::TakeScreenshot() {
   if (text_mode_) {
     ok = SaveTextScreenshot(options_.screenshot_dir, text_picture_, textmode::kPictureWidth,
                             textmode::kPictureHeight, textmode::TextPalette(), &saved, &error);
-    what = FullPath(saved);
+    what = posix::FullPath(saved);
   } else {
     ok = SaveScreenshot(options_.screenshot_dir, frame(), palette(), &saved, &error);
-    what = FullPath(saved) + " and " + FullPath(saved.substr(0, saved.size() - 4) + "-4x3.png");
+    what = posix::FullPath(saved) + " and " +
+           posix::FullPath(saved.substr(0, saved.size() - 4) + "-4x3.png");
   }
   if (!ok) {
     std::cerr << "moonform: screenshot failed: " << error << "\n";
@@ -581,4 +577,4 @@ void WindowDisplay::TakeScreenshot() {
   UpdateTitle();
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::window

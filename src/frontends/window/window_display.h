@@ -21,7 +21,7 @@
 #include "window/scale_layout.h"
 #include "window/window_title.h"
 
-namespace moonform::frontends {
+namespace moonform::window {
 
 // Starts SDL's video subsystem on a driver that shows its window to someone.
 // With SDL_VIDEODRIVER set, that driver is used, whatever it is. Otherwise the
@@ -48,7 +48,7 @@ bool ParseRendererChoice(const char* value, RendererChoice* choice);
 struct WindowOptions {
   RendererChoice renderer = RendererChoice::kAuto;
   bool fullscreen = false;
-  Aspect aspect = Aspect::kVga;
+  cli::Aspect aspect = cli::Aspect::kVga;
   // Where F12 saves its screenshots.
   std::string screenshot_dir = ".";
   // The window's size in screen units; 0 x 0 picks the largest size of the
@@ -91,7 +91,7 @@ class WindowDisplay : public platform::Display {
   void WaitFrame() override;
 
   // The keys typed into the window, for the show to read.
-  PcKeyboard& keyboard() { return keyboard_; }
+  keyboard::PcKeyboard& keyboard() { return keyboard_; }
 
   // Called at the start of every frame wait, with the frame as it shows:
   // where a recording takes its frames.
@@ -146,7 +146,7 @@ class WindowDisplay : public platform::Display {
   void CloseWindow() { Close(); }
 
   PresentPath path() const { return path_; }
-  const framestats::FrameStats& stats() const { return stats_; }
+  const frame_stats::FrameStats& stats() const { return stats_; }
   platform::Clock& clock() { return clock_; }
 
   // The layout of the last `Present`.
@@ -191,7 +191,7 @@ class WindowDisplay : public platform::Display {
   platform::Clock& clock_;
   platform::FramePacer pacer_;
   std::int64_t last_present_ = 0;
-  PcKeyboard keyboard_;
+  keyboard::PcKeyboard keyboard_;
   std::function<void()> frame_hook_;
   std::function<std::string()> record_toggle_;
   std::function<std::string()> saved_file_;
@@ -210,7 +210,7 @@ class WindowDisplay : public platform::Display {
   bool fullscreen_ = false;
   scaler::CpuScaler cpu_;
   std::vector<std::uint32_t> converted_;  // for a window surface of another format
-  framestats::FrameStats stats_;
+  frame_stats::FrameStats stats_;
 
   // Text mode.
   bool text_mode_ = false;
@@ -229,4 +229,4 @@ class WindowDisplay : public platform::Display {
   bool text_key_down_ = false;
 };
 
-}  // namespace moonform::frontends
+}  // namespace moonform::window

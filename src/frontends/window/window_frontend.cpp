@@ -18,7 +18,7 @@
 #include "window/window_display.h"
 #include "window/window_text_mode.h"
 
-namespace moonform::frontends {
+namespace moonform::window {
 
 bool WindowAvailable(std::string* why) {
   if (!StartVideo(false, why)) return false;
@@ -26,12 +26,12 @@ bool WindowAvailable(std::string* why) {
   return true;
 }
 
-int RunWindow(const CommandLine& cmd) {
-  SystemClock clock;
+int RunWindow(const cli::CommandLine& cmd) {
+  posix::SystemClock clock;
   WindowOptions options;
   if (!ParseRendererChoice(std::getenv("MOONFORM_RENDERER"), &options.renderer)) {
     std::cerr << "moonform: MOONFORM_RENDERER must be gpu or cpu\n";
-    return kExitUsage;
+    return runner::kExitUsage;
   }
   options.fullscreen = cmd.fullscreen;
   options.aspect = cmd.aspect;
@@ -40,22 +40,22 @@ int RunWindow(const CommandLine& cmd) {
   if (!display) {
     std::cerr << "moonform: cannot open a window: " << error
               << "; without a display run it with --headless --keys FILE\n";
-    return kExitUnavailable;
+    return runner::kExitUnavailable;
   }
   // The closing screen is shown in the window, which stays open for it, and
   // typed on the terminal the program was started from. Only a window closed
   // during the show goes at the tear-down.
   platform::TextScreen console(clock);
-  ConsoleHooks hooks(console, [&display] {
+  posix::ConsoleHooks hooks(console, [&display] {
     if (display->closed()) display->CloseWindow();
   });
   WindowTextMode text_mode(*display, console, &hooks.mirror());
-  PosixFileSystem files;
+  posix::PosixFileSystem files;
   // The title names the saved file with its folder at the text screen.
   display->set_saved_file([&files] { return files.SavedPath(); });
   // After the window's SDL start, so these handlers are the ones in force: a
   // signal removes an unfinished application file and ends the run at once.
-  SignalCleanup signals;
+  posix::SignalCleanup signals;
   // A recorded key script holds the seed, so a run without --seed picks its
   // own here, as the show would.
   const std::uint32_t seed = cmd.seed ? *cmd.seed : clock.TimeOfDay();
@@ -66,14 +66,14 @@ int RunWindow(const CommandLine& cmd) {
   // title names it while it runs.
   display->set_record_toggle([&capture, dir = options.screenshot_dir] {
     const std::string started = capture.ToggleVideo(dir);
-    return started.empty() ? std::string() : FullPath(started);
+    return started.empty() ? std::string() : posix::FullPath(started);
   });
-  const RunOutcome outcome = RunShow(Platform{*display, capture.keyboard(), console, clock, files},
-                                     ShowOptions{seed}, hooks);
+  const runner::RunOutcome outcome = runner::RunShow(
+      Platform{*display, capture.keyboard(), console, clock, files}, ShowOptions{seed}, hooks);
   // The run's video and the key script are complete before the window
   // waits; a video of Ctrl+F12's goes on until Ctrl+F12 or the end.
   capture.FinishRun();
-  display->SetRecording(capture.video() ? FullPath(capture.video()->path()) : "");
+  display->SetRecording(capture.video() ? posix::FullPath(capture.video()->path()) : "");
   // The screen stays until a key or the window's close, after the closing
   // messages and after a runtime error alike.
   const std::function<void()> each_frame = [&capture] { capture.TextScreenFrame(); };
@@ -87,4 +87,4 @@ int RunWindow(const CommandLine& cmd) {
   return outcome.exit_code;
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::window

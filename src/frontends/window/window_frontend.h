@@ -5,7 +5,7 @@
 
 #include "cli/command_line.h"
 
-namespace moonform::frontends {
+namespace moonform::window {
 
 // Whether the desktop window can be opened here, for the program's own choice
 // of front-end: a window system must answer (a desktop session). The
@@ -17,6 +17,6 @@ bool WindowAvailable(std::string* why);
 // the exit code. When no window can be opened it prints one line naming
 // --headless and returns `kExitUnavailable`. Closing the window ends the run
 // with `kExitClosed`; the closing screen is written to standard output.
-int RunWindow(const CommandLine& command_line);
+int RunWindow(const cli::CommandLine& command_line);
 
-}  // namespace moonform::frontends
+}  // namespace moonform::window

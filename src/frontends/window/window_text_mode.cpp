@@ -3,7 +3,7 @@
 
 #include "textmode/text_renderer.h"
 
-namespace moonform::frontends {
+namespace moonform::window {
 
 WindowTextMode::WindowTextMode(WindowDisplay& display, platform::TextScreen& screen,
                                platform::TextScreenObserver* next)
@@ -94,4 +94,4 @@ void ShowErrorAndWait(WindowDisplay& display, std::string_view line,
   text_mode.WaitForDismissal(each_frame);
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::window

@@ -7,7 +7,7 @@
 #include "platform/text_screen.h"
 #include "window/window_display.h"
 
-namespace moonform::frontends {
+namespace moonform::window {
 
 // The window as the PC's screen in text mode, after the show has left
 // graphics: it shows the show's text screen as it changes (the spinner typing
@@ -66,4 +66,4 @@ class WindowTextMode final : public platform::TextScreenObserver {
 void ShowErrorAndWait(WindowDisplay& display, std::string_view line,
                       const std::function<void()>& each_frame = {});
 
-}  // namespace moonform::frontends
+}  // namespace moonform::window

@@ -3,7 +3,7 @@
 
 #include "keyboard/key_hints.h"
 
-namespace moonform::frontends {
+namespace moonform::window {
 
 std::string WindowTitle::Text(std::int64_t now_ns) const {
   std::string title = "moonform";
@@ -18,12 +18,12 @@ std::string WindowTitle::Text(std::int64_t now_ns) const {
   }
   if (text_screen_) {
     if (!saved_.empty()) add("saved " + saved_);
-    if (waiting_) add(kCloseHint);
+    if (waiting_) add(keyboard::kCloseHint);
   } else {
-    add(KeyHint(use_));
+    add(keyboard::KeyHint(use_));
   }
   if (!recording_.empty()) add("recording " + recording_);
   return title;
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::window

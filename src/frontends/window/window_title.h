@@ -6,7 +6,7 @@
 
 #include "platform/keyboard.h"
 
-namespace moonform::frontends {
+namespace moonform::window {
 
 // What the window's title says: "moonform", then what to press for what the
 // show reads keys for (the menu, an answer), the saved application file's
@@ -47,4 +47,4 @@ class WindowTitle {
   std::int64_t note_until_ = 0;
 };
 
-}  // namespace moonform::frontends
+}  // namespace moonform::window

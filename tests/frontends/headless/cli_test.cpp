@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "cli/version.h"
 #include "runner/exit_codes.h"
 #include "support/run_program.h"
 
@@ -36,7 +37,7 @@ const char* kLeaveScript =
 TEST(HeadlessCliTest, VersionIsPrintedByTheProgram) {
   const auto version = RunMoonform({"--version"});
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.out, "moonform " MOONFORM_VERSION "\n");
+  EXPECT_EQ(version.out, std::string("moonform ") + cli::kVersion + "\n");
 }
 
 // A key script that can't be read or isn't one, and a command line that
@@ -68,7 +69,7 @@ TEST(HeadlessCliTest, BadKeyScriptsGetOneLineAndTheUsageCode) {
     for (const auto& a : c.args) args += " '" + a + "'";
     SCOPED_TRACE(args);
     const auto r = RunMoonform(c.args);
-    EXPECT_EQ(r.exit_code, frontends::kExitUsage);
+    EXPECT_EQ(r.exit_code, runner::kExitUsage);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(Lines(r.err), 1) << r.err;
     EXPECT_LT(r.err.size(), 300u) << r.err;
@@ -78,7 +79,7 @@ TEST(HeadlessCliTest, BadKeyScriptsGetOneLineAndTheUsageCode) {
 TEST(HeadlessCliTest, AScriptThatRunsOutEndsTheRunWithItsOwnCode) {
   TempDir dir;
   const auto r = RunMoonform({"--headless", "--keys", dir.Write("k", "key Down\n")});
-  EXPECT_EQ(r.exit_code, frontends::kExitScriptUsedUp);
+  EXPECT_EQ(r.exit_code, runner::kExitScriptUsedUp);
   EXPECT_NE(r.err.find("key script is used up"), std::string::npos);
   EXPECT_EQ(Lines(r.err), 1);
 }
@@ -142,7 +143,7 @@ TEST(HeadlessCliTest, LostClosingTextIsAnOutputFailure) {
          const int fd = ::open("/dev/full", O_WRONLY);
          ::dup2(fd, 1);
        },
-       frontends::kExitOutputFailed, "moonform: cannot write the closing text: No space left"},
+       runner::kExitOutputFailed, "moonform: cannot write the closing text: No space left"},
       {"never opened", [] { ::close(1); }, 0, ""},
       {"/dev/null",
        [] {
@@ -205,7 +206,7 @@ TEST(HeadlessCliTest, ScreenOutSavesTheClosingScreenAndStandardOutputGetsPlainLi
 
   const auto bad = RunMoonform({"--headless", "--keys", dir / "leave.keys", "--shots",
                                 dir / "shots", "--screen-out", dir / "no/such/dir/s.json"});
-  EXPECT_EQ(bad.exit_code, frontends::kExitOutputFailed);
+  EXPECT_EQ(bad.exit_code, runner::kExitOutputFailed);
   EXPECT_NE(bad.err.find("--screen-out"), std::string::npos) << bad.err;
 }
 

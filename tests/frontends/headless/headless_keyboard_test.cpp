@@ -8,13 +8,13 @@
 #include "platform/halt.h"
 #include "runner/exit_codes.h"
 
-namespace moonform::frontends {
+namespace moonform::headless {
 namespace {
 
 struct Rig {
   explicit Rig(const char* text) : display(clock, "") {
     std::string error;
-    auto parsed = ParseKeyScript(text, &error);
+    auto parsed = keyscript::ParseKeyScript(text, &error);
     EXPECT_TRUE(parsed) << error;
     keyboard = std::make_unique<HeadlessKeyboard>(
         std::move(*parsed), display, [this](const std::string& n) {
@@ -67,7 +67,7 @@ TEST(HeadlessKeyboardTest, AKeyTestAfterTheScriptEndsTheRun) {
     rig.keyboard->KeyPressed();
     FAIL() << "expected the run to end";
   } catch (const platform::ShowHalted& halt) {
-    EXPECT_EQ(halt.exit_code(), kExitScriptUsedUp);
+    EXPECT_EQ(halt.exit_code(), runner::kExitScriptUsedUp);
     EXPECT_NE(halt.message().find("key script is used up"), std::string::npos);
   }
 }
@@ -81,4 +81,4 @@ TEST(HeadlessDisplayTest, EachFrameCostsOnePeriodOfVirtualTime) {
 }
 
 }  // namespace
-}  // namespace moonform::frontends
+}  // namespace moonform::headless

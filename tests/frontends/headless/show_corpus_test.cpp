@@ -16,8 +16,8 @@ namespace moonform::fuzzing {
 namespace {
 
 namespace fs = std::filesystem;
-using frontends::ScriptKey;
-using frontends::ScriptWait;
+using keyscript::ScriptKey;
+using keyscript::ScriptWait;
 using platform::KeyStroke;
 
 std::vector<fs::path> CorpusFiles() {
@@ -45,7 +45,7 @@ TEST(ShowCorpusTest, BytesBecomeKeysAsTheCorpusExpects) {
                                            0xFA, 0xFB, 0xFE, 0xFF, 0xFF, 0x3B, 0xF8,
                                            0x41, 0xF8, 0x00, 0xFE};  // the last FE has no byte
   const auto script = KeysFromBytes(bytes);
-  const std::vector<frontends::ScriptStep> expected = {
+  const std::vector<keyscript::ScriptStep> expected = {
       ScriptKey{{'a', 0}}, ScriptKey{{13, 0}},  ScriptKey{{8, 0}},  ScriptKey{{0, 72}},
       ScriptKey{{0, 80}},  ScriptKey{{0, 59}},  ScriptKey{{13, 0}}, ScriptKey{{8, 0}},
       ScriptKey{{0, 45}},  ScriptKey{{255, 0}}, ScriptKey{{0, 59}}, ScriptWait{1},

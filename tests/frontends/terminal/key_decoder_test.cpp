@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 namespace {
 
 constexpr std::int64_t kMs = 1'000'000;
@@ -228,4 +228,4 @@ TEST(KeyDecoder, HostileInputDecodesInLinearTime) {
 }
 
 }  // namespace
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal

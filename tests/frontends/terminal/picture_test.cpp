@@ -8,7 +8,7 @@
 
 #include "terminal/cell_grid.h"
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 namespace {
 
 using platform::DefaultVgaPalette;
@@ -270,4 +270,4 @@ TEST(EncodeChanges, FirstPictureWritesEveryCellThenOnlyChanges) {
 }
 
 }  // namespace
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal

@@ -23,7 +23,7 @@
 #include "support/process.h"
 #include "support/run_program.h"
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 namespace {
 
 namespace fs = std::filesystem;
@@ -227,7 +227,8 @@ TEST_P(PixelTerminal, ShowsTheMenuAsPixelsAndTheWayOutEndsTheRun) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_TRUE(fs::exists(dir_ / "rc")) << "the show did not end";
-  EXPECT_EQ(ReadFile(dir_ / "rc"), std::to_string(kExitClosed) + "\n") << ReadFile(dir_ / "err");
+  EXPECT_EQ(ReadFile(dir_ / "rc"), std::to_string(runner::kExitClosed) + "\n")
+      << ReadFile(dir_ / "err");
   EXPECT_TRUE(fs::is_empty(dir_ / "run"));
   EXPECT_NE(ReadFile(dir_ / "err").find("moonform stats: frames="), std::string::npos);
 }
@@ -236,4 +237,4 @@ INSTANTIATE_TEST_SUITE_P(Terminals, PixelTerminal, ::testing::ValuesIn(kTerminal
                          [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal

@@ -23,7 +23,7 @@
 #include "terminal/terminal_display.h"
 #include "terminal/terminal_session.h"
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 namespace {
 
 constexpr std::int64_t kMs = 1'000'000;
@@ -77,8 +77,8 @@ class SlowPty {
 // puts it together.
 struct TerminalShow {
   explicit TerminalShow(const SlowPty& pty) : session(signals, pty.slave(), pty.slave()) {}
-  SystemClock clock;
-  SignalCleanup signals;
+  posix::SystemClock clock;
+  posix::SignalCleanup signals;
   TerminalSession session;
   TerminalDisplay display{session, clock, std::make_unique<SymbolRenderer>(Symbols::kQuadrants)};
   platform::TextScreen console{clock};
@@ -145,9 +145,9 @@ TEST(SlowTerminal, AVanishedTerminalEndsTheRunLikeAHangUp) {
   ASSERT_TRUE(pty->ok());
   int slave = ::dup(pty->slave());
   {
-    SignalCleanup signals;
+    posix::SignalCleanup signals;
     TerminalSession session(signals, slave, slave);
-    SystemClock clock;
+    posix::SystemClock clock;
     TerminalDisplay display(session, clock, std::make_unique<SymbolRenderer>(Symbols::kQuadrants));
     display.SetMode13h();
     display.WaitFrame();
@@ -160,7 +160,7 @@ TEST(SlowTerminal, AVanishedTerminalEndsTheRunLikeAHangUp) {
         code = halt.exit_code();
       }
     }
-    EXPECT_EQ(code, kExitSignalBase + SIGHUP);
+    EXPECT_EQ(code, runner::kExitSignalBase + SIGHUP);
   }
   ::close(slave);
 }
@@ -179,4 +179,4 @@ TEST(SlowTerminal, AHugePaneGetsAClampedPicture) {
 }
 
 }  // namespace
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace moonform::frontends {
+namespace moonform::terminal {
 namespace {
 
 // Sets (or, with nullopt, unsets) an environment variable for one scope.
@@ -117,4 +117,4 @@ TEST(GraphicsReplies, AutoPicksWhatTheTerminalSaysItHas) {
 }
 
 }  // namespace
-}  // namespace moonform::frontends
+}  // namespace moonform::terminal

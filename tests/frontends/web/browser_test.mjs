@@ -262,6 +262,22 @@ function waitForUse(page, use) {
   return page.waitForFunction((u) => document.body.dataset.keyUse === u, use, { timeout: 20000 });
 }
 
+function fieldValue(page) {
+  return page.evaluate(() => document.getElementById("typing").value);
+}
+
+// The live region has said the `n`th question of the run (counting its lines
+// that end in a question mark).
+function waitForQuestion(page, n) {
+  return page.waitForFunction(
+    (count) =>
+      Array.from(document.querySelectorAll("#said p")).filter((p) => /\?$/.test(p.textContent))
+        .length >= count,
+    n,
+    { timeout: 20000 }
+  );
+}
+
 function waitForShows(page, count) {
   return page.waitForFunction((n) => document.body.dataset.shows === String(n), count, {
     timeout: 60000,
@@ -536,10 +552,33 @@ async function phoneRun(browser, url, refs, shots) {
   const download = page.waitForEvent("download", { timeout: 30000 });
   // The euro sign has no place in code page 437: it is dropped, as a typed
   // one is, and the file is the same.
+  // The field shows the answer as the show took it, without the placeholder,
+  // and is empty again at the next question.
+  const fieldProblems = [];
   for (const [n, answer] of kAnswers.entries()) {
     await page.keyboard.insertText(n === 0 ? answer.replace(" ", "\u20ac ") : answer);
+    try {
+      await page.waitForFunction((a) => document.getElementById("typing").value === a, answer, {
+        timeout: 10000,
+      });
+    } catch {
+      fieldProblems.push(`answer ${n + 1} shows as "${await fieldValue(page)}"`);
+    }
+    if (await page.evaluate(() => document.getElementById("typing").matches(":placeholder-shown"))) {
+      fieldProblems.push(`answer ${n + 1} shows the placeholder`);
+    }
     await page.tap('#keys button[data-key="Enter"]');
+    if (n + 1 < kAnswers.length) {
+      await waitForQuestion(page, n + 2);
+      const left = await fieldValue(page);
+      if (left !== "") fieldProblems.push(`question ${n + 2} starts with "${left}"`);
+    }
   }
+  check(
+    fieldProblems.length === 0,
+    `${label}: the text field shows each answer as typed, and starts empty ` +
+      fieldProblems.join("; ")
+  );
   const saved = await download;
   const bytes = fs.readFileSync(await saved.path());
   check(

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace moonform::frontends {
+namespace moonform::web {
 namespace {
 
 struct Case {
@@ -131,4 +131,4 @@ TEST(DomKeys, KeyIdNamesThePhysicalKey) {
 }
 
 }  // namespace
-}  // namespace moonform::frontends
+}  // namespace moonform::web

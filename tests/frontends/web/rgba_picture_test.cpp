@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace moonform::frontends {
+namespace moonform::web {
 namespace {
 
 // Each pixel through its own palette entry, the components in the canvas's
@@ -38,4 +38,4 @@ TEST(RgbaPicture, ConvertsThroughThePaletteInCanvasOrder) {
 }
 
 }  // namespace
-}  // namespace moonform::frontends
+}  // namespace moonform::web

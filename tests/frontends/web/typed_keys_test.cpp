@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace moonform::frontends {
+namespace moonform::web {
 namespace {
 
 using platform::KeyStroke;
@@ -20,7 +20,7 @@ std::vector<KeyStroke> Text(const char* text) {
 }
 
 // Reads what the buffer holds, as the show would over several passes.
-std::vector<std::uint8_t> ReadAll(PcKeyboard& buffer) {
+std::vector<std::uint8_t> ReadAll(keyboard::PcKeyboard& buffer) {
   std::vector<std::uint8_t> read;
   while (buffer.KeyPressed()) read.push_back(buffer.ReadKey());
   return read;
@@ -32,11 +32,11 @@ std::vector<std::uint8_t> ReadAll(PcKeyboard& buffer) {
 TEST(TypedKeysTest, APasteLongerThanTheBufferArrivesWhole) {
   const char* answer = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
   TypedKeys typed;
-  PcKeyboard buffer;
+  keyboard::PcKeyboard buffer;
   typed.Add(Text(answer));
   typed.TopUp(buffer);
-  EXPECT_EQ(buffer.size(), PcKeyboard::kCapacity);
-  EXPECT_EQ(typed.size(), 40 - PcKeyboard::kCapacity);
+  EXPECT_EQ(buffer.size(), keyboard::PcKeyboard::kCapacity);
+  EXPECT_EQ(typed.size(), 40 - keyboard::PcKeyboard::kCapacity);
 
   std::vector<std::uint8_t> read;
   // One character a pass, topped up at every pass, as the page pumps.
@@ -51,7 +51,7 @@ TEST(TypedKeysTest, APasteLongerThanTheBufferArrivesWhole) {
 // A top-up into a buffer that keys already fill keeps the typed ones
 // waiting behind them; an extended key takes one place and reads as two.
 TEST(TypedKeysTest, WaitingKeysGoBehindTheBuffersOwn) {
-  PcKeyboard buffer;
+  keyboard::PcKeyboard buffer;
   for (int n = 0; n < 14; ++n) ASSERT_TRUE(buffer.Offer({'.', 0}));
   TypedKeys typed;
   typed.Add({{0, 72}, {'a', 0}});
@@ -71,7 +71,7 @@ TEST(TypedKeysTest, KeysBeyondTheLimitAreDropped) {
   typed.Add(std::vector<KeyStroke>(TypedKeys::kMaxWaiting - 1, KeyStroke{'a', 0}));
   typed.Add(Text("bc"));
   EXPECT_EQ(typed.size(), TypedKeys::kMaxWaiting);
-  PcKeyboard buffer;
+  keyboard::PcKeyboard buffer;
   std::uint8_t last = 0;
   while (!typed.empty()) {
     typed.TopUp(buffer);
@@ -81,4 +81,4 @@ TEST(TypedKeysTest, KeysBeyondTheLimitAreDropped) {
 }
 
 }  // namespace
-}  // namespace moonform::frontends
+}  // namespace moonform::web

@@ -15,7 +15,7 @@
 
 #include "window/scale_layout.h"
 
-namespace moonform::frontends {
+namespace moonform::window {
 namespace {
 
 using scaler::Argb;
@@ -91,21 +91,21 @@ TEST(CpuScalerTest, DrawsWhatTheRenderersLinearFilterDraws) {
   const struct {
     int width;
     int height;
-    Aspect aspect;
+    cli::Aspect aspect;
     int source_width;
     int source_height;
   } cases[] = {
-      {320, 240, Aspect::kVga, 320, 200},   // 1 x 2 prescale, shrunk to 1 x 1.2
-      {1152, 864, Aspect::kVga, 320, 200},  // 4 x 5 shrunk to 3.6 x 4.32
-      {1280, 960, Aspect::kVga, 320, 200},  // exact across, 4.8 down
-      {1920, 1440, Aspect::kVga, 320, 200},
-      {1001, 757, Aspect::kVga, 320, 200},    // odd sizes, bars
-      {997, 1203, Aspect::kVga, 320, 200},    // taller than wide: bars above and below
-      {640, 400, Aspect::kSquare, 320, 200},  // exact: no linear step at all
-      {1000, 700, Aspect::kSquare, 320, 200},
-      {1024, 768, Aspect::kVga, 640, 400},  // the text screen
-      {1280, 960, Aspect::kVga, 640, 400},
-      {731, 509, Aspect::kSquare, 640, 400},
+      {320, 240, cli::Aspect::kVga, 320, 200},   // 1 x 2 prescale, shrunk to 1 x 1.2
+      {1152, 864, cli::Aspect::kVga, 320, 200},  // 4 x 5 shrunk to 3.6 x 4.32
+      {1280, 960, cli::Aspect::kVga, 320, 200},  // exact across, 4.8 down
+      {1920, 1440, cli::Aspect::kVga, 320, 200},
+      {1001, 757, cli::Aspect::kVga, 320, 200},    // odd sizes, bars
+      {997, 1203, cli::Aspect::kVga, 320, 200},    // taller than wide: bars above and below
+      {640, 400, cli::Aspect::kSquare, 320, 200},  // exact: no linear step at all
+      {1000, 700, cli::Aspect::kSquare, 320, 200},
+      {1024, 768, cli::Aspect::kVga, 640, 400},  // the text screen
+      {1280, 960, cli::Aspect::kVga, 640, 400},
+      {731, 509, cli::Aspect::kSquare, 640, 400},
   };
   const std::array<Argb, 256> colours = scaler::ArgbPalette(TestPalette());
   for (const auto& c : cases) {
@@ -162,7 +162,7 @@ TEST(CpuScalerTest, BlendsOnlyTheRowsAndColumnsThatStraddleTwoBlocks) {
   // either side, and black everywhere else.
   std::vector<std::uint8_t> frame(64000, 0);
   frame[100 * 320 + 160] = 15;
-  const ScaleLayout l = ComputeScaleLayout(1152, 864, Aspect::kVga);
+  const ScaleLayout l = ComputeScaleLayout(1152, 864, cli::Aspect::kVga);
   scaler::CpuScaler scaler;
   scaler.Configure(l, 1152, 864);
   std::vector<Argb> got(1152 * 864);
@@ -203,4 +203,4 @@ TEST(CpuScalerTest, BlendsOnlyTheRowsAndColumnsThatStraddleTwoBlocks) {
 }
 
 }  // namespace
-}  // namespace moonform::frontends
+}  // namespace moonform::window

@@ -8,7 +8,7 @@
 
 #include "platform/keyboard.h"
 
-namespace moonform::frontends {
+namespace moonform::window {
 namespace {
 
 using Chars = std::vector<int>;
@@ -159,4 +159,4 @@ TEST(TextToCp437, KeepsWhatTheCodePageHasAndDropsTheRest) {
 }
 
 }  // namespace
-}  // namespace moonform::frontends
+}  // namespace moonform::window

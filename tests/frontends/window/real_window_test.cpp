@@ -38,7 +38,7 @@
 
 extern char** environ;
 
-namespace moonform::frontends {
+namespace moonform::window {
 namespace {
 
 // The window run's standard output is the closing text, the same as the
@@ -66,7 +66,7 @@ struct Comparison {
 };
 
 Comparison Compare(const testing::IndexedImage& headless, int width, int height,
-                   const std::vector<std::uint8_t>& rgb, Aspect aspect) {
+                   const std::vector<std::uint8_t>& rgb, cli::Aspect aspect) {
   Comparison c;
   const ScaleLayout l = ComputeScaleLayout(width, height, aspect);
   for (int y = 0; y < 200; ++y) {
@@ -96,7 +96,7 @@ Comparison Compare(const testing::IndexedImage& headless, int width, int height,
 // another colour than the golden picture, scaled back by taking the colour at
 // the middle of each pixel's block.
 int TextScreenMismatches(const testing::IndexedImage& golden, int width, int height,
-                         const std::vector<std::uint8_t>& rgb, Aspect aspect) {
+                         const std::vector<std::uint8_t>& rgb, cli::Aspect aspect) {
   const ScaleLayout l = ComputeScaleLayout(width, height, aspect, 640, 400);
   int wrong = 0;
   for (int y = 0; y < 400; ++y) {
@@ -116,14 +116,43 @@ int TextScreenMismatches(const testing::IndexedImage& golden, int width, int hei
   return wrong;
 }
 
-class RealWindowTest : public ::testing::TestWithParam<Aspect> {
+// The window's icon as xprop prints _NET_WM_ICON in 32c format ("= width,
+// height, pixel, ..."): its width, height and ARGB pixels.
+std::vector<std::uint32_t> WindowIconArgb(const std::string& xprop) {
+  std::vector<std::uint32_t> values;
+  const std::size_t equals = xprop.find('=');
+  if (equals == std::string::npos) return values;
+  std::istringstream in(xprop.substr(equals + 1));
+  std::string item;
+  while (std::getline(in, item, ','))
+    values.push_back(static_cast<std::uint32_t>(std::stoul(item)));
+  return values;
+}
+
+// An RGBA PNG file as the same list: width, height, ARGB pixels.
+std::vector<std::uint32_t> IconFileArgb(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return {};
+  std::vector<std::uint32_t> values{image.width, image.height};
+  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    values.push_back(std::uint32_t{rgba[i + 3]} << 24 | std::uint32_t{rgba[i]} << 16 |
+                     std::uint32_t{rgba[i + 1]} << 8 | rgba[i + 2]);
+  }
+  return values;
+}
+
+class RealWindowTest : public ::testing::TestWithParam<cli::Aspect> {
  protected:
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xdotool", "import", "xprop"}) {
       if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
     }
     dir_ = fs::temp_directory_path() / ("moonform-window-" + std::to_string(::getpid()) + "-" +
-                                        (GetParam() == Aspect::kVga ? "vga" : "square"));
+                                        (GetParam() == cli::Aspect::kVga ? "vga" : "square"));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "run");
 
@@ -195,7 +224,7 @@ class RealWindowTest : public ::testing::TestWithParam<Aspect> {
   // The fewest pixels that differ between the window and the text mode's
   // golden picture `name` (fixtures/textmode/NAME.png, or its blink-off
   // twin) over a few captures.
-  int BestTextScreenMatch(const std::string& id, Aspect aspect, const std::string& name) {
+  int BestTextScreenMatch(const std::string& id, cli::Aspect aspect, const std::string& name) {
     testing::IndexedImage on;
     testing::IndexedImage off;
     const std::string base = std::string(MOONFORM_FIXTURES) + "/textmode/" + name;
@@ -229,7 +258,7 @@ class RealWindowTest : public ::testing::TestWithParam<Aspect> {
 };
 
 TEST_P(RealWindowTest, ShowsWhatHeadlessShowsAndRunsToItsEnd) {
-  const Aspect aspect = GetParam();
+  const cli::Aspect aspect = GetParam();
   const std::string seed = "4711";
 
   // The headless run of the same seed and keys, with a shot of the menu.
@@ -249,7 +278,7 @@ TEST_P(RealWindowTest, ShowsWhatHeadlessShowsAndRunsToItsEnd) {
   ASSERT_EQ(headless.height, 200);
 
   std::vector<std::string> args = {MOONFORM_BINARY, "--window", "--seed", seed};
-  if (aspect == Aspect::kSquare) args.insert(args.end(), {"--aspect", "square"});
+  if (aspect == cli::Aspect::kSquare) args.insert(args.end(), {"--aspect", "square"});
   window_ = Child::Start(args, XEnv(), (dir_ / "run").string(), (dir_ / "window.out").string(),
                          (dir_ / "window.err").string());
   const std::string id = FindWindow();
@@ -277,7 +306,7 @@ TEST_P(RealWindowTest, ShowsWhatHeadlessShowsAndRunsToItsEnd) {
   EXPECT_GT(best.background_lit, 100) << "no stars in the window";
   // The window opened at the picture's shape within 80 % of the 1280 x 1024
   // screen.
-  if (aspect == Aspect::kVga) {
+  if (aspect == cli::Aspect::kVga) {
     EXPECT_EQ(width, 1024);
     EXPECT_EQ(height, 768);
   } else {
@@ -294,11 +323,19 @@ TEST_P(RealWindowTest, ShowsWhatHeadlessShowsAndRunsToItsEnd) {
   EXPECT_NE(hints.find("WM_NAME(STRING) = \"moonform"), std::string::npos) << hints;
   // At the menu the title says what to press.
   EXPECT_TRUE(WaitForTitle(id, "moonform - Up/Down to choose, Enter to select")) << Title(id);
-  EXPECT_NE(
-      hints.find(aspect == Aspect::kVga ? "minimum size: 320 by 240" : "minimum size: 320 by 200"),
-      std::string::npos)
+  EXPECT_NE(hints.find(aspect == cli::Aspect::kVga ? "minimum size: 320 by 240"
+                                                   : "minimum size: 320 by 200"),
+            std::string::npos)
       << hints;
-  EXPECT_NE(hints.find("Icon (144 x 144)"), std::string::npos) << hints.substr(0, 300);
+  // The icon is the desktop's icon file, pixel for pixel.
+  std::string icon;
+  ASSERT_EQ(RunCommand({"xprop", "-id", id, "-notype", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"},
+                       XEnv(), dir_, &icon),
+            0);
+  const std::vector<std::uint32_t> icon_file = IconFileArgb(MOONFORM_ICON_128);
+  ASSERT_EQ(icon_file.size(), 2u + 128 * 128) << "cannot read " << MOONFORM_ICON_128;
+  EXPECT_EQ(WindowIconArgb(icon), icon_file)
+      << "the window's icon differs from " << MOONFORM_ICON_128;
 
   // Down four times to Leave, then Enter: the show runs to its end.
   ASSERT_EQ(RunCommand({"xdotool", "windowfocus", "--sync", id}, XEnv(), dir_), 0);
@@ -329,7 +366,7 @@ TEST_P(RealWindowTest, ShowsWhatHeadlessShowsAndRunsToItsEnd) {
 
 // Closing the window at the text screen ends the run as a key does.
 TEST_P(RealWindowTest, ClosingTheWindowAtTheTextScreenEndsTheRunWithZero) {
-  if (GetParam() != Aspect::kVga) GTEST_SKIP() << "the pixel shape plays no part here";
+  if (GetParam() != cli::Aspect::kVga) GTEST_SKIP() << "the pixel shape plays no part here";
   {
     std::ofstream keys(dir_ / "keys.txt");
     keys << "key Down\nkey Down\nkey Down\nkey Down\nkey Enter\n";
@@ -363,7 +400,7 @@ TEST_P(RealWindowTest, ClosingTheWindowAtTheTextScreenEndsTheRunWithZero) {
 // screen where the application file went, with its whole folder; an F12
 // screenshot's note names its full path too.
 TEST_P(RealWindowTest, TheTitleSaysWhatToPressAndWhereTheFileWent) {
-  if (GetParam() != Aspect::kVga) GTEST_SKIP() << "the pixel shape plays no part here";
+  if (GetParam() != cli::Aspect::kVga) GTEST_SKIP() << "the pixel shape plays no part here";
   window_ =
       Child::Start({MOONFORM_BINARY, "--window", "--seed", "8"}, XEnv(), (dir_ / "run").string(),
                    (dir_ / "window.out").string(), (dir_ / "window.err").string());
@@ -402,7 +439,7 @@ TEST_P(RealWindowTest, TheTitleSaysWhatToPressAndWhereTheFileWent) {
 // until a key; standard error and the exit code are those of every
 // front-end.
 TEST_P(RealWindowTest, ARuntimeErrorStandsOnTheTextScreenUntilAKey) {
-  if (GetParam() != Aspect::kVga) GTEST_SKIP() << "the pixel shape plays no part here";
+  if (GetParam() != cli::Aspect::kVga) GTEST_SKIP() << "the pixel shape plays no part here";
   // A directory in the file's place: access denied, error 5.
   fs::create_directories(dir_ / "run" / "Night_Ow.APP");
   window_ =
@@ -450,7 +487,7 @@ TEST_P(RealWindowTest, ARuntimeErrorStandsOnTheTextScreenUntilAKey) {
     int height = 0;
     std::vector<std::uint8_t> rgb;
     ASSERT_TRUE(ReadPpm(capture, &width, &height, &rgb));
-    best = std::min(best, TextScreenMismatches(want, width, height, rgb, Aspect::kVga));
+    best = std::min(best, TextScreenMismatches(want, width, height, rgb, cli::Aspect::kVga));
   }
   EXPECT_LT(best, 640 * 400 / 100) << "the window does not show the error";
   EXPECT_FALSE(window_.Wait(std::chrono::milliseconds(300))) << "the window did not wait";
@@ -466,7 +503,7 @@ TEST_P(RealWindowTest, ARuntimeErrorStandsOnTheTextScreenUntilAKey) {
 // An X server that goes away mid-show ends the run as a closed window does:
 // exit code 66 and one line, not Xlib's own message and status 1.
 TEST_P(RealWindowTest, ADisplayThatGoesAwayEndsTheRunAsAClosedWindow) {
-  if (GetParam() != Aspect::kVga) GTEST_SKIP() << "the pixel shape plays no part here";
+  if (GetParam() != cli::Aspect::kVga) GTEST_SKIP() << "the pixel shape plays no part here";
   window_ =
       Child::Start({MOONFORM_BINARY, "--window", "--seed", "5"}, XEnv(), (dir_ / "run").string(),
                    (dir_ / "window.out").string(), (dir_ / "window.err").string());
@@ -474,7 +511,7 @@ TEST_P(RealWindowTest, ADisplayThatGoesAwayEndsTheRunAsAClosedWindow) {
   xvfb_.reset();
   const std::optional<int> code = window_.Wait(std::chrono::seconds(20));
   ASSERT_TRUE(code.has_value()) << "the run did not end with its display";
-  EXPECT_EQ(*code, kExitClosed);
+  EXPECT_EQ(*code, runner::kExitClosed);
   EXPECT_EQ(ReadFile(dir_ / "window.err"), "moonform: the display went away; nothing was saved\n");
   EXPECT_TRUE(fs::is_empty(dir_ / "run"));
 }
@@ -482,7 +519,7 @@ TEST_P(RealWindowTest, ADisplayThatGoesAwayEndsTheRunAsAClosedWindow) {
 // A signal from outside in the middle of a questionnaire ends the run at once
 // with 128 + n and leaves nothing in the directory, as in every front-end.
 TEST_P(RealWindowTest, ASignalDuringAQuestionLeavesNoFile) {
-  if (GetParam() != Aspect::kVga) GTEST_SKIP() << "the pixel shape plays no part here";
+  if (GetParam() != cli::Aspect::kVga) GTEST_SKIP() << "the pixel shape plays no part here";
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     window_ =
         Child::Start({MOONFORM_BINARY, "--window", "--seed", "5"}, XEnv(), (dir_ / "run").string(),
@@ -497,14 +534,15 @@ TEST_P(RealWindowTest, ASignalDuringAQuestionLeavesNoFile) {
     ASSERT_EQ(::kill(window_.pid, sig), 0);
     const std::optional<int> code = window_.Wait(std::chrono::seconds(20));
     ASSERT_TRUE(code.has_value()) << "the run did not end on signal " << sig;
-    EXPECT_EQ(*code, kExitSignalBase + sig);
+    EXPECT_EQ(*code, runner::kExitSignalBase + sig);
     EXPECT_TRUE(fs::is_empty(dir_ / "run")) << "signal " << sig << " left a file";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Aspects, RealWindowTest, ::testing::Values(Aspect::kVga, Aspect::kSquare),
+INSTANTIATE_TEST_SUITE_P(Aspects, RealWindowTest,
+                         ::testing::Values(cli::Aspect::kVga, cli::Aspect::kSquare),
                          [](const auto& c) {
-                           return std::string(c.param == Aspect::kVga ? "Vga" : "Square");
+                           return std::string(c.param == cli::Aspect::kVga ? "Vga" : "Square");
                          });
 
 // Where no window can be opened the program says so in one line that names
@@ -527,7 +565,7 @@ TEST(NoDisplay, StopsWithOneLineNamingHeadless) {
                                (dir / "err").string());
     const std::optional<int> code = child.Wait(std::chrono::seconds(30));
     if (!code) child.Stop();
-    EXPECT_EQ(code, kExitUnavailable);
+    EXPECT_EQ(code, runner::kExitUnavailable);
     const std::string err = ReadFile(dir / "err");
     EXPECT_NE(err.find("--headless"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
@@ -537,4 +575,4 @@ TEST(NoDisplay, StopsWithOneLineNamingHeadless) {
 }
 
 }  // namespace
-}  // namespace moonform::frontends
+}  // namespace moonform::window

@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-namespace moonform::frontends {
+namespace moonform::window {
 namespace {
 
 std::set<std::string> Entries(const std::filesystem::path& d) {
@@ -125,4 +125,4 @@ TEST(SaveScreenshot, AFailedWriteLeavesNeitherPicture) {
 }
 
 }  // namespace
-}  // namespace moonform::frontends
+}  // namespace moonform::window

@@ -19,14 +19,14 @@
 #include "textmode/text_renderer.h"
 #include "window/window_text_mode.h"
 
-namespace moonform::frontends {
+namespace moonform::window {
 namespace {
 
 class WindowDisplayTest : public ::testing::Test {
  protected:
   void SetUp() override { setenv("SDL_VIDEODRIVER", "dummy", 1); }
 
-  std::unique_ptr<WindowDisplay> Open(int width, int height, Aspect aspect = Aspect::kVga,
+  std::unique_ptr<WindowDisplay> Open(int width, int height, cli::Aspect aspect = cli::Aspect::kVga,
                                       std::string screenshot_dir = ".",
                                       RendererChoice renderer = RendererChoice::kAuto) {
     WindowOptions options;
@@ -95,13 +95,13 @@ TEST_F(WindowDisplayTest, ShowsEveryPixelAtItsPlaceThroughThePalette) {
   const struct {
     int width;
     int height;
-    Aspect aspect;
+    cli::Aspect aspect;
   } cases[] = {
-      {640, 480, Aspect::kVga},      // prescaled 2 x 3, shrunk to 2 x 2.4
-      {1280, 960, Aspect::kVga},     // prescaled 4 x 5, shrunk to 4 x 4.8
-      {800, 480, Aspect::kVga},      // bars left and right
-      {640, 400, Aspect::kSquare},   // exactly 2 x 2
-      {1000, 700, Aspect::kSquare},  // bars above and below
+      {640, 480, cli::Aspect::kVga},      // prescaled 2 x 3, shrunk to 2 x 2.4
+      {1280, 960, cli::Aspect::kVga},     // prescaled 4 x 5, shrunk to 4 x 4.8
+      {800, 480, cli::Aspect::kVga},      // bars left and right
+      {640, 400, cli::Aspect::kSquare},   // exactly 2 x 2
+      {1000, 700, cli::Aspect::kSquare},  // bars above and below
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -243,7 +243,7 @@ TEST_F(WindowDisplayTest, ClosingTheWindowEndsTheRun) {
     display->WaitFrame();
     FAIL() << "the run went on";
   } catch (const platform::ShowHalted& halt) {
-    EXPECT_EQ(halt.exit_code(), kExitClosed);
+    EXPECT_EQ(halt.exit_code(), runner::kExitClosed);
   }
 }
 
@@ -261,7 +261,7 @@ TEST_F(WindowDisplayTest, F12SavesBothScreenshotsAndKeepsTheShowGoing) {
       std::filesystem::temp_directory_path() / ("moonform-shots-" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  auto display = Open(640, 480, Aspect::kVga, dir.string());
+  auto display = Open(640, 480, cli::Aspect::kVga, dir.string());
   ASSERT_NE(display, nullptr);
   for (int i = 0; i < 2; ++i) {
     PushKey(SDL_KEYDOWN, SDL_SCANCODE_F12, SDLK_F12);
@@ -292,7 +292,7 @@ TEST_F(WindowDisplayTest, TakesTheCpuPathWhereTheRendererIsSoftwareOrWhereItIsTo
       {RendererChoice::kGpu, PresentPath::kGpu},
   };
   for (const auto& c : cases) {
-    auto display = Open(640, 480, Aspect::kVga, ".", c.choice);
+    auto display = Open(640, 480, cli::Aspect::kVga, ".", c.choice);
     ASSERT_NE(display, nullptr);
     EXPECT_EQ(display->path(), c.path) << static_cast<int>(c.choice);
     EXPECT_EQ(display->renderer() != nullptr, c.path == PresentPath::kGpu);
@@ -321,11 +321,12 @@ TEST_F(WindowDisplayTest, ShowsTheSamePictureOnEitherPath) {
   const struct {
     int width;
     int height;
-    Aspect aspect;
+    cli::Aspect aspect;
   } cases[] = {
-      {320, 240, Aspect::kVga},    {1152, 864, Aspect::kVga}, {1280, 960, Aspect::kVga},
-      {1001, 757, Aspect::kVga},   {733, 1001, Aspect::kVga}, {640, 400, Aspect::kSquare},
-      {999, 701, Aspect::kSquare},
+      {320, 240, cli::Aspect::kVga},    {1152, 864, cli::Aspect::kVga},
+      {1280, 960, cli::Aspect::kVga},   {1001, 757, cli::Aspect::kVga},
+      {733, 1001, cli::Aspect::kVga},   {640, 400, cli::Aspect::kSquare},
+      {999, 701, cli::Aspect::kSquare},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -358,7 +359,7 @@ TEST_F(WindowDisplayTest, ShowsTheSamePictureOnEitherPath) {
 
 TEST_F(WindowDisplayTest, LeavingGraphicsKeepsTheWindowForTheTextScreen) {
   for (const RendererChoice choice : {RendererChoice::kCpu, RendererChoice::kGpu}) {
-    auto display = Open(1024, 768, Aspect::kVga, ".", choice);
+    auto display = Open(1024, 768, cli::Aspect::kVga, ".", choice);
     ASSERT_NE(display, nullptr);
     display->LeaveGraphics();
     ASSERT_NE(display->window(), nullptr);
@@ -373,7 +374,7 @@ TEST_F(WindowDisplayTest, LeavingGraphicsKeepsTheWindowForTheTextScreen) {
     int width = 0;
     int height = 0;
     const std::vector<std::uint32_t> shown = ReadBack(*display, &width, &height);
-    ASSERT_EQ(display->layout(), ComputeScaleLayout(1024, 768, Aspect::kVga, 640, 400));
+    ASSERT_EQ(display->layout(), ComputeScaleLayout(1024, 768, cli::Aspect::kVga, 640, 400));
     std::vector<std::uint8_t> picture(textmode::kPictureBytes);
     textmode::RenderTextScreen(screen, true, picture);
     const ScaleLayout l = display->layout();
@@ -459,7 +460,7 @@ TEST_F(WindowDisplayTest, F12AtTheTextScreenSavesTheTextScreen) {
       std::filesystem::temp_directory_path() / ("moonform-text-shots-" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  auto display = Open(640, 480, Aspect::kVga, dir.string());
+  auto display = Open(640, 480, cli::Aspect::kVga, dir.string());
   ASSERT_NE(display, nullptr);
   display->LeaveGraphics();
   platform::TextScreen screen(clock_);
@@ -493,7 +494,7 @@ TEST_F(WindowDisplayTest, CountsFramesPicturesAndLateFramesInGraphics) {
   display->WaitFrame();
   display->LeaveGraphics();
   display->WaitFrame();  // text mode: not counted
-  const framestats::FrameStats& stats = display->stats();
+  const frame_stats::FrameStats& stats = display->stats();
   EXPECT_EQ(stats.frames(), 11);
   EXPECT_EQ(stats.late(), 1);
   // The picture of SetMode13h and those of the ten frames on time.
@@ -522,7 +523,7 @@ TEST_F(WindowDisplayTest, ASlowPresentCostsPicturesNotTheShowsClock) {
   for (int i = 0; i < kFrames; ++i) display->WaitFrame();
   const double seconds = static_cast<double>(clock_.Now() - start) / 1e9;
   EXPECT_NEAR(seconds, kFrames / platform::kFrameRateHz, 0.2) << "the show kept its clock";
-  const framestats::FrameStats& stats = display->stats();
+  const frame_stats::FrameStats& stats = display->stats();
   // As many pictures as the time allows (each costs 1.5 frames, so at most
   // two in three), never fewer than one every 100 ms; the rest are late.
   EXPECT_GE(stats.presented(), kFrames / 7);
@@ -532,4 +533,4 @@ TEST_F(WindowDisplayTest, ASlowPresentCostsPicturesNotTheShowsClock) {
 }
 
 }  // namespace
-}  // namespace moonform::frontends
+}  // namespace moonform::window

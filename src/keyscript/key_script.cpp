@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "headless/key_script.h"
+#include "keyscript/key_script.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +9,7 @@
 #include "pc/cp437.h"
 #include "pc/keys.h"
 
-namespace moonform::frontends {
+namespace moonform::keyscript {
 namespace {
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -216,4 +216,33 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string* erro
   return script;
 }
 
-}  // namespace moonform::frontends
+std::string KeyScriptLine(platform::KeyStroke key) {
+  if (key.ch != 0) {
+    for (const pc::NamedKey& named : pc::kNamedKeys) {
+      if (named.key.ch == key.ch) return "key " + std::string(named.name);
+    }
+    if (key.ch >= 1 && key.ch <= 26) {
+      return "key Ctrl-" + std::string(1, static_cast<char>('A' + key.ch - 1));
+    }
+    // A character that shows as itself in the script, which a no-break
+    // space would not.
+    const char32_t u = pc::Cp437ToUnicode(key.ch);
+    if (key.ch > 0x20 && key.ch != 0x7F && u != U'\u00A0' && pc::UnicodeToCp437(u) == key.ch) {
+      std::string text;
+      pc::AppendUtf8(text, u);
+      return "type " + text;
+    }
+    return "key " + std::to_string(key.ch);
+  }
+  for (const pc::NamedKey& named : pc::kNamedKeys) {
+    if (named.key == key) return "key " + std::string(named.name);
+  }
+  for (int letter = 0; letter < 26; ++letter) {
+    if (pc::AltLetter(letter) == key) {
+      return "key Alt-" + std::string(1, static_cast<char>('A' + letter));
+    }
+  }
+  return "key Ext-" + std::to_string(key.scan);
+}
+
+}  // namespace moonform::keyscript

@@ -10,7 +10,7 @@
 
 #include "platform/keyboard.h"
 
-namespace moonform::frontends {
+namespace moonform::keyscript {
 
 // A key script drives a headless run. It is UTF-8 text, one entry a line;
 // a byte-order mark at the start is skipped, blank lines and lines whose
@@ -75,4 +75,12 @@ std::optional<platform::KeyStroke> KeyByName(std::string_view name);
 // and cut after 40 characters or 64 bytes.
 std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string* error);
 
-}  // namespace moonform::frontends
+// The line of a key script that gives `key` to a headless run: `key NAME` for
+// the keys `pc::kNamedKeys` names, `key Ctrl-X` and `key Alt-X`, `key Ext-N`
+// for another extended key (character 0, scan code N), `type C` for a
+// character of code page 437 that prints, `key N` for any other character.
+// Only the character reaches the show for a key that isn't extended, so its
+// scan code is left out. Without the line end.
+std::string KeyScriptLine(platform::KeyStroke key);
+
+}  // namespace moonform::keyscript

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace moonform::frontends {
+namespace moonform::cli {
 
 // Which front-end runs the show.
 enum class FrontEnd { kAuto, kHeadless, kWindow, kTerminal };
@@ -57,4 +57,4 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
 // prefix), leading zeros allowed, at most 4294967295.
 std::optional<std::uint32_t> ParseSeed(const std::string& text);
 
-}  // namespace moonform::frontends
+}  // namespace moonform::cli

@@ -7,9 +7,10 @@
 #include <sstream>
 
 #include "capture/video_kind.h"
+#include "cli/version.h"
 #include "runner/exit_codes.h"
 
-namespace moonform::frontends {
+namespace moonform::cli {
 namespace {
 
 constexpr const char* kExitCodesHelp = R"(Exit codes:
@@ -33,10 +34,6 @@ Environment:
                              SDL's renderer, or on the CPU (the default where
                              rendering would be software anyway))";
 
-#ifndef MOONFORM_VERSION
-#define MOONFORM_VERSION "unknown"
-#endif
-
 // A file or directory name must not be empty.
 const CLI::Validator kNonEmpty(
     [](std::string& value) { return value.empty() ? std::string("was given an empty name") : ""; },
@@ -44,7 +41,7 @@ const CLI::Validator kNonEmpty(
 
 ParsedCommandLine UsageError(const std::string& what) {
   ParsedCommandLine parsed;
-  parsed.exit_code = kExitUsage;
+  parsed.exit_code = runner::kExitUsage;
   parsed.error = "moonform: " + what + " (see moonform --help)\n";
   return parsed;
 }
@@ -68,7 +65,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine cmd;
   CLI::App app{"moonform: the application-form generator, as a VGA show.", "moonform"};
   app.footer(kExitCodesHelp);
-  app.set_version_flag("--version", "moonform " MOONFORM_VERSION);
+  app.set_version_flag("--version", std::string("moonform ") + kVersion);
 
   bool headless = false;
   bool window = false;
@@ -177,4 +174,4 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   return parsed;
 }
 
-}  // namespace moonform::frontends
+}  // namespace moonform::cli

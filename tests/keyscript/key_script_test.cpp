@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "headless/key_script.h"
+#include "keyscript/key_script.h"
 
 #include <gtest/gtest.h>
 
-namespace moonform::frontends {
+namespace moonform::keyscript {
 namespace {
 
-ScriptStep Key(std::uint8_t ch, std::uint8_t scan = 0) {
-  return ScriptKey{{ch, scan}};
+keyscript::ScriptStep Key(std::uint8_t ch, std::uint8_t scan = 0) {
+  return keyscript::ScriptKey{{ch, scan}};
 }
 
 TEST(KeyScriptTest, ReadsEveryKindOfEntry) {
@@ -38,9 +38,9 @@ TEST(KeyScriptTest, ReadsEveryKindOfEntry) {
       "key Ext-15\n"
       "seed 0042 \n";
   std::string error;
-  const auto script = ParseKeyScript(text, &error);
+  const auto script = keyscript::ParseKeyScript(text, &error);
   ASSERT_TRUE(script) << error;
-  const std::vector<ScriptStep> want = {
+  const std::vector<keyscript::ScriptStep> want = {
       Key('H'),
       Key('i'),
       Key(' '),
@@ -52,18 +52,18 @@ TEST(KeyScriptTest, ReadsEveryKindOfEntry) {
       Key(0, 45),
       Key(255),
       Key(0),
-      ScriptWait{30},
-      ScriptShot{"menu-1"},
+      keyscript::ScriptWait{30},
+      keyscript::ScriptShot{"menu-1"},
       Key(13, 28),
-      ScriptWait{2},
-      ScriptShot{"end"},
+      keyscript::ScriptWait{2},
+      keyscript::ScriptShot{"end"},
       Key(' '),
       Key('a'),
       Key(' '),
       Key(9, 15),
       Key(0, 72),
-      ScriptWait{3},
-      ScriptShot{"last"},
+      keyscript::ScriptWait{3},
+      keyscript::ScriptShot{"last"},
       Key('b'),
       Key(' '),
       Key(0, 15),
@@ -75,16 +75,16 @@ TEST(KeyScriptTest, ReadsEveryKindOfEntry) {
   EXPECT_EQ(script->lines, lines);
   EXPECT_TRUE(script->has_shots);
   EXPECT_EQ(script->seed, 42u);
-  EXPECT_FALSE(ParseKeyScript("key Enter\n", &error)->seed);
+  EXPECT_FALSE(keyscript::ParseKeyScript("key Enter\n", &error)->seed);
 }
 
 TEST(KeyScriptTest, AByteOrderMarkAtTheStartIsSkipped) {
   std::string error;
-  const auto script = ParseKeyScript("\xEF\xBB\xBFkey Enter\n", &error);
+  const auto script = keyscript::ParseKeyScript("\xEF\xBB\xBFkey Enter\n", &error);
   ASSERT_TRUE(script) << error;
-  EXPECT_EQ(script->steps, std::vector<ScriptStep>{Key(13, 28)});
+  EXPECT_EQ(script->steps, std::vector<keyscript::ScriptStep>{Key(13, 28)});
   // Only at the start: elsewhere it is part of the line.
-  EXPECT_FALSE(ParseKeyScript("key Enter\n\xEF\xBB\xBFkey Enter\n", &error));
+  EXPECT_FALSE(keyscript::ParseKeyScript("key Enter\n\xEF\xBB\xBFkey Enter\n", &error));
   EXPECT_NE(error.find("line 2: unknown entry"), std::string::npos) << error;
 }
 
@@ -102,7 +102,7 @@ TEST(KeyScriptTest, EveryNamedKeyAsTheBiosDeliversIt) {
       {"13", 13, 0},
   };
   for (const auto& c : cases) {
-    const auto key = KeyByName(c.name);
+    const auto key = keyscript::KeyByName(c.name);
     ASSERT_TRUE(key) << c.name;
     EXPECT_EQ(key->ch, c.ch) << c.name;
     EXPECT_EQ(key->scan, c.scan) << c.name;
@@ -151,7 +151,7 @@ TEST(KeyScriptTest, MalformedLinesNameTheirLineAndTheFault) {
   };
   for (const auto& c : cases) {
     std::string error;
-    EXPECT_FALSE(ParseKeyScript(c.text, &error)) << c.text;
+    EXPECT_FALSE(keyscript::ParseKeyScript(c.text, &error)) << c.text;
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
     EXPECT_LT(error.size(), 200u) << error;
@@ -159,4 +159,4 @@ TEST(KeyScriptTest, MalformedLinesNameTheirLineAndTheFault) {
 }
 
 }  // namespace
-}  // namespace moonform::frontends
+}  // namespace moonform::keyscript

@@ -10,7 +10,7 @@
 
 #include "runner/exit_codes.h"
 
-namespace moonform::frontends {
+namespace moonform::cli {
 namespace {
 
 ParsedCommandLine Parse(std::vector<std::string> args) {
@@ -129,7 +129,7 @@ TEST(CommandLineTest, MalformedCommandLinesGetOneLineAndTheUsageCode) {
     SCOPED_TRACE(args);
     const ParsedCommandLine r = Parse(c.args);
     EXPECT_FALSE(r.options);
-    EXPECT_EQ(r.exit_code, kExitUsage);
+    EXPECT_EQ(r.exit_code, runner::kExitUsage);
     EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
     EXPECT_EQ(r.error.find('\n'), r.error.size() - 1) << "one line: " << r.error;
     EXPECT_LT(r.error.size(), 300u) << r.error;
@@ -154,4 +154,4 @@ TEST(CommandLineTest, SeedsAreDecimalWithLeadingZerosAllowed) {
 }
 
 }  // namespace
-}  // namespace moonform::frontends
+}  // namespace moonform::cli
