@@ -53,13 +53,14 @@ namespace moonform::posix {
 //   PosixFileSystem files;             // registers its temporary file
 //   ... run the show ...
 //
-// The terminal front-end hands the object to its `TerminalSession`, which
-// sets the restore hook. The window front-end must make sure that SDL does
-// not take these signals over: set SDL_HINT_NO_SIGNAL_HANDLERS to "1" before
-// SDL_Init (SDL would otherwise turn SIGINT and SIGTERM into a quit event and
-// the run would not end at once), and create the `SignalCleanup` after
-// SDL_Init, so its handlers are the ones in force. A window needs no restore
-// hook: the window system closes it with the process.
+// The native run (`native::NativeRun`) makes it before the front-end starts
+// its display. The terminal front-end hands the object to its
+// `TerminalSession`, which sets the restore hook. The window front-end makes
+// sure that SDL does not take these signals over: it sets
+// SDL_HINT_NO_SIGNAL_HANDLERS to "1" before SDL_Init (SDL would otherwise
+// turn SIGINT and SIGTERM into a quit event and the run would not end at
+// once; it also leaves alone a signal that has a handler already). A window
+// needs no restore hook: the window system closes it with the process.
 class SignalCleanup {
  public:
   // The named ending signals; the real-time signals come on top (`EndingSet`).

@@ -33,6 +33,7 @@ set(allowed_icon pc)
 set(allowed_capture keyscript textmode scaler ${engine} pc)
 # The command line checks a recording's name without FFmpeg.
 set(allowed_cli runner ${engine} pc capture/video_kind.h)
+set(allowed_native cli capture posix runner ${engine} pc)
 set(frontends headless terminal window web)
 
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")

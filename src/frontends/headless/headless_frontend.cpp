@@ -7,16 +7,12 @@
 #include <iostream>
 #include <optional>
 
-#include "capture/session_capture.h"
 #include "headless/picture_files.h"
 #include "headless/screen_json.h"
+#include "native/native_run.h"
 #include "platform/halt.h"
 #include "platform/text_screen.h"
-#include "posix/console_hooks.h"
-#include "posix/posix_file_system.h"
-#include "posix/signal_cleanup.h"
 #include "runner/exit_codes.h"
-#include "runner/run_sequence.h"
 
 namespace moonform::headless {
 namespace {
@@ -42,6 +38,45 @@ bool PrepareDirectory(const std::string& dir, const char* option, std::string* e
   }
   return true;
 }
+
+// The headless part of a native run.
+class HeadlessRun final : public native::NativeFrontEnd {
+ public:
+  HeadlessRun(const cli::CommandLine& cmd, HeadlessDisplay& display, HeadlessKeyboard& keyboard)
+      : cmd_(cmd), display_(display), keyboard_(keyboard) {}
+
+  platform::Display& display() override { return display_; }
+  platform::Keyboard& keyboard() override { return keyboard_; }
+  void SetFrameHook(std::function<void()> hook) override {
+    display_.set_frame_hook(std::move(hook));
+  }
+  void AttachText(platform::TextScreen& screen, posix::TerminalMirror&) override {
+    screen_ = &screen;
+  }
+  // A script the show didn't use up says so; the screen file is written
+  // after every run.
+  int Finish(const runner::RunOutcome& outcome) override {
+    int exit_code = outcome.exit_code;
+    if (!outcome.halt) {
+      if (const int line = keyboard_.FirstUnusedLine()) {
+        std::cerr << ErrorLine(cmd_.keys + ": the show ended before line " + std::to_string(line) +
+                               "; that line and the ones after it were not used");
+      }
+    }
+    std::string error;
+    if (!cmd_.screen_out.empty() && !WriteScreenJson(*screen_, cmd_.screen_out, &error)) {
+      std::cerr << ErrorLine(error);
+      if (exit_code == 0) exit_code = runner::kExitOutputFailed;
+    }
+    return exit_code;
+  }
+
+ private:
+  const cli::CommandLine& cmd_;
+  HeadlessDisplay& display_;
+  HeadlessKeyboard& keyboard_;
+  platform::TextScreen* screen_ = nullptr;
+};
 
 }  // namespace
 
@@ -132,9 +167,8 @@ int RunHeadless(const cli::CommandLine& cmd) {
   }
 
   // --seed wins over the script's own.
-  const std::optional<std::uint32_t> seed = script->seed;
-  platform::VirtualClock clock;
-  HeadlessDisplay display(clock, cmd.frames_dir);
+  native::NativeRun run(cmd, native::Time::kVirtual, script->seed);
+  HeadlessDisplay display(run.clock(), cmd.frames_dir);
   HeadlessKeyboard keyboard(std::move(*script), display, [&](const std::string& name) {
     if (cmd.shots_dir.empty()) return;
     std::string why;
@@ -143,34 +177,8 @@ int RunHeadless(const cli::CommandLine& cmd) {
       throw OutputFailed(why);
     }
   });
-  platform::TextScreen screen(clock);
-  posix::PosixFileSystem files;
-  posix::SignalCleanup signals;
-  posix::ConsoleHooks hooks(screen, nullptr);
-  std::optional<capture::SessionCapture> capture;
-  if (!cmd.record.empty()) {
-    // Headless time is virtual: encoding on the show's thread costs the show
-    // nothing.
-    capture.emplace(cmd.record, capture::Encoding::kOnTheShowsThread, "", 0, display, keyboard,
-                    screen);
-    display.set_frame_hook([&capture] { capture->FrameBoundary(); });
-  }
-  const runner::RunOutcome outcome =
-      runner::RunShow(Platform{display, keyboard, screen, clock, files},
-                      ShowOptions{cmd.seed ? cmd.seed : seed}, hooks);
-  if (capture) capture->Finish();
-  int exit_code = outcome.exit_code;
-  if (!outcome.halt) {
-    if (const int line = keyboard.FirstUnusedLine()) {
-      std::cerr << ErrorLine(cmd.keys + ": the show ended before line " + std::to_string(line) +
-                             "; that line and the ones after it were not used");
-    }
-  }
-  if (!cmd.screen_out.empty() && !WriteScreenJson(screen, cmd.screen_out, &error)) {
-    std::cerr << ErrorLine(error);
-    if (exit_code == 0) exit_code = runner::kExitOutputFailed;
-  }
-  return exit_code;
+  HeadlessRun headless(cmd, display, keyboard);
+  return run.Run(headless);
 }
 
 }  // namespace moonform::headless
