@@ -115,9 +115,9 @@ TEST_P(HostileAnswers, CostNoMoreThanTheLargestPicture) {
     }
     // Once the show's first pictures are out (sixel pictures, or the
     // symbols' colours after the answer's wait), the way out.
-    const bool shown = c.sixel ? SixelSizes(out).size() >= 2
-                               : answered && out.find("\x1b[38;", out.find("\x1b[c")) !=
-                                                 std::string::npos;
+    const bool shown =
+        c.sixel ? SixelSizes(out).size() >= 2
+                : answered && out.find("\x1b[38;", out.find("\x1b[c")) != std::string::npos;
     if (shown && !quit) {
       quit = true;
       ASSERT_EQ(::write(master, "\x1c", 1), 1);
