@@ -37,7 +37,6 @@ int NativeRun::Run(NativeFrontEnd& front_end) {
                                                           : capture::Encoding::kOwnThread,
                                   command_line_.record_keys, seed(), front_end.display(),
                                   front_end.keyboard(), screen_);
-  front_end.SetFrameHook([&capture] { capture.FrameBoundary(); });
   front_end.AttachCapture(capture);
   const runner::RunOutcome outcome =
       runner::RunShow(Platform{front_end.display(), capture.keyboard(), screen_, *clock_, files_},

@@ -32,9 +32,6 @@ class NativeFrontEnd {
 
   virtual platform::Display& display() = 0;
   virtual platform::Keyboard& keyboard() = 0;
-  // `hook` is to be called at the start of every frame wait from now on:
-  // where the recording takes its frames.
-  virtual void SetFrameHook(std::function<void()> hook) = 0;
 
   // The text screen and its mirror on standard output exist: a front-end
   // that shows the text screen itself subscribes, the terminal styles the
@@ -79,7 +76,7 @@ enum class Time { kReal, kVirtual };
 // then the front-end starts on `clock()` and calls `Run(front_end)`:
 //
 //   7. `AttachText`, then the recording (`--record`, `--record-keys`), fed
-//      at the frame hook, `AttachCapture`;
+//      by the display's frame boundary, `AttachCapture`;
 //   8. the run sequence (`runner::RunShow`) with the show's keyboard (the
 //      key recorder's when keys are recorded);
 //   9. `Restore`, the recording finished, `Finish`, the --stats line.

@@ -29,9 +29,6 @@ class TerminalRun final : public native::NativeFrontEnd {
 
   platform::Display& display() override { return display_; }
   platform::Keyboard& keyboard() override { return display_.keyboard(); }
-  void SetFrameHook(std::function<void()> hook) override {
-    display_.set_frame_hook(std::move(hook));
-  }
   // The closing screen is typed on this terminal once the show has left its
   // alternate screen.
   void AttachText(platform::TextScreen&, posix::TerminalMirror& mirror) override {

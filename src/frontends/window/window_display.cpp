@@ -239,7 +239,7 @@ void WindowDisplay::OnLeaveGraphics() {
 }
 
 void WindowDisplay::WaitFrame() {
-  if (frame_hook_) frame_hook_();
+  TellFrameBoundary();
   pacer_.WaitNextFrame();
   if (!window_) return;
   if (!text_mode_) stats_.Frame();

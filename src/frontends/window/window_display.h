@@ -92,9 +92,6 @@ class WindowDisplay : public platform::Display {
   // The keys typed into the window, for the show to read.
   keyboard::PcKeyboard& keyboard() { return keyboard_; }
 
-  // Called at the start of every frame wait, with the frame as it shows:
-  // where a recording takes its frames.
-  void set_frame_hook(std::function<void()> hook) { frame_hook_ = std::move(hook); }
   // Called on Ctrl+F12; returns the window's title while the recording it
   // started runs, or "" when it stopped one (the title is "moonform" again).
   void set_record_toggle(std::function<std::string()> toggle) {
@@ -181,7 +178,6 @@ class WindowDisplay : public platform::Display {
   platform::FramePacer pacer_;
   std::int64_t last_present_ = 0;
   keyboard::PcKeyboard keyboard_;
-  std::function<void()> frame_hook_;
   std::function<std::string()> record_toggle_;
 
   bool video_started_ = false;

@@ -33,13 +33,10 @@ class WindowRun final : public native::NativeFrontEnd {
 
   platform::Display& display() override { return display_; }
   platform::Keyboard& keyboard() override { return display_.keyboard(); }
-  void SetFrameHook(std::function<void()> hook) override {
-    display_.set_frame_hook(std::move(hook));
-  }
   // The closing screen is shown in the window, which stays open for it, and
   // typed on the terminal the program was started from.
-  void AttachText(platform::TextScreen& screen, posix::TerminalMirror& mirror) override {
-    text_mode_.emplace(display_, screen, &mirror);
+  void AttachText(platform::TextScreen& screen, posix::TerminalMirror&) override {
+    text_mode_.emplace(display_, screen);
   }
   // Ctrl+F12 starts and stops a numbered video beside the screenshots; the
   // title says so while it runs.
