@@ -1,8 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "capture/session_capture.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+
+#include "posix/atomic_file.h"
 
 namespace moonform::capture {
 
@@ -16,6 +23,16 @@ SessionCapture::SessionCapture(const std::string& video, Encoding encoding, cons
   }
   if (!keys.empty()) keys_.emplace(keys, seed, keyboard);
   frames_ = display.SubscribeFrames(*this);
+}
+
+std::string SessionCapture::Refusal(const std::string& video, const std::string& keys) {
+  for (const auto& [option, path] : {std::pair{"--record", &video}, {"--record-keys", &keys}}) {
+    if (path->empty()) continue;
+    if (const std::string why = posix::RefusalOf(*path); !why.empty()) {
+      return std::string(option) + " " + *path + ": " + why;
+    }
+  }
+  return "";
 }
 
 platform::Keyboard& SessionCapture::keyboard() {
@@ -52,9 +69,17 @@ std::string SessionCapture::ToggleVideo(const std::string& dir) {
     char name[32];
     std::snprintf(name, sizeof name, "moonform-%04d.avi", n);
     const std::filesystem::path path = std::filesystem::path(dir) / name;
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec) || ec) continue;
-    video_ = std::make_unique<ScreenRecorder>(path.string(), Encoding::kOwnThread);
+    // The number is taken by creating its file, which fails for anything
+    // that stands there, a link included; the recording replaces it whole.
+    const int claim =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (claim < 0) {
+      if (errno == EEXIST) continue;
+      std::fprintf(stderr, "moonform: cannot record %s: %s\n", path.c_str(), std::strerror(errno));
+      return "";
+    }
+    ::close(claim);
+    video_ = std::make_unique<ScreenRecorder>(path.string(), Encoding::kOwnThread, true);
     if (!video_->recording()) {
       video_->Finish();  // its one line
       video_.reset();

@@ -30,6 +30,12 @@ class SessionCapture final : public platform::FrameObserver {
                  std::uint32_t seed, platform::Display& display, platform::Keyboard& keyboard,
                  platform::TextScreen& screen);
 
+  // Why the recordings can't be made, as one line without "moonform: "
+  // (`--record FILE: WHY`), or "" when they can: a link, a directory, a
+  // special file or a read-only file under a name, or a missing directory.
+  // Front-ends ask before the show starts.
+  static std::string Refusal(const std::string& video, const std::string& keys);
+
   // Finishes what `Finish` has not.
   ~SessionCapture() override { Finish(); }
   SessionCapture(const SessionCapture&) = delete;
@@ -45,9 +51,10 @@ class SessionCapture final : public platform::FrameObserver {
 
   // A front-end's key for videos (the window's Ctrl+F12): stops the video
   // being recorded, or starts one in `dir` under the first free name
-  // moonform-NNNN.avi (0001 to 9999), on a thread of its own; returns the
-  // name started, or "" when one was stopped (or none could be started,
-  // with one line on standard error). A stopped video is finished on
+  // moonform-NNNN.avi (0001 to 9999; each name is taken with an exclusive
+  // create, so nothing standing there, not even a dangling link, is ever
+  // written through), on a thread of its own; returns the name started, or "" when one was stopped
+  // (or none could be started, with one line on standard error). A stopped video is finished on
   // another thread, so the show never waits for its last frames.
   std::string ToggleVideo(const std::string& dir);
 

@@ -193,9 +193,9 @@ void TerminalDisplay::PresentPixels() {
   out_.append("\x1b[?2026h");
   pixels_->Encode(frame(), palette(), place_, out_);
   out_.append("\x1b[?2026l");
-  // A sixel picture costs 15 to 25 ms to make: the next one waits three times
-  // as long, so pictures take at most a quarter of the time and the clock
-  // keeps its pace.
+  // A picture may cost more than a frame to make on a slow machine: the next
+  // one then waits three times as long, so pictures take at most a quarter
+  // of the time and the clock keeps its pace.
   pixel_interval_ns_ = std::max(kPresentIntervalNs, 3 * (clock_.Now() - out_started_));
   pixel_frame_ = frame();
   pixel_palette_ = palette();
