@@ -15,6 +15,14 @@ std::unique_ptr<platform::Clock> MakeClock(Time time) {
 
 }  // namespace
 
+bool RecordingRefused(const cli::CommandLine& command_line) {
+  const std::string refusal =
+      capture::SessionCapture::Refusal(command_line.record, command_line.record_keys);
+  if (refusal.empty()) return false;
+  std::cerr << "moonform: " << refusal << "\n" << std::flush;
+  return true;
+}
+
 NativeRun::NativeRun(const cli::CommandLine& command_line, Time time,
                      std::optional<std::uint32_t> script_seed)
     : command_line_(command_line),

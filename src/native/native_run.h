@@ -54,6 +54,12 @@ class NativeFrontEnd {
   virtual std::string StatsLine() const { return ""; }
 };
 
+// True when the recordings the command line asks for can't be made (a link,
+// a directory or a read-only file under the name, a missing directory),
+// which one line on standard error then says; a front-end asks before it
+// starts anything.
+bool RecordingRefused(const cli::CommandLine& command_line);
+
 // How the run's time passes: the machine's, or virtual (headless: a whole
 // run takes milliseconds, and recording on the show's thread costs nothing).
 enum class Time { kReal, kVirtual };

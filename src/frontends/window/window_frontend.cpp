@@ -75,11 +75,7 @@ class WindowRun final : public native::NativeFrontEnd {
 
 int RunWindow(const cli::CommandLine& cmd) {
   // A recording that can't be made is refused before anything starts.
-  if (const std::string refusal = capture::SessionCapture::Refusal(cmd.record, cmd.record_keys);
-      !refusal.empty()) {
-    std::cerr << "moonform: " << refusal << "\n";
-    return runner::kExitOutputFailed;
-  }
+  if (native::RecordingRefused(cmd)) return runner::kExitOutputFailed;
   WindowOptions options;
   if (!ParseRendererChoice(std::getenv("MOONFORM_RENDERER"), &options.renderer)) {
     std::cerr << "moonform: MOONFORM_RENDERER must be gpu or cpu\n";
