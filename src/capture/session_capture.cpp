@@ -45,19 +45,37 @@ void SessionCapture::OnFrameBoundary(const platform::Display& display) {
   if (keys_) keys_->FrameBoundary();
 }
 
+void SessionCapture::FinishRun() {
+  if (run_finished_) return;
+  run_finished_ = true;
+  if (video_ && !toggled_) {
+    text_frames_->Finish();
+    text_frames_.reset();
+    video_->Finish();
+    video_.reset();
+  }
+  if (keys_) keys_->Finish();
+}
+
+void SessionCapture::TextScreenFrame() {
+  if (run_finished_ && video_) video_->AddTextFrames(screen_, 1);
+}
+
 void SessionCapture::Finish() {
   if (finished_) return;
+  FinishRun();
   finished_ = true;
   if (video_) {
     text_frames_->Finish();
     text_frames_.reset();
     video_->Finish();
+    video_.reset();
   }
   for (std::thread& t : finishing_) t.join();
-  if (keys_) keys_->Finish();
 }
 
 std::string SessionCapture::ToggleVideo(const std::string& dir) {
+  if (finished_) return "";
   if (video_) {
     text_frames_.reset();
     ScreenRecorder* stopping = video_.get();
@@ -86,6 +104,7 @@ std::string SessionCapture::ToggleVideo(const std::string& dir) {
       return "";
     }
     text_frames_.emplace(screen_, *video_);
+    toggled_ = true;
     return path.string();
   }
   std::fprintf(stderr, "moonform: no free video name moonform-0001.avi to 9999 in %s\n",

@@ -484,8 +484,8 @@ TEST_F(LiveReplayTest, AWindowSessionReplaysHeadlessFrameForFrame) {
   std::string id;
   for (int tries = 0; tries < 150 && id.empty(); ++tries) {
     std::string out;
-    if (testing::RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^moonform$"}, env,
-                            dir.path(), &out) == 0) {
+    if (testing::RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^moonform( - |$)"},
+                            env, dir.path(), &out) == 0) {
       id = out.substr(0, out.find('\n'));
     }
     if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -550,8 +550,9 @@ TEST_F(LiveReplayTest, AWindowSessionReplaysHeadlessFrameForFrame) {
 }
 
 // Ctrl+F12 in the window starts a numbered video beside the screenshots and
-// says so in the title; Ctrl+F12 again stops it, and the title is the
-// window's own again.
+// names it in the title with its full path; Ctrl+F12 again stops it, and the
+// title says what to press alone again. At the text screen Ctrl+F12 stops a
+// video as anywhere else, and the window stays.
 TEST_F(LiveReplayTest, CtrlF12RecordsANumberedVideoFromTheWindow) {
   std::filesystem::create_directory(dir / "run");
   // An earlier video keeps its number.
@@ -567,8 +568,8 @@ TEST_F(LiveReplayTest, CtrlF12RecordsANumberedVideoFromTheWindow) {
   std::string id;
   for (int tries = 0; tries < 150 && id.empty(); ++tries) {
     std::string out;
-    if (testing::RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^moonform$"}, env,
-                            dir.path(), &out) == 0) {
+    if (testing::RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^moonform( - |$)"},
+                            env, dir.path(), &out) == 0) {
       id = out.substr(0, out.find('\n'));
     }
     if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -576,7 +577,7 @@ TEST_F(LiveReplayTest, CtrlF12RecordsANumberedVideoFromTheWindow) {
   ASSERT_FALSE(id.empty()) << "no window: " << testing::ReadFile(dir / "err");
   ASSERT_EQ(testing::RunCommand({"xdotool", "windowfocus", "--sync", id}, env, dir.path()), 0);
   auto wait_for_title = [&](const std::string& want) {
-    for (int tries = 0; tries < 100; ++tries) {
+    for (int tries = 0; tries < 200; ++tries) {
       if (title_of(id) == want) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -591,28 +592,44 @@ TEST_F(LiveReplayTest, CtrlF12RecordsANumberedVideoFromTheWindow) {
     ASSERT_EQ(testing::RunCommand({"xdotool", "key", "F12"}, env, dir.path()), 0);
     ASSERT_EQ(testing::RunCommand({"xdotool", "keyup", "ctrl"}, env, dir.path()), 0);
   };
+  const std::string menu = "moonform - Up/Down to choose, Enter to select";
+  const std::string second = dir / "run/moonform-0002.avi";
+  const std::string third = dir / "run/moonform-0003.avi";
+  ASSERT_TRUE(wait_for_title(menu)) << title_of(id);
   ctrl_f12();
-  EXPECT_TRUE(wait_for_title("moonform - recording moonform-0002.avi")) << title_of(id);
+  EXPECT_TRUE(wait_for_title(menu + " - recording " + second)) << title_of(id);
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   ctrl_f12();
-  EXPECT_TRUE(wait_for_title("moonform")) << title_of(id);
+  EXPECT_TRUE(wait_for_title(menu)) << title_of(id);
+  // A second video runs on into the text screen, where Ctrl+F12 stops it
+  // and the window waits on for its key.
+  ctrl_f12();
+  EXPECT_TRUE(wait_for_title(menu + " - recording " + third)) << title_of(id);
   ASSERT_EQ(testing::RunCommand(
                 {"xdotool", "key", "--delay", "60", "Down", "Down", "Down", "Down", "Return"}, env,
                 dir.path()),
             0);
+  const std::string at_text = "moonform - press a key to close";
+  EXPECT_TRUE(wait_for_title(at_text + " - recording " + third)) << title_of(id);
+  ctrl_f12();
+  EXPECT_TRUE(wait_for_title(at_text)) << title_of(id);
+  EXPECT_FALSE(window.Wait(std::chrono::milliseconds(300))) << "Ctrl+F12 ended the run";
   std::optional<int> code;
   for (int tries = 0; tries < 60 && !code; ++tries) {
+    testing::RunCommand({"xdotool", "key", "--window", id, "space"}, env, dir.path());
     code = window.Wait(std::chrono::seconds(1));
-    if (!code) testing::RunCommand({"xdotool", "key", "--window", id, "space"}, env, dir.path());
   }
   ASSERT_TRUE(code) << "the window run did not end";
   EXPECT_EQ(*code, 0) << testing::ReadFile(dir / "err");
   EXPECT_EQ(testing::ReadFile(dir / "run/moonform-0001.avi"), "earlier");
-  auto probe = Probe(dir / "run/moonform-0002.avi");
-  EXPECT_EQ(probe["codec_name"], "zmbv");
-  EXPECT_EQ(probe["r_frame_rate"], "125875/1796");
-  // About 0.7 s of the show, at 70 frames a second.
-  EXPECT_GT(std::atoi(probe["nb_read_frames"].c_str()), 20) << probe["nb_read_frames"];
+  for (const std::string& video : {second, third}) {
+    SCOPED_TRACE(video);
+    auto probe = Probe(video);
+    EXPECT_EQ(probe["codec_name"], "zmbv");
+    EXPECT_EQ(probe["r_frame_rate"], "125875/1796");
+    // About 0.7 s of the show, at 70 frames a second, or more.
+    EXPECT_GT(std::atoi(probe["nb_read_frames"].c_str()), 20) << probe["nb_read_frames"];
+  }
 }
 
 }  // namespace
