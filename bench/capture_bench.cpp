@@ -5,6 +5,7 @@
 // as a multiple of the show's real time (70.086 frames a second; goals 10x
 // for .avi, 2x for .mp4), and the video's bytes per second of show.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -168,7 +169,9 @@ void EncodeMenuFrames(benchmark::State& state, capture::VideoKind kind, const ch
                              ("moonform-bench-menu-" + std::to_string(::getpid()) + extension))
                                 .string();
   std::string error;
-  auto file = capture::VideoFile::Create(video, kind, &error);
+  const int fd = ::open(video.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  auto file = capture::VideoFile::Create(fd, kind, &error);
+  if (fd >= 0) ::close(fd);
   if (!file) {
     state.SkipWithError(error.c_str());
     return;

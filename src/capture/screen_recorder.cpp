@@ -2,6 +2,8 @@
 #include "capture/screen_recorder.h"
 
 #include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -10,17 +12,29 @@
 
 namespace moonform::capture {
 
-ScreenRecorder::ScreenRecorder(const std::string& path, Encoding encoding)
-    : path_(path), encoding_(encoding) {
+ScreenRecorder::ScreenRecorder(const std::string& path, Encoding encoding, bool claimed)
+    : path_(path), encoding_(encoding), claimed_(claimed) {
   const std::optional<VideoKind> kind = VideoKindOf(path);
   if (!kind) {
     Stop(UnknownVideoKindLine(path));
     return;
   }
+  if (const std::string refusal = posix::RefusalOf(path); !refusal.empty()) {
+    Stop(refusal);
+    Discard();
+    return;
+  }
+  if (const int opened = output_.Open(path, posix::AtomicFile::Stale::kRemove,
+                                      posix::AtomicFile::OnSignal::kKeep)) {
+    Stop("cannot create the file: " + posix::ReasonOf(opened));
+    Discard();
+    return;
+  }
   std::string error;
-  file_ = VideoFile::Create(path, *kind, &error);
+  file_ = VideoFile::Create(output_.fd(), *kind, &error);
   if (!file_) {
     Stop(error);
+    Discard();
     return;
   }
   if (encoding_ == Encoding::kOwnThread) encoder_ = std::thread([this] { EncoderLoop(); });
@@ -41,6 +55,17 @@ void ScreenRecorder::Stop(const std::string& why) {
   if (stopped_) return;
   stopped_ = true;
   failure_ = why;
+}
+
+void ScreenRecorder::Discard() {
+  file_.reset();
+  output_.Abandon();
+  // The empty file that held the name goes too, if it still stands there.
+  struct stat st {};
+  if (claimed_ && ::lstat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
+    ::unlink(path_.c_str());
+  }
+  claimed_ = false;
 }
 
 void ScreenRecorder::AddGraphicsFrame(const platform::FrameBuffer& frame,
@@ -69,6 +94,7 @@ void ScreenRecorder::Submit(Item item) {
     std::string error;
     if (!Encode(item, &error)) {
       Stop(error);
+      Discard();
       return;
     }
     frames_ += count;
@@ -134,6 +160,9 @@ void ScreenRecorder::EncoderLoop() {
     }
     std::string error;
     if (!Encode(*item, &error)) {
+      // The file goes at once, before the show hears of it: its space is
+      // free again for the application file.
+      Discard();
       std::lock_guard lock(mutex_);
       encoder_failed_ = true;
       encoder_failure_ = error;
@@ -154,10 +183,21 @@ bool ScreenRecorder::Finish() {
     if (encoder_failed_ && !stopped_) Stop(encoder_failure_);
   }
   // A recording stopped by a full queue still ends its file properly with
-  // what was encoded; a file that failed is left as it is.
+  // what was encoded, and it takes its name; a file that failed is gone.
   if (file_ && !encoder_failed_) {
     std::string error;
-    if (!file_->Close(&error) && failure_.empty()) failure_ = error;
+    bool closed = file_->Close(&error);
+    file_.reset();
+    if (closed) {
+      if (const int committed = output_.Commit(posix::AtomicFile::Sync::kToDisk)) {
+        closed = false;
+        error = "cannot write: " + posix::ReasonOf(committed);
+      }
+    }
+    if (!closed) {
+      if (failure_.empty()) failure_ = error;
+      Discard();
+    }
   }
   const bool whole = failure_.empty();
   stopped_ = true;

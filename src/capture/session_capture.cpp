@@ -1,8 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "capture/session_capture.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+
+#include "posix/atomic_file.h"
 
 namespace moonform::capture {
 
@@ -17,6 +24,16 @@ SessionCapture::SessionCapture(const std::string& video, Encoding encoding, cons
   if (!keys.empty()) keys_.emplace(keys, seed, keyboard);
 }
 
+std::string SessionCapture::Refusal(const std::string& video, const std::string& keys) {
+  for (const auto& [option, path] : {std::pair{"--record", &video}, {"--record-keys", &keys}}) {
+    if (path->empty()) continue;
+    if (const std::string why = posix::RefusalOf(*path); !why.empty()) {
+      return std::string(option) + " " + *path + ": " + why;
+    }
+  }
+  return "";
+}
+
 platform::Keyboard& SessionCapture::keyboard() {
   if (keys_) return *keys_;
   return keyboard_;
@@ -27,19 +44,37 @@ void SessionCapture::FrameBoundary() {
   if (keys_) keys_->FrameBoundary();
 }
 
+void SessionCapture::FinishRun() {
+  if (run_finished_) return;
+  run_finished_ = true;
+  if (video_ && !toggled_) {
+    text_frames_->Finish();
+    text_frames_.reset();
+    video_->Finish();
+    video_.reset();
+  }
+  if (keys_) keys_->Finish();
+}
+
+void SessionCapture::TextScreenFrame() {
+  if (run_finished_ && video_) video_->AddTextFrames(screen_, 1);
+}
+
 void SessionCapture::Finish() {
   if (finished_) return;
+  FinishRun();
   finished_ = true;
   if (video_) {
     text_frames_->Finish();
     text_frames_.reset();
     video_->Finish();
+    video_.reset();
   }
   for (std::thread& t : finishing_) t.join();
-  if (keys_) keys_->Finish();
 }
 
 std::string SessionCapture::ToggleVideo(const std::string& dir) {
+  if (finished_) return "";
   if (video_) {
     text_frames_.reset();
     ScreenRecorder* stopping = video_.get();
@@ -51,15 +86,24 @@ std::string SessionCapture::ToggleVideo(const std::string& dir) {
     char name[32];
     std::snprintf(name, sizeof name, "moonform-%04d.avi", n);
     const std::filesystem::path path = std::filesystem::path(dir) / name;
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec) || ec) continue;
-    video_ = std::make_unique<ScreenRecorder>(path.string(), Encoding::kOwnThread);
+    // The number is taken by creating its file, which fails for anything
+    // that stands there, a link included; the recording replaces it whole.
+    const int claim =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (claim < 0) {
+      if (errno == EEXIST) continue;
+      std::fprintf(stderr, "moonform: cannot record %s: %s\n", path.c_str(), std::strerror(errno));
+      return "";
+    }
+    ::close(claim);
+    video_ = std::make_unique<ScreenRecorder>(path.string(), Encoding::kOwnThread, true);
     if (!video_->recording()) {
       video_->Finish();  // its one line
       video_.reset();
       return "";
     }
     text_frames_.emplace(screen_, *video_);
+    toggled_ = true;
     return path.string();
   }
   std::fprintf(stderr, "moonform: no free video name moonform-0001.avi to 9999 in %s\n",

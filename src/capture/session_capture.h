@@ -31,6 +31,12 @@ class SessionCapture {
                  std::uint32_t seed, const platform::Display& display, platform::Keyboard& keyboard,
                  platform::TextScreen& screen);
 
+  // Why the recordings can't be made, as one line without "moonform: "
+  // (`--record FILE: WHY`), or "" when they can: a link, a directory, a
+  // special file or a read-only file under a name, or a missing directory.
+  // Front-ends ask before the show starts.
+  static std::string Refusal(const std::string& video, const std::string& keys);
+
   // Finishes what `Finish` has not.
   ~SessionCapture() { Finish(); }
   SessionCapture(const SessionCapture&) = delete;
@@ -41,17 +47,30 @@ class SessionCapture {
   // The frame boundary: the screen's frame into the video, one more frame
   // for the key script.
   void FrameBoundary();
-  // Ends both files; a failure is one line on standard error each.
+  // The show is over: ends the key script and the run's video (`--record`),
+  // a failure one line on standard error each. A video started by
+  // `ToggleVideo` goes on, through `TextScreenFrame`, until it is toggled off
+  // or `Finish`.
+  void FinishRun();
+  // One frame of the text screen as it stands, after the show (a window
+  // that waits at its text screen): into a video started by `ToggleVideo`.
+  void TextScreenFrame();
+  // Ends every file (`FinishRun`, then the toggled video). No video starts
+  // after it.
   void Finish();
 
   // A front-end's key for videos (the window's Ctrl+F12): stops the video
   // being recorded, or starts one in `dir` under the first free name
-  // moonform-NNNN.avi (0001 to 9999), on a thread of its own; returns the
-  // name started, or "" when one was stopped (or none could be started,
-  // with one line on standard error). A stopped video is finished on
-  // another thread, so the show never waits for its last frames.
+  // moonform-NNNN.avi (0001 to 9999; each name is taken with an exclusive
+  // create, so nothing standing there, not even a dangling link, is ever
+  // written through), on a thread of its own; returns the name started, or
+  // "" when one was stopped (or none could be started, with one line on
+  // standard error). A stopped video is finished on another thread, so the
+  // show never waits for its last frames. Stops the run's own video too,
+  // while the show runs.
   std::string ToggleVideo(const std::string& dir);
 
+  // The video being recorded, or nullptr.
   const ScreenRecorder* video() const { return video_.get(); }
 
  private:
@@ -59,11 +78,14 @@ class SessionCapture {
   platform::Keyboard& keyboard_;
   platform::TextScreen& screen_;
   std::unique_ptr<ScreenRecorder> video_;
+  // `video_` was started by `ToggleVideo`.
+  bool toggled_ = false;
   std::optional<TextFrameCounter> text_frames_;
   std::optional<KeyRecorder> keys_;
   // Videos stopped during the run, finishing on their threads.
   std::vector<std::unique_ptr<ScreenRecorder>> stopped_;
   std::vector<std::thread> finishing_;
+  bool run_finished_ = false;
   bool finished_ = false;
 };
 

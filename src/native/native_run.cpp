@@ -43,8 +43,12 @@ int NativeRun::Run(NativeFrontEnd& front_end) {
       runner::RunShow(Platform{front_end.display(), capture.keyboard(), screen_, *clock_, files_},
                       options_, hooks_);
   front_end.Restore();
-  capture.Finish();
+  // The run's video and key script end with the run; a video the window's
+  // Ctrl+F12 started goes on through the front-end's `Finish` (its text
+  // screen's wait) until Ctrl+F12 or the end.
+  capture.FinishRun();
   const int exit_code = front_end.Finish(outcome);
+  capture.Finish();
   if (command_line_.stats) {
     if (const std::string line = front_end.StatsLine(); !line.empty()) {
       std::cerr << line << "\n" << std::flush;

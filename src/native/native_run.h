@@ -49,8 +49,8 @@ class NativeFrontEnd {
   // terminal's modes come back, so a recording's failure line lands on the
   // terminal as it was found.
   virtual void Restore() {}
-  // After the recording is finished: what the front-end still shows or
-  // writes (the window's text screen until a key, the headless screen
+  // After the run's recording is finished: what the front-end still shows
+  // or writes (the window's text screen until a key, the headless screen
   // file). Returns the exit code, the outcome's unless it fails itself.
   virtual int Finish(const runner::RunOutcome& outcome) { return outcome.exit_code; }
   // The --stats line, or "" for none.
@@ -82,7 +82,9 @@ enum class Time { kReal, kVirtual };
 //      at the frame hook, `AttachCapture`;
 //   8. the run sequence (`runner::RunShow`) with the show's keyboard (the
 //      key recorder's when keys are recorded);
-//   9. `Restore`, the recording finished, `Finish`, the --stats line.
+//   9. `Restore`, the run's recording finished (`FinishRun`: a video the
+//      window's Ctrl+F12 started goes on), `Finish`, every recording
+//      finished, the --stats line.
 //
 // The objects are destroyed in the reverse order: the front-end's (made
 // after this object) before the text screen and the file system.
@@ -97,6 +99,8 @@ class NativeRun {
   platform::Clock& clock() { return *clock_; }
   posix::SignalCleanup& signals() { return signals_; }
   std::uint32_t seed() const { return options_.seed.value_or(0); }
+  // The application file's file system (where the file went, once saved).
+  const posix::PosixFileSystem& files() const { return files_; }
 
   // Runs the show on the front-end (started on `clock()`) and returns the
   // exit code.

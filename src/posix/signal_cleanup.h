@@ -27,7 +27,9 @@ namespace moonform::posix {
 //      application file, a picture or the screen file being written aside. No
 //      partial file is left behind by an interrupted write, and an earlier
 //      file of the same name stays as it was, since the new file only takes
-//      the name once it is complete;
+//      the name once it is complete. A recording, written and flushed as it
+//      goes, takes its name instead, so what was recorded up to the signal
+//      stays;
 //   3. one line on standard error says what ended the run and whether the
 //      application file was saved (`NoteSaved`): "moonform: ended by SIGTERM;
 //      Night_Ow.APP was saved" or "...; nothing was saved";
@@ -125,8 +127,10 @@ class TemporaryFileGuard {
   TemporaryFileGuard(const TemporaryFileGuard&) = delete;
   TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
 
-  // Holds `path` from now on; false when every place is taken.
-  bool Hold(const char* path) noexcept;
+  // Holds `path` from now on; false when every place is taken. With
+  // `keep_as` (a fixed buffer too), an ending signal renames the file to that
+  // name instead of removing it.
+  bool Hold(const char* path, const char* keep_as = nullptr) noexcept;
   // Forgets the path (the file was renamed or removed). Does nothing when no
   // path is held.
   void Release() noexcept;

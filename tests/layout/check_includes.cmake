@@ -30,7 +30,7 @@ set(allowed_textmode ${engine} pc)
 set(allowed_scaler ${engine} pc)
 set(allowed_frame_stats "")
 set(allowed_icon pc)
-set(allowed_capture keyscript textmode scaler ${engine} pc)
+set(allowed_capture keyscript posix runner textmode scaler ${engine} pc)
 # The command line checks a recording's name without FFmpeg.
 set(allowed_cli runner ${engine} pc capture/video_kind.h)
 set(allowed_native cli capture posix runner ${engine} pc)

@@ -165,6 +165,12 @@ int RunHeadless(const cli::CommandLine& cmd) {
     std::cerr << ErrorLine(error);
     return runner::kExitOutputFailed;
   }
+  // A recording that can't be made is refused before the show.
+  if (const std::string refusal = capture::SessionCapture::Refusal(cmd.record, "");
+      !refusal.empty()) {
+    std::cerr << ErrorLine(refusal);
+    return runner::kExitOutputFailed;
+  }
 
   // --seed wins over the script's own.
   native::NativeRun run(cmd, native::Time::kVirtual, script->seed);

@@ -131,7 +131,17 @@ void TerminalDisplay::Relayout() {
     cw = 10;
     ch = 20;
   }
-  rect_ = FitPicture(size_.cols, std::max(1, size_.rows - 1), static_cast<double>(ch) / cw);
+  // What a terminal says of its pixels is taken only as far as a picture can
+  // use it: a cell of at most the largest picture, and no more cells than
+  // the largest picture holds (centred in the pane), so no answer, however
+  // large, costs more than that picture's memory.
+  cw = std::min(cw, kMaxPixelPictureWidth);
+  ch = std::min(ch, kMaxPixelPictureHeight);
+  const int area_cols = std::min(size_.cols, kMaxPixelPictureWidth / cw);
+  const int area_rows = std::min(std::max(1, size_.rows - 1), kMaxPixelPictureHeight / ch);
+  rect_ = FitPicture(area_cols, area_rows, static_cast<double>(ch) / cw);
+  rect_.x += (size_.cols - area_cols) / 2;
+  rect_.y += (std::max(1, size_.rows - 1) - area_rows) / 2;
   place_ = {rect_.x, rect_.y, rect_.cols, rect_.rows, rect_.cols * cw, rect_.rows * ch};
   pixel_shown_ = false;
 }

@@ -19,6 +19,13 @@
 
 namespace moonform::terminal {
 
+// The largest pixel picture (sixel) the terminal is sent, whatever its pane
+// and its answers say: five times the screen's width at 4:3, beyond which a
+// picture of 320 x 200 pixels gains nothing (about 5.8 MB of RGB at most
+// while one is made).
+inline constexpr int kMaxPixelPictureWidth = 1600;
+inline constexpr int kMaxPixelPictureHeight = 1200;
+
 // The show's screen in a terminal: the 320 x 200 picture drawn by a
 // `PictureRenderer` in character cells, or as pixels in the kitty graphics
 // protocol or sixel where the terminal has them (`UseGraphics`), fitted at

@@ -52,6 +52,12 @@ class TerminalRun final : public native::NativeFrontEnd {
 }  // namespace
 
 int RunTerminal(const cli::CommandLine& cmd) {
+  // A recording that can't be made is refused before anything starts.
+  if (const std::string refusal = capture::SessionCapture::Refusal(cmd.record, cmd.record_keys);
+      !refusal.empty()) {
+    std::cerr << "moonform: " << refusal << "\n";
+    return runner::kExitOutputFailed;
+  }
   if (!TerminalSession::Available()) {
     std::cerr << "moonform: --terminal needs a terminal on standard input and output\n";
     return runner::kExitUnavailable;

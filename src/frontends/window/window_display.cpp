@@ -13,6 +13,7 @@
 #include "effects/logo_data.h"
 #include "icon/icon.h"
 #include "platform/halt.h"
+#include "posix/posix_file_system.h"
 #include "runner/exit_codes.h"
 #include "textmode/text_renderer.h"
 #include "window/display_loss.h"
@@ -236,6 +237,18 @@ void WindowDisplay::OnLeaveGraphics() {
   // The window stays and shows the text screen from now on.
   text_mode_ = true;
   keyboard_.ReleaseAll();
+  title_.SetTextScreen(saved_file_ ? saved_file_() : "");
+  UpdateTitle();
+}
+
+void WindowDisplay::SetRecording(const std::string& path) {
+  title_.SetRecording(path);
+  UpdateTitle();
+}
+
+void WindowDisplay::SetWaitingForKey() {
+  title_.SetWaitingForKey();
+  UpdateTitle();
 }
 
 void WindowDisplay::WaitFrame() {
@@ -408,15 +421,12 @@ std::vector<std::uint32_t> WindowDisplay::ReadBack(int* width, int* height) {
   return pixels;
 }
 
-void WindowDisplay::SetTitle(const std::string& title) {
-  if (window_) SDL_SetWindowTitle(window_, title.c_str());
-}
-
 void WindowDisplay::UpdateTitle() {
-  if (!title_note_.empty() && clock_.Now() >= title_note_until_) {
-    title_note_.clear();
-    SetTitle(title_);
-  }
+  if (!text_mode_) title_.SetUse(keyboard_.expected());
+  std::string title = title_.Text(clock_.Now());
+  if (title == shown_title_ || !window_) return;
+  shown_title_ = std::move(title);
+  SDL_SetWindowTitle(window_, shown_title_.c_str());
 }
 
 void WindowDisplay::PumpEvents() {
@@ -488,6 +498,9 @@ void WindowDisplay::HandleKeyDown(const SDL_KeyboardEvent& event) {
       ToggleFullscreen();
     } else if (translated.action == WindowKey::Action::kScreenshot) {
       TakeScreenshot();
+    } else if (translated.action == WindowKey::Action::kRecordVideo) {
+      // A video stops or starts here as anywhere else; the screen stays.
+      if (record_toggle_) SetRecording(record_toggle_());
     } else if (!shift_or_lock) {
       key_pressed_ = true;
     }
@@ -501,11 +514,7 @@ void WindowDisplay::HandleKeyDown(const SDL_KeyboardEvent& event) {
       TakeScreenshot();
       return;
     case WindowKey::Action::kRecordVideo:
-      if (record_toggle_) {
-        const std::string recording = record_toggle_();
-        title_ = recording.empty() ? "moonform" : recording;
-        if (title_note_.empty()) SetTitle(title_);
-      }
+      if (record_toggle_) SetRecording(record_toggle_());
       return;
     case WindowKey::Action::kStroke:
       keyboard_.Press(key, {translated.stroke}, clock_.Now());
@@ -552,20 +561,20 @@ void WindowDisplay::TakeScreenshot() {
   if (text_mode_) {
     ok = SaveTextScreenshot(options_.screenshot_dir, text_picture_, textmode::kPictureWidth,
                             textmode::kPictureHeight, textmode::TextPalette(), &saved, &error);
-    what = saved;
+    what = posix::FullPath(saved);
   } else {
     ok = SaveScreenshot(options_.screenshot_dir, frame(), palette(), &saved, &error);
-    what = saved + " and " + saved.substr(0, saved.size() - 4) + "-4x3.png";
+    what = posix::FullPath(saved) + " and " +
+           posix::FullPath(saved.substr(0, saved.size() - 4) + "-4x3.png");
   }
   if (!ok) {
     std::cerr << "moonform: screenshot failed: " << error << "\n";
-    title_note_ = "moonform - screenshot failed";
+    title_.SetNote("screenshot failed", clock_.Now() + kTitleNoteNs);
   } else {
     std::cerr << "moonform: saved the screen as " << what << "\n";
-    title_note_ = "moonform - saved " + what;
+    title_.SetNote("saved " + what, clock_.Now() + kTitleNoteNs);
   }
-  title_note_until_ = clock_.Now() + kTitleNoteNs;
-  SetTitle(title_note_);
+  UpdateTitle();
 }
 
 }  // namespace moonform::window

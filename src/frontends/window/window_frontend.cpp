@@ -4,13 +4,14 @@
 #include <SDL.h>
 
 #include <cstdlib>
-#include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 
 #include "capture/session_capture.h"
 #include "native/native_run.h"
 #include "platform/text_screen.h"
+#include "posix/posix_file_system.h"
 #include "runner/exit_codes.h"
 #include "window/window_display.h"
 #include "window/window_text_mode.h"
@@ -42,13 +43,12 @@ class WindowRun final : public native::NativeFrontEnd {
     text_mode_.emplace(display_, screen, &mirror);
   }
   // Ctrl+F12 starts and stops a numbered video beside the screenshots; the
-  // title says so while it runs.
+  // title names it while it runs.
   void AttachCapture(capture::SessionCapture& capture) override {
+    capture_ = &capture;
     display_.set_record_toggle([&capture, dir = screenshot_dir_] {
       const std::string started = capture.ToggleVideo(dir);
-      return started.empty()
-                 ? std::string()
-                 : "moonform - recording " + std::filesystem::path(started).filename().string();
+      return started.empty() ? std::string() : posix::FullPath(started);
     });
   }
   // Only a window closed during the show goes at the tear-down.
@@ -56,13 +56,18 @@ class WindowRun final : public native::NativeFrontEnd {
     if (display_.closed()) display_.CloseWindow();
   }
   // The screen stays until a key or the window's close, after the closing
-  // messages and after a runtime error alike; the video and the key script
-  // are complete by then.
+  // messages and after a runtime error alike; the run's video and the key
+  // script are complete by then, a video of Ctrl+F12's records the wait.
   int Finish(const runner::RunOutcome& outcome) override {
+    const capture::ScreenRecorder* video = capture_ ? capture_->video() : nullptr;
+    display_.SetRecording(video ? posix::FullPath(video->path()) : "");
+    const std::function<void()> each_frame = [this] {
+      if (capture_) capture_->TextScreenFrame();
+    };
     if (!outcome.halt) {
-      text_mode_->WaitForDismissal();
+      text_mode_->WaitForDismissal(each_frame);
     } else if (outcome.halt->kind() == platform::ShowHalted::Kind::kRuntimeError) {
-      ShowErrorAndWait(display_, outcome.halt->message());
+      ShowErrorAndWait(display_, outcome.halt->message(), each_frame);
     }
     return outcome.exit_code;
   }
@@ -72,11 +77,18 @@ class WindowRun final : public native::NativeFrontEnd {
   WindowDisplay& display_;
   std::string screenshot_dir_;
   std::optional<WindowTextMode> text_mode_;
+  capture::SessionCapture* capture_ = nullptr;
 };
 
 }  // namespace
 
 int RunWindow(const cli::CommandLine& cmd) {
+  // A recording that can't be made is refused before anything starts.
+  if (const std::string refusal = capture::SessionCapture::Refusal(cmd.record, cmd.record_keys);
+      !refusal.empty()) {
+    std::cerr << "moonform: " << refusal << "\n";
+    return runner::kExitOutputFailed;
+  }
   WindowOptions options;
   if (!ParseRendererChoice(std::getenv("MOONFORM_RENDERER"), &options.renderer)) {
     std::cerr << "moonform: MOONFORM_RENDERER must be gpu or cpu\n";
@@ -92,6 +104,8 @@ int RunWindow(const cli::CommandLine& cmd) {
               << "; without a display run it with --headless --keys FILE\n";
     return runner::kExitUnavailable;
   }
+  // The title names the saved file with its folder at the text screen.
+  display->set_saved_file([&run] { return run.files().SavedPath(); });
   WindowRun window(*display, options.screenshot_dir);
   return run.Run(window);
 }

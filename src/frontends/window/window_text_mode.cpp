@@ -40,11 +40,13 @@ void WindowTextMode::Refresh() {
   if (display_.closed()) display_.CloseWindow();
 }
 
-void WindowTextMode::WaitForDismissal() {
+void WindowTextMode::WaitForDismissal(const std::function<void()>& each_frame) {
   platform::FramePacer pacer(display_.clock(), platform::kFramePeriodNs);
   display_.ClearKeyPressed();
+  display_.SetWaitingForKey();
   Show();
   while (display_.window() && !display_.key_pressed()) {
+    if (each_frame) each_frame();
     pacer.WaitNextFrame();
     Refresh();
   }
@@ -77,7 +79,8 @@ void WindowTextMode::OnDelay(const platform::TextScreen& s, int ms) {
   Show();
 }
 
-void ShowErrorAndWait(WindowDisplay& display, std::string_view line) {
+void ShowErrorAndWait(WindowDisplay& display, std::string_view line,
+                      const std::function<void()>& each_frame) {
   if (!display.window()) return;
   platform::TextScreen screen(display.clock());
   display.LeaveGraphics();
@@ -88,7 +91,7 @@ void ShowErrorAndWait(WindowDisplay& display, std::string_view line) {
   }
   screen.EndLine();
   WindowTextMode text_mode(display, screen, nullptr);
-  text_mode.WaitForDismissal();
+  text_mode.WaitForDismissal(each_frame);
 }
 
 }  // namespace moonform::window

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "platform/text_screen.h"
@@ -30,8 +31,9 @@ class WindowTextMode final : public platform::TextScreenObserver {
   // Shows the text screen and waits, a frame at a time, until a key is
   // pressed in the window or the window is closed; returns at once when
   // there is no window (it was closed while the messages were typed). F12
-  // saves the text screen meanwhile.
-  void WaitForDismissal();
+  // saves the text screen meanwhile, Ctrl+F12 starts or stops a video, and
+  // `each_frame` (may be empty) is called once a frame.
+  void WaitForDismissal(const std::function<void()>& each_frame = {});
 
   void OnRestore(const platform::TextScreen& s) override;
   void OnWrite(const platform::TextScreen& s, int x, int y) override;
@@ -61,6 +63,7 @@ class WindowTextMode final : public platform::TextScreenObserver {
 // "Runtime error 101 at 0000:01F3.") on an empty text screen in the window,
 // which then waits for a key or its close as the closing screen does. Does
 // nothing when the window is gone.
-void ShowErrorAndWait(WindowDisplay& display, std::string_view line);
+void ShowErrorAndWait(WindowDisplay& display, std::string_view line,
+                      const std::function<void()>& each_frame = {});
 
 }  // namespace moonform::window
