@@ -47,9 +47,6 @@ class HeadlessRun final : public native::NativeFrontEnd {
 
   platform::Display& display() override { return display_; }
   platform::Keyboard& keyboard() override { return keyboard_; }
-  void SetFrameHook(std::function<void()> hook) override {
-    display_.set_frame_hook(std::move(hook));
-  }
   void AttachText(platform::TextScreen& screen, posix::TerminalMirror&) override {
     screen_ = &screen;
   }
@@ -88,7 +85,7 @@ void HeadlessDisplay::WaitFrame() {
       throw OutputFailed(error);
     }
   }
-  if (frame_hook_) frame_hook_();
+  TellFrameBoundary();
   pacer_.WaitNextFrame();
 }
 
@@ -166,11 +163,7 @@ int RunHeadless(const cli::CommandLine& cmd) {
     return runner::kExitOutputFailed;
   }
   // A recording that can't be made is refused before the show.
-  if (const std::string refusal = capture::SessionCapture::Refusal(cmd.record, "");
-      !refusal.empty()) {
-    std::cerr << ErrorLine(refusal);
-    return runner::kExitOutputFailed;
-  }
+  if (native::RecordingRefused(cmd)) return runner::kExitOutputFailed;
 
   // --seed wins over the script's own.
   native::NativeRun run(cmd, native::Time::kVirtual, script->seed);

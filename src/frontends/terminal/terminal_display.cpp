@@ -21,7 +21,7 @@ TerminalDisplay::TerminalDisplay(TerminalSession& session, platform::Clock& cloc
       depth_(depth) {}
 
 void TerminalDisplay::WaitFrame() {
-  if (frame_hook_) frame_hook_();
+  TellFrameBoundary();
   stats_.Frame();
   PumpInput();
   Flush();

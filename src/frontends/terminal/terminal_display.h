@@ -75,10 +75,6 @@ class TerminalDisplay : public platform::Display {
   keyboard::PcKeyboard& keyboard() { return keyboard_; }
   const frame_stats::FrameStats& stats() const { return stats_; }
 
-  // Called at the start of every frame wait, with the frame as it shows:
-  // where a recording takes its frames.
-  void set_frame_hook(std::function<void()> hook) { frame_hook_ = std::move(hook); }
-
  protected:
   // Enters graphics; throws `ShowHalted` when the terminal refuses.
   void OnEnterGraphics() override;
@@ -99,7 +95,6 @@ class TerminalDisplay : public platform::Display {
   ColourDepth depth_;
   KeyDecoder decoder_;
   keyboard::PcKeyboard keyboard_;
-  std::function<void()> frame_hook_;
   frame_stats::FrameStats stats_;
 
   Graphics wanted_ = Graphics::kSymbols;

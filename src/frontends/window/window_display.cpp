@@ -252,7 +252,7 @@ void WindowDisplay::SetWaitingForKey() {
 }
 
 void WindowDisplay::WaitFrame() {
-  if (frame_hook_) frame_hook_();
+  TellFrameBoundary();
   pacer_.WaitNextFrame();
   if (!window_) return;
   if (!text_mode_) stats_.Frame();

@@ -93,9 +93,6 @@ class WindowDisplay : public platform::Display {
   // The keys typed into the window, for the show to read.
   keyboard::PcKeyboard& keyboard() { return keyboard_; }
 
-  // Called at the start of every frame wait, with the frame as it shows:
-  // where a recording takes its frames.
-  void set_frame_hook(std::function<void()> hook) { frame_hook_ = std::move(hook); }
   // Called on Ctrl+F12, in graphics and at the text screen alike; returns
   // the full path of the video it started, or "" when it stopped one (or
   // could start none). The title names the video while it runs.
@@ -192,7 +189,6 @@ class WindowDisplay : public platform::Display {
   platform::FramePacer pacer_;
   std::int64_t last_present_ = 0;
   keyboard::PcKeyboard keyboard_;
-  std::function<void()> frame_hook_;
   std::function<std::string()> record_toggle_;
   std::function<std::string()> saved_file_;
 
