@@ -14,32 +14,28 @@ constexpr int kAskTimeoutMs = 1000;
 
 TerminalDisplay::TerminalDisplay(TerminalSession& session, platform::Clock& clock,
                                  std::unique_ptr<PictureRenderer> renderer, ColourDepth depth)
-    : session_(session),
-      clock_(clock),
-      pacer_(clock, platform::kFramePeriodNs),
-      renderer_(std::move(renderer)),
-      depth_(depth) {}
+    : LiveDisplay(clock), session_(session), renderer_(std::move(renderer)), depth_(depth) {}
 
 void TerminalDisplay::WaitFrame() {
   TellFrameBoundary();
-  stats_.Frame();
+  counts().Frame();
   PumpInput();
   Flush();
   ++frames_since_present_;
-  const std::int64_t now = clock_.Now();
+  const std::int64_t now = clock().Now();
   const bool due = pixels_
                        ? now - last_present_ >= pixel_interval_ns_
                        : frames_since_present_ >= 2 || now - last_present_ >= kPresentIntervalNs;
   if (due) {
     if (out_done_ < out_.size()) {
-      stats_.Late();
+      counts().Late();
       frames_since_present_ = 0;
       last_present_ = now;
     } else {
       Present();
     }
   }
-  pacer_.WaitNextFrame();
+  pacer().WaitNextFrame();
 }
 
 void TerminalDisplay::OnEnterGraphics() {
@@ -57,7 +53,7 @@ void TerminalDisplay::OnEnterGraphics() {
     const std::string answer = session_.Ask(kGraphicsQuery, HasDeviceAttributes, kAskTimeoutMs);
     replies_ = ParseGraphicsReplies(answer);
     // Keys typed while the terminal was asked are keys all the same.
-    decoder_.Feed(WithoutGraphicsReplies(answer), clock_.Now());
+    decoder_.Feed(WithoutGraphicsReplies(answer), clock().Now());
     const TerminalSize now = session_.QuerySize();
     if (replies_.width_px <= 0 && now.width_px > 0) {
       replies_.width_px = now.width_px;
@@ -84,7 +80,7 @@ void TerminalDisplay::OnLeaveGraphics() {
 
 void TerminalDisplay::PumpInput() {
   char buf[4096];
-  const std::int64_t now = clock_.Now();
+  const std::int64_t now = clock().Now();
   std::size_t total = 0;
   while (total < kMaxReadPerPump) {
     const std::size_t n = session_.ReadWaiting(buf, sizeof buf);
@@ -100,10 +96,10 @@ void TerminalDisplay::PumpInput() {
   if (decoder_.TakeQuit()) {
     throw platform::ShowHalted(platform::ShowHalted::Kind::kClosed, runner::kExitClosed, "");
   }
-  while (decoder_.HasKey() && keyboard_.size() < keyboard::PcKeyboard::kCapacity) {
-    keyboard_.Offer(decoder_.TakeKey());
+  while (decoder_.HasKey() && keyboard().size() < keyboard::PcKeyboard::kCapacity) {
+    keyboard().Offer(decoder_.TakeKey());
   }
-  keyboard_.Tick(now);
+  keyboard().Tick(now);
 }
 
 void TerminalDisplay::Relayout() {
@@ -149,11 +145,11 @@ void TerminalDisplay::Relayout() {
 void TerminalDisplay::Flush() {
   if (out_done_ >= out_.size()) return;
   out_done_ += session_.WriteSome(std::string_view(out_).substr(out_done_));
-  if (out_done_ >= out_.size()) stats_.Presented(clock_.Now() - out_started_, out_.size());
+  if (out_done_ >= out_.size()) counts().Presented(clock().Now() - out_started_, out_.size());
 }
 
 void TerminalDisplay::Present() {
-  last_present_ = clock_.Now();
+  last_present_ = clock().Now();
   frames_since_present_ = 0;
   if (!session_.in_graphics()) return;
   out_.clear();
@@ -206,7 +202,7 @@ void TerminalDisplay::PresentPixels() {
   // A picture may cost more than a frame to make on a slow machine: the next
   // one then waits three times as long, so pictures take at most a quarter
   // of the time and the clock keeps its pace.
-  pixel_interval_ns_ = std::max(kPresentIntervalNs, 3 * (clock_.Now() - out_started_));
+  pixel_interval_ns_ = std::max(kPresentIntervalNs, 3 * (clock().Now() - out_started_));
   pixel_frame_ = frame();
   pixel_palette_ = palette();
   pixel_shown_ = true;

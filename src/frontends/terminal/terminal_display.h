@@ -6,8 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "frame_stats/frame_stats.h"
-#include "keyboard/pc_keyboard.h"
+#include "live/live_display.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "terminal/cell_grid.h"
@@ -50,7 +49,7 @@ inline constexpr int kMaxPixelPictureHeight = 1200;
 // keyboard; up to `KeyDecoder::kMaxWaitingKeys` more wait in the decoder. Ctrl-\ ends the run
 // (`ShowHalted` with `kExitClosed`, like closing the window), and a terminal
 // that has gone away ends it like a hang-up (128 + SIGHUP).
-class TerminalDisplay : public platform::Display {
+class TerminalDisplay : public live::LiveDisplay {
  public:
   // Pictures are due no closer together than this, or every second frame.
   static constexpr std::int64_t kPresentIntervalNs = 1'000'000'000 / 35;
@@ -71,10 +70,6 @@ class TerminalDisplay : public platform::Display {
   // What was chosen (after `SetMode13h`).
   Graphics graphics() const { return graphics_; }
 
-  // The keys typed in the terminal, for the show to read.
-  keyboard::PcKeyboard& keyboard() { return keyboard_; }
-  const frame_stats::FrameStats& stats() const { return stats_; }
-
  protected:
   // Enters graphics; throws `ShowHalted` when the terminal refuses.
   void OnEnterGraphics() override;
@@ -89,13 +84,9 @@ class TerminalDisplay : public platform::Display {
   void PresentPixels();
 
   TerminalSession& session_;
-  platform::Clock& clock_;
-  platform::FramePacer pacer_;
   std::unique_ptr<PictureRenderer> renderer_;
   ColourDepth depth_;
   KeyDecoder decoder_;
-  keyboard::PcKeyboard keyboard_;
-  frame_stats::FrameStats stats_;
 
   Graphics wanted_ = Graphics::kSymbols;
   Graphics graphics_ = Graphics::kSymbols;
