@@ -85,11 +85,12 @@ web-test:
 deb:
 	@WERROR=$(WERROR) tools/make-deb.sh
 
-# Builds the package, lintians, installs, plays and removes it. Skips (and
+# Builds the package, lintians, installs, plays and removes it, the test run
+# from a private copy of the checkout (as from a clone under /root). Skips (and
 # succeeds) where packages can't be installed (not root); fails on a failed
 # check.
 deb-test:
-	@WERROR=$(WERROR) tools/deb-test.sh || [ $$? -eq 77 ]
+	@WERROR=$(WERROR) tools/deb-test-private.sh || [ $$? -eq 77 ]
 
 fuzz:
 	@tools/ensure-deps.sh fuzz

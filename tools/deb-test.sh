@@ -7,7 +7,15 @@
 # Leave run, and a Courier run whose file must equal the golden one), then
 # removes the package and checks that none of its files is left.
 #
-#   tools/deb-test.sh
+#   tools/deb-test.sh [PACKAGE.deb]
+#
+# With a package, that package is tested instead of one built here.
+#
+# Every step that runs as another user (lintian as nobody, apt's _apt reading
+# the local package) starts in the test's own work folder, which every user
+# may enter, and reads only files copied there: the test runs the same from a
+# checkout under /root, in a folder only its owner may enter, or under a path
+# with blanks in it.
 #
 # Exits 77 (skipped) where packages can't be installed (not root, no apt-get)
 # or a moonform package is already installed here (it is left alone); any
@@ -32,16 +40,37 @@ if dpkg-query -W -f='${Status}' moonform 2>/dev/null | grep -q "ok installed"; t
 fi
 tools/ensure-deps.sh deb-test
 
-deb=$(tools/make-deb.sh | tail -n 1)
-[[ -f "$deb" ]] || fail "make-deb printed '$deb', which is no file"
+if [[ $# -ge 1 ]]; then
+  deb=$1
+  [[ -f "$deb" ]] || fail "$deb is no file"
+else
+  deb=$(tools/make-deb.sh | tail -n 1)
+  [[ -f "$deb" ]] || fail "make-deb printed '$deb', which is no file"
+fi
 version=$(dpkg-deb -f "$deb" Version)
 arch=$(dpkg --print-architecture)
 [[ $(basename "$deb") == "moonform_${version}_${arch}.deb" ]] || fail "$deb is misnamed"
 echo "package: $deb"
 
-# A work folder the unprivileged users below can read: lintian runs as nobody
-# (it warns against root), and apt fetches local packages as _apt.
-work=$(mktemp -d "${TMPDIR:-/tmp}/moonform-deb.XXXXXX")
+# Whether every user may enter FOLDER: it and each folder above it can be
+# searched by others.
+enterable_by_all() {
+  local folder
+  folder=$(realpath "$1") || return 1
+  while :; do
+    [[ $(( 0$(stat -c %a "$folder") & 01 )) -ne 0 ]] || return 1
+    [[ $folder == / ]] && return 0
+    folder=$(dirname "$folder")
+  done
+}
+
+# A work folder the unprivileged users below can enter and read: lintian runs
+# as nobody (it warns against root), and apt fetches local packages as _apt.
+# A TMPDIR that only its owner may enter is passed over for /tmp.
+parent=${TMPDIR:-/tmp}
+enterable_by_all "$parent" || parent=/tmp
+enterable_by_all "$parent" || fail "no temporary folder that every user may enter (tried ${TMPDIR:-/tmp} and /tmp)"
+work=$(mktemp -d "$parent/moonform-deb.XXXXXX")
 chmod 755 "$work"
 installed=0
 cleanup() {
@@ -59,13 +88,21 @@ chmod 644 "$pkg"
 
 # lintian: no error and no warning left (what stays is overridden in the
 # package, each override with its reason); infos and pedantic notes shown.
+# Its exit code tells the two failures apart: 1 is what it found in the
+# package, anything else is lintian failing to run.
 lint=(lintian --info --pedantic --fail-on "error,warning" "$pkg")
 if command -v runuser >/dev/null; then
   lint=(runuser -u nobody -- env HOME="$work" "${lint[@]}")
 fi
 echo "lintian:"
-"${lint[@]}" || fail "lintian found errors or warnings"
-echo "lintian: no errors, no warnings"
+lint_code=0
+(cd "$work" && "${lint[@]}") >"$work/lintian.log" 2>&1 || lint_code=$?
+cat "$work/lintian.log"
+case $lint_code in
+  0) echo "lintian: no errors, no warnings" ;;
+  1) fail "lintian found errors or warnings" ;;
+  *) fail "lintian could not check the package (exit code $lint_code): $(tail -n 5 "$work/lintian.log")" ;;
+esac
 
 # The package's files, to look for after the removal.
 dpkg-deb --fsys-tarfile "$pkg" | tar -t | sed 's|^\./|/|; s|/$||' | grep -v '^/\?$' |
@@ -73,7 +110,7 @@ dpkg-deb --fsys-tarfile "$pkg" | tar -t | sed 's|^\./|/|; s|/$||' | grep -v '^/\
 
 export DEBIAN_FRONTEND=noninteractive
 installed=1
-apt-get install -y -qq --no-install-recommends "$pkg" >"$work/apt.log" 2>&1 ||
+(cd "$work" && apt-get install -y -qq --no-install-recommends "$pkg") >"$work/apt.log" 2>&1 ||
   fail "apt-get install failed: $(cat "$work/apt.log")"
 [[ $(dpkg-query -W -f='${Version}' moonform) == "$version" ]] || fail "version $version not installed"
 
@@ -137,7 +174,7 @@ menu_entry_run() {
     DISPLAY=":$display" HOME="$home" $command </dev/null >"$work/menu.out" 2>"$work/menu.err") &
   menu_pid=$!
   for ((i = 0; i < 150; ++i)); do
-    id=$(DISPLAY=":$display" xdotool search --onlyvisible --name '^moonform$' 2>/dev/null | head -n 1) || true
+    id=$(DISPLAY=":$display" xdotool search --onlyvisible --name '^moonform( - |$)' 2>/dev/null | head -n 1) || true
     [[ -z $id ]] || break
     kill -0 "$menu_pid" 2>/dev/null || break
     sleep 0.1
@@ -147,7 +184,7 @@ menu_entry_run() {
   for ((i = 0; i < 60; ++i)); do
     kill -0 "$menu_pid" 2>/dev/null || break
     sleep 1
-    DISPLAY=":$display" xdotool search --onlyvisible --name '^moonform$' key space 2>/dev/null || true
+    DISPLAY=":$display" xdotool search --onlyvisible --name '^moonform( - |$)' key space 2>/dev/null || true
   done
   code=0
   wait "$menu_pid" || code=$?

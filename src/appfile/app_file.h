@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
+#include "form/form.h"
 #include "platform/file_system.h"
 #include "questionnaire/answers.h"
 
@@ -25,28 +25,18 @@ std::string ToFileText(std::string_view utf8);
 // `AppName`: the file's base name, from the first 8 characters of the handle
 // (answer slot 1, always 40 characters, so the name always has 8). Blanks,
 // slash, backslash, colon and the control characters 0..31 become
-// underscores, so the name stays a plain name in the current directory;
-// everything else, letters in their typed case, is kept. Bytes are code page
-// 437.
+// underscores, so the name stays a plain name in the current directory, and
+// so does a full stop in the first place, so the name is never a hidden
+// file's; everything else, letters in their typed case, is kept. Bytes are
+// code page 437.
 std::string FormAppName(std::string_view handle);
 
-// One label line of a role's section and the answer slot written under it.
-struct LabelLine {
-  std::string_view label;  // UTF-8 source text
-  std::uint8_t slot;       // 3..9
-};
-
-// A role's part of the file: its header line, an empty line, then each label
-// line followed by the answer of its slot.
-struct RoleSection {
-  std::string_view header;  // UTF-8 source text
-  std::span<const LabelLine> lines;
-};
-
-const RoleSection& RoleSectionOf(Role role);
-
-// Banner line n, 1..11, as the file's 58 bytes.
-std::string AppBannerLine(int n);
+// An answer as the file carries it: every control character (0..31) and DEL
+// (127) as an underscore, as the name's rule has it, so that reading the file
+// on a terminal or a board that shows ANSI never acts on what an applicant
+// typed (a title, a cleared screen); everything else as stored, the length
+// unchanged. The screen shows the answer as typed.
+std::string AnswerInFile(std::string_view answer);
 
 // Where a failed I/O check reports the failure: a segment and an offset, as
 // the run-time error report prints them. Each check (the create, every line
@@ -58,9 +48,10 @@ struct CheckLocation {
   friend bool operator==(const CheckLocation&, const CheckLocation&) = default;
 };
 CheckLocation CreateCheck();
-// Line `line` (1..33) of the file as the role writes it; lines 1..17 are the
-// same for every role.
-CheckLocation LineCheck(Role role, int line);
+// Line `line` of the file as the role writes it; the first `open_lines` (the
+// banner and the common block, 17 in the built-in form) are the same for
+// every role.
+CheckLocation LineCheck(Role role, int line, int open_lines = 17);
 CheckLocation CloseCheck(Role role);
 
 // "Runtime error NNN at SSSS:OOOO.": the error number in three decimal
@@ -74,14 +65,16 @@ std::string RuntimeErrorReport(int error, CheckLocation where);
 // there (the file system has then abandoned the unfinished file).
 //
 // The questionnaire calls `OpenAppFile`, `WriteRoleSection` and
-// `CloseAppFile`, in that order, once per run. The file system and the answer
-// table belong to the show and outlive this object.
+// `CloseAppFile`, in that order, once per run. The file system, the answer
+// table and the form belong to the show and outlive this object.
 class AppFile {
  public:
-  AppFile(platform::FileSystem& files, const Answers& answers) : files_(files), answers_(answers) {}
+  AppFile(platform::FileSystem& files, const Answers& answers, const Form& form = BuiltinForm())
+      : files_(files), answers_(answers), form_(form) {}
 
-  // Forms `AppName`, creates `AppName`.APP and writes lines 1..17: the banner,
-  // an empty line, the handle and the affiliations under their labels, an
+  // Forms `AppName`, creates `AppName` and the form's extension (.APP) and
+  // writes the lines before the role's part: the banner, an empty line, each
+  // common question's label and answer (the handle and the affiliations), an
   // empty line.
   void OpenAppFile();
   // Writes the role's header, an empty line and its label and answer lines.
@@ -99,6 +92,7 @@ class AppFile {
 
   platform::FileSystem& files_;
   const Answers& answers_;
+  const Form& form_;
   Role role_ = Role::kCoder;
   int line_ = 0;  // lines written so far
 };

@@ -42,7 +42,7 @@ void Logo::DrawLogo() {
     for (int column = 0; column < kLogoWidth; ++column) {
       vga_.PutPixel(static_cast<std::int16_t>(LogoX + column),
                     static_cast<std::int16_t>(LogoY + row),
-                    kLogoPixels[static_cast<std::size_t>(row * kLogoWidth + column)]);
+                    pixels_[static_cast<std::size_t>(row * kLogoWidth + column)]);
     }
   }
 }

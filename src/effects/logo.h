@@ -9,7 +9,8 @@
 
 namespace moonform {
 
-// The group's emblem: the 144 x 47 bitmap `kLogoPixels`, shown at the top of
+// The group's emblem: a 144 x 47 bitmap (`kLogoPixels` in the built-in form),
+// shown at the top of
 // the screen from start-up on, and its exit animation, which drops it to the
 // bottom of the screen and bounces it three times.
 //
@@ -18,8 +19,12 @@ namespace moonform {
 // show on its black pixels until the next `DrawLogo`.
 class Logo {
  public:
-  // Both must outlive the logo; the show owns all three.
-  Logo(Vga& vga, Starfield& starfield) : vga_(vga), starfield_(starfield) {}
+  using Pixels = std::array<std::uint8_t, kLogoWidth * kLogoHeight>;
+
+  // All three must outlive the logo; the show owns them. `pixels` is the
+  // bitmap, the form's logo.
+  Logo(Vga& vga, Starfield& starfield, const Pixels& pixels = kLogoPixels)
+      : vga_(vga), starfield_(starfield), pixels_(pixels) {}
 
   // The logo's left column (it spans LogoX .. LogoX + 143) and top row. At
   // rest the logo covers columns 95..238 and rows 10..56.
@@ -43,6 +48,7 @@ class Logo {
  private:
   Vga& vga_;
   Starfield& starfield_;
+  const Pixels& pixels_;
 };
 
 }  // namespace moonform

@@ -11,15 +11,6 @@ constexpr std::uint8_t kLightGray = 7;
 constexpr std::uint8_t kDarkGray = 8;
 constexpr std::uint8_t kBlank = ' ';
 
-// The messages, code page 437 ("\xAB" is the one-half sign).
-constexpr std::string_view kSavedAs = "So...your applycation is save as ";
-constexpr std::string_view kUploadIt = ".APP ! Upload it in our";
-constexpr std::string_view kCallBack = "WHQ and call back in ca. 48 houerz!";
-constexpr std::string_view kCredit =
-    "This Application Generator is code in only 7\xAB"
-    " houerz by K-Lumen while";
-constexpr std::string_view kSick = "I was sick!";
-
 // A text's characters counted from 1, as the colour rules count them.
 class Text {
  public:
@@ -101,26 +92,38 @@ void ShowCursor(platform::TextConsole& console) {
   console.SetCursorShape(0x05, 0x06);
 }
 
+std::string FillIn(std::string_view text, std::string_view file_name) {
+  constexpr std::string_view kFile = "{file}";
+  std::string out;
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (text.substr(pos, kFile.size()) == kFile) {
+      out += file_name;
+      pos += kFile.size();
+    } else {
+      out += text[pos++];
+    }
+  }
+  return out;
+}
+
 void ClosingScreen(Vga& vga, platform::TextConsole& console, bool app_written,
-                   std::string_view app_name) {
+                   std::string_view app_name, const Form& form) {
   vga.RestoreTextMode(console);
   HideCursor(console);
   console.SetColour(kLightGray);
   console.EndLine();  // the top row stays empty
   if (app_written) {
-    std::string saved(kSavedAs);
-    saved += app_name;
-    saved += kUploadIt;
-    SpinWrite(console, saved, 0, 1);
-    console.EndLine();
-    SpinWrite(console, kCallBack, 0, 1);
-    console.EndLine();
-    console.EndLine();  // an empty row before the credit
+    const std::string file_name = std::string(app_name) + form.extension;
+    for (const ClosingLine& line : form.after_application) {
+      SpinWrite(console, FillIn(line.text, file_name), line.colour, 1);
+      console.EndLine();
+    }
+    console.EndLine();  // an empty row before the rest
   }
-  SpinWrite(console, kCredit, 4, 1);
-  console.EndLine();
-  SpinWrite(console, kSick, 4, 1);
-  console.EndLine();
+  for (const ClosingLine& line : form.always) {
+    SpinWrite(console, line.text, line.colour, 1);
+    console.EndLine();
+  }
   ShowCursor(console);
 }
 

@@ -4,8 +4,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "form/form.h"
 #include "gfx/vga.h"
 #include "platform/text_console.h"
 
@@ -50,15 +52,19 @@ void SpinWrite(platform::TextConsole& console, std::string_view text, std::int16
 void HideCursor(platform::TextConsole& console);
 void ShowCursor(platform::TextConsole& console);
 
+// `text` with every "{file}" replaced by `file_name`.
+std::string FillIn(std::string_view text, std::string_view file_name);
+
 // The last act of a show, after the fade to black: ends graphics and returns
-// to text mode through `vga`, then types the closing messages on `console`,
-// which must be the console `vga` restores. When `app_written` (the show's
-// `AppWritten`), two lines name the application file, `app_name` (its
-// `AppName`, code page 437, without blanks) followed by ".APP", and say what
-// to do with it; the two credit lines follow in every case. Reads no keys.
-// Returns once the cursor is visible again; the caller then ends the program
-// with exit code 0.
+// to text mode through `vga`, then types the form's closing messages on
+// `console`, which must be the console `vga` restores. When `app_written`
+// (the show's `AppWritten`), the form's lines for an application come first,
+// "{file}" in them standing for `app_name` (its `AppName`, code page 437,
+// without blanks) followed by the form's extension (".APP"), then an empty
+// row; the lines shown always follow in every case. Reads no keys. Returns
+// once the cursor is visible again; the caller then ends the program with
+// exit code 0.
 void ClosingScreen(Vga& vga, platform::TextConsole& console, bool app_written,
-                   std::string_view app_name);
+                   std::string_view app_name, const Form& form = BuiltinForm());
 
 }  // namespace moonform

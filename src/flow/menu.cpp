@@ -19,16 +19,6 @@ constinit const RoleMenu::Sprite RoleMenu::Arrow{{
     {{  0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,  52,  78,  78,   0,   0,   0}},  // row 8
 }};
 
-// The glyphs' columns are set by hand, not by a fixed advance: these are the
-// positions that centre each word between the arrows.
-constinit const std::array<RoleMenu::Word, 5> RoleMenu::Words{{
-    {"coder",   100, {140, 148, 156, 164, 172}},            // line 1, Coder
-    {"courier", 110, {134, 142, 151, 158, 166, 170, 178}},  // line 2, Courier
-    {"writer",  120, {138, 147, 155, 159, 167, 175}},       // line 3, Writer
-    {"distro",  130, {138, 146, 150, 159, 167, 175}},       // line 4, Distro
-    {"leave",   140, {141, 149, 158, 166, 173}},            // line 5, Leave
-}};
-// clang-format on
 
 void RoleMenu::Arrows(std::int16_t top, bool paint) {
   for (int r = 0; r < kArrowHeight; ++r) {
@@ -46,15 +36,27 @@ void RoleMenu::Arrows(std::int16_t top, bool paint) {
 }
 
 void RoleMenu::DrawMenu(std::uint8_t MenuChoice) {
-  for (const Word& word : Words)
-    for (std::size_t i = 0; i < word.text.size(); ++i)
-      font_.DrawSmall(static_cast<std::uint8_t>(word.text[i]), word.x[i], word.y, 255);
+  const int lines = form_.MenuLines();
+  for (int line = 1; line <= lines; ++line) {
+    const MenuWord& word = form_.MenuLine(line);
+    std::size_t k = 0;
+    for (char ch : word.text) {
+      if (ch == ' ') continue;
+      font_.DrawSmall(static_cast<std::uint8_t>(ch), word.x[k++], word.y, 255);
+    }
+  }
 
-  const auto SelY = static_cast<std::int16_t>(90 + 10 * MenuChoice);
+  const std::int16_t SelY = form_.MenuLine(MenuChoice).y;
   // A key moves the selection by one line at most, so the old arrows can only
-  // be one line up or down; arrows of neighbouring lines never overlap.
-  Arrows(static_cast<std::int16_t>(SelY - 10), false);
-  Arrows(static_cast<std::int16_t>(SelY + 10), false);
+  // be one line up or down; the lines are at least as far apart as the arrows
+  // are high, so arrows of neighbouring lines never overlap. Beyond the first
+  // and the last line the erase falls where a line would be, 10 rows on.
+  const auto above = static_cast<std::int16_t>(MenuChoice > 1 ? form_.MenuLine(MenuChoice - 1).y
+                                                              : SelY - 10);
+  const auto below = static_cast<std::int16_t>(
+      MenuChoice < lines ? form_.MenuLine(MenuChoice + 1).y : SelY + 10);
+  Arrows(above, false);
+  Arrows(below, false);
   Arrows(SelY, true);
 }
 

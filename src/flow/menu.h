@@ -3,15 +3,15 @@
 
 #include <array>
 #include <cstdint>
-#include <string_view>
 
+#include "form/form.h"
 #include "gfx/font.h"
 #include "gfx/vga.h"
 
 namespace moonform {
 
-// The role menu below the logo: the five role words in the small set, one per
-// line, and a pair of shaded arrows, one on each side, pointing at the
+// The role menu below the logo: the form's role words and its leave line in
+// the small set, one per line, and a pair of shaded arrows, one on each side, pointing at the
 // selected line. The show calls `DrawMenu` once at start-up and again for
 // every key character its menu loop reads other than a blank.
 class RoleMenu {
@@ -23,21 +23,14 @@ class RoleMenu {
   using Sprite = std::array<std::array<std::uint8_t, kArrowWidth>, kArrowHeight>;
   static const Sprite Arrow;
 
-  // One menu line: its word, the row of its glyphs' origins and each glyph's
-  // column.
-  struct Word {
-    std::string_view text;
-    std::int16_t y;
-    std::array<std::int16_t, 7> x;
-  };
-  static const std::array<Word, 5> Words;
+  // The form's menu lines (its roles, then leave) must outlive the menu.
+  RoleMenu(Vga& vga, const Font& font, const Form& form = BuiltinForm())
+      : vga_(vga), font_(font), form_(form) {}
 
-  RoleMenu(Vga& vga, const Font& font) : vga_(vga), font_(font) {}
-
-  // Draws the whole menu for line `MenuChoice` (1..5): the five words in
-  // white, then the arrows of the neighbouring lines erased and this line's
-  // arrows painted box and all. Each call repaints the same words, so a
-  // redraw without a move changes nothing visible.
+  // Draws the whole menu for line `MenuChoice` (1 to the form's last line):
+  // every word in white, then the arrows of the neighbouring lines erased and
+  // this line's arrows painted box and all. Each call repaints the same
+  // words, so a redraw without a move changes nothing visible.
   void DrawMenu(std::uint8_t MenuChoice);
 
  private:
@@ -49,6 +42,7 @@ class RoleMenu {
 
   Vga& vga_;
   const Font& font_;
+  const Form& form_;
 };
 
 }  // namespace moonform

@@ -6,33 +6,38 @@
 
 namespace moonform {
 
+std::uint32_t SeedOf(const std::optional<std::uint32_t>& seed, platform::Clock& clock) {
+  return seed ? *seed : clock.TimeOfDay();
+}
+
 Show::Show(const Platform& p, ShowOptions options)
     : keyboard_(p.keyboard),
       console_(p.console),
       clock_(p.clock),
+      form_(options.form != nullptr ? *options.form : BuiltinForm()),
       vga_(p.display),
       starfield_(vga_, random_),
-      logo_(vga_, starfield_),
-      font_(vga_),
-      menu_(vga_, font_),
+      logo_(vga_, starfield_, form_.logo),
+      font_(vga_, form_.glyphs),
+      menu_(vga_, font_, form_),
       prompter_(vga_, font_, pen_),
       entry_(vga_, font_, starfield_, keyboard_, pen_, answers_),
-      app_file_(p.files, answers_),
-      questionnaires_(prompter_, entry_, app_file_),
+      app_file_(p.files, answers_, form_),
+      questionnaires_(prompter_, entry_, app_file_, form_),
       options_(options) {}
 
 int Show::Run() {
   StartUp();
   MenuLoop();
   ExitSequence();
-  ClosingScreen(vga_, console_, AppWritten, AppName);
+  ClosingScreen(vga_, console_, AppWritten, AppName, form_);
   return 0;
 }
 
 void Show::StartUp() {
   // The console services are the front-end's and already running; Ctrl-C and
   // Ctrl-Break reach the show as the character 3 in every front-end.
-  random_.Seed(options_.seed ? *options_.seed : clock_.TimeOfDay());
+  random_.Seed(SeedOf(options_.seed, clock_));
   for (int n = 1; n <= Starfield::kStarCount; ++n) starfield_.SpawnStar(n);
 
   starfield_.motion.RotateX = false;
@@ -54,7 +59,7 @@ void Show::StartUp() {
   logo_.LogoY = 10;
   logo_.DrawLogo();
 
-  MenuChoice = kCoder;
+  MenuChoice = 1;
   menu_.DrawMenu(MenuChoice);
 }
 
@@ -73,7 +78,7 @@ void Show::MenuPass() {
   std::uint8_t LastKey = kNoKey;
   if (keyboard_.KeyPressed()) LastKey = keyboard_.ReadKey();
   if (LastKey == pc::scan::kUp && MenuChoice >= 2) --MenuChoice;
-  if (LastKey == pc::scan::kDown && MenuChoice <= 4) ++MenuChoice;
+  if (LastKey == pc::scan::kDown && MenuChoice < form_.MenuLines()) ++MenuChoice;
   // Every key but a blank redraws, the moves above already shown.
   if (LastKey != kNoKey) menu_.DrawMenu(MenuChoice);
   if (LastKey == pc::ch::kEnter) {
@@ -90,9 +95,9 @@ static_assert(static_cast<int>(Role::kCoder) == kCoder &&
               static_cast<int>(Role::kDistro) == kDistro);
 
 void Show::CarryOut(std::uint8_t line) {
-  // Lines 1..4 are the roles, numbered as `Role`; Leave runs no
-  // questionnaire and writes nothing.
-  if (line >= kCoder && line <= kDistro) {
+  // The lines before the last are the roles, numbered as `Role`; the last,
+  // leave, runs no questionnaire and writes nothing.
+  if (line >= 1 && line < form_.MenuLines()) {
     questionnaires_.Ask(static_cast<Role>(line));
     AppName = app_file_.AppName;
     AppWritten = true;

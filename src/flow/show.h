@@ -9,6 +9,7 @@
 #include "effects/logo.h"
 #include "effects/starfield.h"
 #include "flow/menu.h"
+#include "form/form.h"
 #include "gfx/font.h"
 #include "gfx/vga.h"
 #include "platform/clock.h"
@@ -37,9 +38,17 @@ struct Platform {
 struct ShowOptions {
   // Fixes the random seed; without it the time of day seeds the stars.
   std::optional<std::uint32_t> seed;
+  // The form the show plays, which must outlive it; the built-in form when
+  // none is given.
+  const Form* form = nullptr;
 };
 
-// The menu lines, as `MenuChoice` numbers them.
+// The seed a show with `seed` runs with: that one, or the time of day. A
+// front-end that must know it before the show (a recorded key script holds
+// it) asks here.
+std::uint32_t SeedOf(const std::optional<std::uint32_t>& seed, platform::Clock& clock);
+
+// The built-in form's menu lines, as `MenuChoice` numbers them.
 enum MenuLine : std::uint8_t { kCoder = 1, kCourier = 2, kWriter = 3, kDistro = 4, kLeave = 5 };
 
 // One run of the show: it owns every variable that lives for the run, so any
@@ -72,6 +81,7 @@ class Show {
   const Starfield& starfield() const { return starfield_; }
   const Logo& logo() const { return logo_; }
   const Answers& answers() const { return answers_; }
+  const Form& form() const { return form_; }
 
  private:
   void CarryOut(std::uint8_t line);
@@ -79,6 +89,7 @@ class Show {
   platform::Keyboard& keyboard_;
   platform::TextConsole& console_;
   platform::Clock& clock_;
+  const Form& form_;
 
   platform::Random random_;
   Vga vga_;

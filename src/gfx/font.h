@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "form/form.h"
 #include "gfx/vga.h"
 
 namespace moonform {
@@ -58,7 +59,7 @@ extern const std::array<Glyph, 25> SmallSet;
 // erased first, nothing is clipped and no pen moves.
 class Font {
  public:
-  explicit Font(Vga& vga) : vga_(vga) {}
+  explicit Font(Vga& vga, GlyphSets sets = GlyphSets::kOriginal) : vga_(vga), sets_(sets) {}
 
   // Draws the capital-set glyph of `ch` (A..Z, 1..9, 0, / ( ) ? ! . ,) with
   // its origin at (x, y); a..z draw the capitals. Other characters draw
@@ -74,6 +75,7 @@ class Font {
   void Draw(const Glyph& glyph, std::int16_t x, std::int16_t y, std::uint8_t colour) const;
 
   Vga& vga_;
+  GlyphSets sets_;
 };
 
 }  // namespace moonform

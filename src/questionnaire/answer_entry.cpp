@@ -3,15 +3,16 @@
 
 namespace moonform {
 
-void AnswerField::EnterAnswer() {
-  BeginEntry();
+void AnswerField::EnterAnswer(int max_length) {
+  BeginEntry(max_length);
   do {
     EntryPass();
   } while (EntryDone == 0);
 }
 
-void AnswerField::BeginEntry() {
+void AnswerField::BeginEntry(int max_length) {
   keyboard_.Expect(platform::KeyUse::kAnswer);
+  EntryMax = max_length;
   EntryDone = 0;
   EntryBuffer.fill(' ');
   EntryPos = 1;
@@ -36,7 +37,7 @@ void AnswerField::EntryPass() {
   if (LastKey == kEnter && EntryPos > 1) EntryDone = 1;
 
   const bool accepted =
-      LastKey != kBackspace && LastKey != kEnter && LastKey != kNoKey && EntryPos < kLength + 1;
+      LastKey != kBackspace && LastKey != kEnter && LastKey != kNoKey && EntryPos < EntryMax + 1;
   if (accepted) {
     // Stored as typed; only the echo is upper-cased, and a character without
     // a capital glyph still takes its slot and its cell.

@@ -43,9 +43,10 @@ class AnswerField {
         answers_(answers) {}
 
   // Runs the field from a blank state until Enter is accepted with at least
-  // one character typed. On return the answer stands in `EntryBuffer`, its
-  // glyphs stay on the screen, and the pen is on the last character's cell.
-  void EnterAnswer();
+  // one character typed; at most `max_length` (1..40) characters are taken.
+  // On return the answer stands in `EntryBuffer`, its glyphs stay on the
+  // screen, and the pen is on the last character's cell.
+  void EnterAnswer(int max_length = kLength);
 
   // Sets `Answers[n]` (n = 1..9) to the 40 bytes of `EntryBuffer`: the typed
   // text followed by blanks.
@@ -54,7 +55,7 @@ class AnswerField {
   // The two halves of `EnterAnswer`, for callers that step the field: the
   // blank start state, and one pass (starfield frame, at most one key, frame
   // boundary).
-  void BeginEntry();
+  void BeginEntry(int max_length = kLength);
   void EntryPass();
 
   // Slot k of the buffer, 1..40.
@@ -69,6 +70,8 @@ class AnswerField {
   std::uint8_t EntryDone = 0;
   // The key read in the current pass, or `kNoKey`.
   std::uint8_t LastKey = kNoKey;
+  // How many characters this field takes, 1..40.
+  int EntryMax = kLength;
 
  private:
   Vga& vga_;

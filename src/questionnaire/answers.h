@@ -8,16 +8,19 @@
 
 namespace moonform {
 
-// The four roles that write an application, numbered as their menu lines.
+// A role that writes an application, numbered as its menu line (1 to the
+// form's number of roles); the built-in form's four have names.
 enum class Role : std::uint8_t { kCoder = 1, kCourier = 2, kWriter = 3, kDistro = 4 };
 
-// The answer table: nine slots, numbered 1 to 9. Slot 1 is the `Handle`, slot
-// 2 the `Affiliations`, slots 3 to 9 the role's further answers. Each slot
-// holds code-page-437 bytes; every slot the answer field stores holds exactly
-// 40 of them, and a slot the chosen role never asks for stays empty.
+// The answer table: one slot per question, numbered from 1 in the order they
+// are asked, the form's common questions first. In the built-in form slot 1
+// is the `Handle`, slot 2 the `Affiliations`, slots 3 to 9 the role's further
+// answers. Each slot holds code-page-437 bytes; every slot the answer field
+// stores holds exactly 40 of them, and a slot the chosen role never asks for
+// stays empty.
 class Answers {
  public:
-  static constexpr int kSlots = 9;
+  static constexpr int kSlots = 20;
 
   // Slot `n`, 1..9.
   std::string& operator[](int n) { return slots_[static_cast<std::size_t>(n - 1)]; }

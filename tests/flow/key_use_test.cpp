@@ -32,7 +32,7 @@ std::vector<std::uint8_t> PickLine(int line) {
 
 ShowRun RoleRun(const char* name, int line, Role role) {
   ShowRun run{name, PickLine(line), {{KeyUse::kMenu, 0}}};
-  for (std::size_t q = 0; q < Questionnaires::StepsOf(role).size(); ++q) {
+  for (std::size_t q = 0; q < BuiltinForm().QuestionCount(static_cast<int>(role)); ++q) {
     run.expected.push_back({KeyUse::kAnswer, run.keys.size()});
     run.keys.insert(run.keys.end(), {'x', 13});
   }

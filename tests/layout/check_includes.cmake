@@ -15,7 +15,7 @@
 #   cmake -DSOURCE_DIR=src -P check_includes.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(engine platform gfx effects flow questionnaire appfile finale)
+set(engine platform gfx effects flow questionnaire appfile finale form)
 # What each top folder may include besides itself ("..." includes only).
 set(allowed_pc "")
 foreach(part IN LISTS engine)
@@ -29,9 +29,12 @@ set(allowed_png ${engine} pc)
 set(allowed_textmode ${engine} pc)
 set(allowed_scaler ${engine} pc)
 set(allowed_frame_stats "")
-set(allowed_capture keyscript textmode scaler ${engine} pc)
+set(allowed_icon pc)
+set(allowed_capture keyscript posix runner textmode scaler ${engine} pc)
 # The command line checks a recording's name without FFmpeg.
 set(allowed_cli runner ${engine} pc capture/video_kind.h)
+set(allowed_live keyboard frame_stats ${engine} pc)
+set(allowed_native cli capture posix runner ${engine} pc)
 set(frontends headless terminal window web)
 
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")

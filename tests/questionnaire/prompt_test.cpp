@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "form/builtin_form.h"
 #include "support/fakes.h"
 #include "support/picture.h"
 

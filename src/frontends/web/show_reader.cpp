@@ -1,25 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "web/show_reader.h"
 
-#include "flow/menu.h"
 #include "pc/cp437.h"
 #include "pc/keys.h"
 #include "questionnaire/answer_entry.h"
-#include "questionnaire/prompt.h"
-#include "questionnaire/questionnaires.h"
 
 namespace moonform::web {
-
-namespace {
-
-constexpr int kMenuLines = static_cast<int>(RoleMenu::Words.size());
-constexpr int kLastRole = static_cast<int>(Role::kDistro);
-
-std::string MenuWord(int line) {
-  return std::string(RoleMenu::Words[static_cast<std::size_t>(line - 1)].text);
-}
-
-}  // namespace
 
 std::string ShowReader::Spoken(std::uint8_t ch) {
   switch (ch) {
@@ -45,18 +31,15 @@ void ShowReader::Expect(platform::KeyUse use) {
       choice_ = 1;
       role_ = 0;
       question_ = 0;
-      narration_.Say(MenuWord(choice_));
+      narration_.Say(form_.MenuLine(choice_).text);
       break;
     case platform::KeyUse::kAnswer: {
       answered_ = false;
       answer_.clear();
       narration_.Answer("");
-      if (role_ >= 1 && role_ <= kLastRole) {
-        const auto steps = Questionnaires::StepsOf(static_cast<Role>(role_));
-        if (question_ < static_cast<int>(steps.size())) {
-          const std::uint8_t phrase = steps[static_cast<std::size_t>(question_)].phrase;
-          narration_.Say(std::string(Phrases[static_cast<std::size_t>(phrase - 1)].Text));
-        }
+      if (role_ >= 1 && role_ < form_.MenuLines()) {
+        const FormQuestion* question = Question(question_);
+        if (question != nullptr) narration_.Say(question->prompt.text);
       }
       ++question_;
       break;
@@ -64,6 +47,14 @@ void ShowReader::Expect(platform::KeyUse use) {
     case platform::KeyUse::kNone:
       break;
   }
+}
+
+const FormQuestion* ShowReader::Question(int n) const {
+  if (role_ < 1 || role_ >= form_.MenuLines() || n < 0) return nullptr;
+  const auto k = static_cast<std::size_t>(n);
+  if (k < form_.common.size()) return &form_.common[k];
+  const auto& own = form_.RoleAt(role_).questions;
+  return k - form_.common.size() < own.size() ? &own[k - form_.common.size()] : nullptr;
 }
 
 void ShowReader::Read(std::uint8_t ch) {
@@ -76,8 +67,8 @@ void ShowReader::ReadMenu(std::uint8_t ch) {
   // halves, and the letters that share their codes, move the selection.
   const int before = choice_;
   if (ch == pc::scan::kUp && choice_ >= 2) --choice_;
-  if (ch == pc::scan::kDown && choice_ <= kMenuLines - 1) ++choice_;
-  if (choice_ != before) narration_.Say(MenuWord(choice_));
+  if (ch == pc::scan::kDown && choice_ < form_.MenuLines()) ++choice_;
+  if (choice_ != before) narration_.Say(form_.MenuLine(choice_).text);
   if (ch == pc::ch::kEnter) {
     role_ = choice_;
     use_ = platform::KeyUse::kNone;
@@ -98,9 +89,9 @@ void ShowReader::ReadAnswer(std::uint8_t ch) {
     answered_ = length > 0;
     return;
   }
-  if (ch == AnswerField::kNoKey || length >= static_cast<std::size_t>(AnswerField::kLength)) {
-    return;
-  }
+  const FormQuestion* question = Question(question_ - 1);
+  const int max_length = question != nullptr ? question->max_length : AnswerField::kLength;
+  if (ch == AnswerField::kNoKey || length >= static_cast<std::size_t>(max_length)) return;
   answer_.push_back(static_cast<char>(ch));
   narration_.Answer(pc::Cp437ToUtf8(answer_));
   narration_.Say(Spoken(ch));

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "form/form.h"
 #include "platform/keyboard.h"
 
 namespace moonform::web {
@@ -31,14 +32,16 @@ class ShowNarration {
 // character typed or taken back, all without looking at the picture.
 class ShowReader {
  public:
-  explicit ShowReader(ShowNarration& narration) : narration_(narration) {}
+  // The form is the one the show plays; it must outlive the reader.
+  explicit ShowReader(ShowNarration& narration, const Form& form = BuiltinForm())
+      : narration_(narration), form_(form) {}
 
   // The show starts reading keys for `use`.
   void Expect(platform::KeyUse use);
   // The show has read `ch`.
   void Read(std::uint8_t ch);
 
-  // The menu line selected (1..5), and the role taken (0 until Enter).
+  // The menu line selected (1 to the form's last line), and the role taken (0 until Enter).
   int menu_choice() const { return choice_; }
   int role() const { return role_; }
   // The answer field's contents, code page 437.
@@ -49,11 +52,14 @@ class ShowReader {
   static std::string Spoken(std::uint8_t ch);
 
  private:
+  // Question n (0-based, the common ones first) of the role taken, or none.
+  const FormQuestion* Question(int n) const;
   void ReadMenu(std::uint8_t ch);
   void ReadAnswer(std::uint8_t ch);
   void SayAnswer();
 
   ShowNarration& narration_;
+  const Form& form_;
   platform::KeyUse use_ = platform::KeyUse::kNone;
   int choice_ = 1;
   int role_ = 0;

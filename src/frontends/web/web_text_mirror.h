@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/text_screen.h"
+#include "web/text_screen_changes.h"
 
 namespace moonform::web {
 
@@ -33,7 +34,7 @@ class WebTextMirror final {
   void SendPictures();
 
   platform::TextScreen& screen_;
-  platform::TextScreenChanges changes_;
+  TextScreenChanges changes_;
   std::vector<std::uint8_t> indices_;
   std::vector<std::uint8_t> shown_;   // RGBA, the cursor's blink shown
   std::vector<std::uint8_t> hidden_;  // RGBA, the cursor's blink off

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "flow/menu.h"
+#include "form/builtin_form.h"
 #include "gfx/font.h"
 #include "gfx/vga.h"
 #include "questionnaire/pen.h"
@@ -76,7 +77,8 @@ TEST_P(Legibility, TheMenuWordsReadOneALine) {
     g.Resize(cols, rows);
     SymbolRenderer(GetParam()).Render(rig.display.frame(), rig.display.palette(), g);
     std::vector<std::string> want;
-    for (const RoleMenu::Word& w : RoleMenu::Words) want.emplace_back(w.text);
+    for (int line = 1; line <= BuiltinForm().MenuLines(); ++line)
+      want.emplace_back(BuiltinForm().MenuLine(line).text);
     EXPECT_EQ(TextRows(g), want) << cols << "x" << rows;
   }
 }

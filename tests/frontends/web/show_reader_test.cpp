@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "flow/show.h"
+#include "form/form.h"
 #include "pc/cp437.h"
 #include "platform/clock.h"
-#include "questionnaire/prompt.h"
-#include "questionnaire/questionnaires.h"
 #include "support/fakes.h"
 
 namespace moonform::web {
@@ -131,20 +130,24 @@ TEST(ShowReaderTest, FollowsTheAnswerFieldsOfWholeShows) {
     std::string keys;
     for (int n = 0; n < c.downs; ++n) keys += std::string("\0P", 2);
     keys += '\r';
-    const auto steps = Questionnaires::StepsOf(static_cast<Role>(c.downs + 1));
-    for (std::size_t n = 0; n < steps.size(); ++n) {
+    const Form& form = BuiltinForm();
+    const int role = c.downs + 1;
+    const std::size_t count = form.QuestionCount(role);
+    for (std::size_t n = 0; n < count; ++n) {
       keys += (n < c.answers.size() ? c.answers[n] : std::string("z")) + "\r";
     }
     Played played;
     Play(Bytes(keys), played);
     EXPECT_EQ(played.role, c.downs + 1);
-    ASSERT_EQ(played.answers.size(), steps.size());
+    ASSERT_EQ(played.answers.size(), count);
     std::vector<std::string> questions;
-    for (std::size_t n = 0; n < steps.size(); ++n) {
-      std::string stored = played.stored[steps[n].slot];
+    for (std::size_t n = 0; n < count; ++n) {
+      std::string stored = played.stored[n + 1];
       EXPECT_EQ(played.answers[n] + std::string(40 - played.answers[n].size(), ' '), stored)
           << "question " << n + 1;
-      questions.emplace_back(Phrases[steps[n].phrase - 1].Text);
+      const std::size_t common = form.common.size();
+      questions.push_back(n < common ? form.common[n].prompt.text
+                                     : form.RoleAt(role).questions[n - common].prompt.text);
     }
     // The questions in order, among the other lines.
     std::size_t found = 0;
