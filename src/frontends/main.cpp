@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/command_line.h"
+#include "form_commands.h"
 #include "headless/headless_frontend.h"
 #include "posix/standard_streams.h"
 #include "runner/exit_codes.h"
@@ -73,5 +74,16 @@ int main(int argc, char** argv) {
     std::cerr << parsed.error << std::flush;
     return parsed.exit_code;
   }
-  return Dispatch(*parsed.options);
+  moonform::cli::CommandLine cmd = *parsed.options;
+  if (!cmd.check_form.empty()) return moonform::frontends::CheckForm(cmd.check_form);
+  if (!cmd.form_file.empty()) {
+    // Read once, before any picture, for whichever front-end runs.
+    cmd.form = moonform::frontends::LoadFormForShow(cmd.form_file);
+    if (!cmd.form) return moonform::runner::kExitBadForm;
+  }
+  if (!cmd.print_form.empty()) {
+    return moonform::frontends::PrintForm(cmd.print_form,
+                                          cmd.form ? *cmd.form : moonform::BuiltinForm());
+  }
+  return Dispatch(cmd);
 }

@@ -30,6 +30,8 @@ set(allowed_textmode ${engine} pc)
 set(allowed_scaler ${engine} pc)
 set(allowed_frame_stats "")
 set(allowed_icon pc)
+# Form files read their logo with the PNG reader alone.
+set(allowed_formfile ${engine} pc png/png_reader.h)
 set(allowed_capture keyscript textmode scaler ${engine} pc)
 # The command line checks a recording's name without FFmpeg.
 set(allowed_cli runner ${engine} pc capture/video_kind.h)

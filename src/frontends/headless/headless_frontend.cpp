@@ -157,7 +157,7 @@ int RunHeadless(const cli::CommandLine& cmd) {
   }
   const runner::RunOutcome outcome =
       runner::RunShow(Platform{display, keyboard, screen, clock, files},
-                      ShowOptions{cmd.seed ? cmd.seed : seed}, hooks);
+                      ShowOptions{cmd.seed ? cmd.seed : seed, cmd.form.get()}, hooks);
   if (capture) capture->Finish();
   int exit_code = outcome.exit_code;
   if (!outcome.halt) {

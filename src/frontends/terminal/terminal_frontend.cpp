@@ -72,7 +72,7 @@ int RunTerminal(const cli::CommandLine& cmd) {
                                   display, display.keyboard(), console);
   display.set_frame_hook([&capture] { capture.FrameBoundary(); });
   const int code = runner::RunShow(Platform{display, capture.keyboard(), console, clock, files},
-                                   ShowOptions{seed}, hooks)
+                                   ShowOptions{seed, cmd.form.get()}, hooks)
                        .exit_code;
   // Input typed ahead goes, the terminal's modes, cursor shape and colours
   // come back.

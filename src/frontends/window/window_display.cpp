@@ -100,7 +100,10 @@ bool StartVideo(bool allow_console, std::string* error) {
 }
 
 WindowDisplay::WindowDisplay(const WindowOptions& options, platform::Clock& clock)
-    : options_(options), clock_(clock), pacer_(clock, platform::kFramePeriodNs) {}
+    : options_(options),
+      clock_(clock),
+      pacer_(clock, platform::kFramePeriodNs),
+      title_(options.title) {}
 
 WindowDisplay::~WindowDisplay() {
   Close();
@@ -161,8 +164,8 @@ bool WindowDisplay::Create(std::string* error) {
 bool WindowDisplay::CreateWindow(int width, int height, std::string* error) {
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("moonform", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                             height, flags);
+  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             width, height, flags);
   if (!window_) {
     *error = std::string("cannot create the window: ") + SDL_GetError();
     return false;
@@ -503,7 +506,7 @@ void WindowDisplay::HandleKeyDown(const SDL_KeyboardEvent& event) {
     case WindowKey::Action::kRecordVideo:
       if (record_toggle_) {
         const std::string recording = record_toggle_();
-        title_ = recording.empty() ? "moonform" : recording;
+        title_ = recording.empty() ? options_.title : recording;
         if (title_note_.empty()) SetTitle(title_);
       }
       return;

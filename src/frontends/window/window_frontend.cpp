@@ -34,6 +34,7 @@ int RunWindow(const cli::CommandLine& cmd) {
     return runner::kExitUsage;
   }
   options.fullscreen = cmd.fullscreen;
+  if (cmd.form) options.title = cmd.form->title;
   options.aspect = cmd.aspect;
   std::string error;
   std::unique_ptr<WindowDisplay> display = WindowDisplay::Open(options, clock, &error);
@@ -68,8 +69,9 @@ int RunWindow(const cli::CommandLine& cmd) {
                ? std::string()
                : "moonform - recording " + std::filesystem::path(started).filename().string();
   });
-  const runner::RunOutcome outcome = runner::RunShow(
-      Platform{*display, capture.keyboard(), console, clock, files}, ShowOptions{seed}, hooks);
+  const runner::RunOutcome outcome =
+      runner::RunShow(Platform{*display, capture.keyboard(), console, clock, files},
+                      ShowOptions{seed, cmd.form.get()}, hooks);
   // The video and the key script are complete before the window waits.
   capture.Finish();
   // The screen stays until a key or the window's close, after the closing
