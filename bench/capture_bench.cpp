@@ -5,6 +5,7 @@
 // as a multiple of the show's real time (70.086 frames a second; goals 10x
 // for .avi, 2x for .mp4), and the video's bytes per second of show.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,8 +17,10 @@
 
 #include "capture/screen_recorder.h"
 #include "flow/show.h"
+#include "headless/picture_files.h"
 #include "platform/clock.h"
 #include "platform/text_screen.h"
+#include "png/png_writer.h"
 #include "support/fakes.h"
 
 namespace {
@@ -39,9 +42,10 @@ std::vector<std::uint8_t> DistroKeys() {
   return keys;
 }
 
-// One Distro run, recorded into `video` unless it is empty; the frames
-// recorded (graphics and text).
-std::int64_t DistroRun(const std::string& video) {
+// One Distro run, recorded into `video` unless it is empty, its graphics
+// frames written into `frames_dir` as `--frames` writes them unless that is
+// empty; the frames recorded (graphics and text).
+std::int64_t DistroRun(const std::string& video, const std::string& frames_dir = "") {
   testing::TestDisplay display;
   testing::ScriptedKeyboard keyboard(DistroKeys());
   platform::VirtualClock clock;
@@ -54,6 +58,12 @@ std::int64_t DistroRun(const std::string& video) {
     text_frames.emplace(console, *recorder);
     display.on_frame = [&](testing::TestDisplay& d) {
       recorder->AddGraphicsFrame(d.frame(), d.palette());
+    };
+  }
+  if (!frames_dir.empty()) {
+    display.on_frame = [&](testing::TestDisplay& d) {
+      std::string error;
+      headless::WriteFramePng(frames_dir, d.frames, d.frame(), d.palette(), &error);
     };
   }
   Show show(Platform{display, keyboard, console, clock, files}, ShowOptions{7});
@@ -101,6 +111,27 @@ void BM_DistroRunRecordedMp4(benchmark::State& state) {
 }
 BENCHMARK(BM_DistroRunRecordedMp4)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
+// A headless Distro run with `--frames`: every graphics frame a PNG file in
+// a directory, beside the same run without (BM_DistroRunUnrecorded, the
+// floor). Goal: at most 0.6 ms a frame in all.
+void BM_DistroRunFrames(benchmark::State& state) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("moonform-bench-frames-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::int64_t frames = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) frames += DistroRun("", dir.string());
+  const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+  state.counters["ms_per_frame"] = spent.count() / static_cast<double>(frames);
+  state.counters["goal_ms_per_frame"] = 0.6;
+  std::uintmax_t bytes = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) bytes += e.file_size();
+  state.counters["bytes_per_frame"] =
+      static_cast<double>(bytes) / (static_cast<double>(frames) / state.iterations());
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_DistroRunFrames)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
 // The menu as the window shows it: frames 30 to 170 of a run that waits
 // there (stars moving everywhere, the logo and the menu).
 struct MenuFrames {
@@ -138,7 +169,9 @@ void EncodeMenuFrames(benchmark::State& state, capture::VideoKind kind, const ch
                              ("moonform-bench-menu-" + std::to_string(::getpid()) + extension))
                                 .string();
   std::string error;
-  auto file = capture::VideoFile::Create(video, kind, &error);
+  const int fd = ::open(video.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  auto file = capture::VideoFile::Create(fd, kind, &error);
+  if (fd >= 0) ::close(fd);
   if (!file) {
     state.SkipWithError(error.c_str());
     return;
@@ -174,5 +207,24 @@ void BM_MenuFrameCopyFloor(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MenuFrameCopyFloor)->Unit(benchmark::kMillisecond);
+
+// A menu frame as an indexed PNG at each zlib level: the time and the bytes
+// that choose `--frames`' level.
+void BM_FramePng(benchmark::State& state) {
+  static const MenuFrames menu;
+  const int level = static_cast<int>(state.range(0));
+  std::size_t i = 0, bytes = 0;
+  platform::FrameBuffer frame{};
+  for (auto _ : state) {
+    const std::size_t n = i++ % menu.frames.size();
+    state.PauseTiming();
+    std::copy(menu.frames[n].begin(), menu.frames[n].end(), frame.begin());
+    state.ResumeTiming();
+    std::string reason;
+    bytes += png::EncodeScreenPng(frame, menu.palettes[n], &reason, level).size();
+  }
+  state.counters["bytes_per_frame"] = static_cast<double>(bytes) / static_cast<double>(i);
+}
+BENCHMARK(BM_FramePng)->Arg(1)->Arg(2)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace

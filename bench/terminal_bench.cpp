@@ -5,6 +5,7 @@
 // the terminal display presents them. Each picture is rendered and its changed
 // cells encoded into memory.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <memory>
 #include <string>
@@ -14,7 +15,6 @@
 #include "platform/clock.h"
 #include "support/fakes.h"
 #include "terminal/cell_grid.h"
-#include "terminal/chafa_picture.h"
 #include "terminal/picture.h"
 #include "terminal/pixel_picture.h"
 
@@ -138,9 +138,6 @@ void BM_HalfBlocks(benchmark::State& state) {
 void BM_Ascii(benchmark::State& state) {
   Present(state, std::make_unique<terminal::SymbolRenderer>(terminal::Symbols::kAscii));
 }
-void BM_Chafa(benchmark::State& state) {
-  Present(state, terminal::MakeChafaRenderer());
-}
 
 // The pixel protocols: every picture sent whole, at 8 x 16 pixels a cell.
 void PresentPixels(benchmark::State& state, std::unique_ptr<terminal::PixelEncoder> encoder) {
@@ -167,8 +164,41 @@ void PresentPixels(benchmark::State& state, std::unique_ptr<terminal::PixelEncod
 void BM_Kitty(benchmark::State& state) {
   PresentPixels(state, terminal::MakeKittyEncoder());
 }
+// The least any picture from the index buffer costs: each of its pixels
+// looked up once (the nearest screen pixel), in CPU milliseconds a picture,
+// measured over the same frames in the same run.
+double ScaleFloorMs(const Recording& rec, int w, int h) {
+  std::vector<std::uint8_t> scaled(static_cast<std::size_t>(w) * h);
+  std::vector<int> column(static_cast<std::size_t>(w));
+  for (int x = 0; x < w; ++x) column[static_cast<std::size_t>(x)] = (2 * x + 1) * 320 / (2 * w);
+  timespec t0{}, t1{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
+  constexpr int kRounds = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    for (const platform::FrameBuffer& f : rec.frames) {
+      std::uint8_t* o = scaled.data();
+      for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = f.data() + (2 * y + 1) * 200 / (2 * h) * 320;
+        for (int x = 0; x < w; ++x) *o++ = row[column[static_cast<std::size_t>(x)]];
+      }
+      benchmark::DoNotOptimize(scaled.data());
+    }
+  }
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
+  const double ns = (t1.tv_sec - t0.tv_sec) * 1e9 + static_cast<double>(t1.tv_nsec - t0.tv_nsec);
+  return ns / 1e6 / (kRounds * static_cast<double>(rec.frames.size()));
+}
+
+// Sixel beside its goals (at 80 x 24: 30 KB and 3 ms of CPU a picture; at
+// 160 x 50: 50 KB and 6 ms) and beside the floor of a pass over its pixels.
 void BM_Sixel(benchmark::State& state) {
   PresentPixels(state, terminal::MakeSixelEncoder());
+  const int cols = static_cast<int>(state.range(0));
+  const terminal::PictureRect rect =
+      terminal::FitPicture(cols, static_cast<int>(state.range(1)) - 1, 2.0);
+  state.counters["goal_bytes"] = cols <= 80 ? 30'000 : cols <= 160 ? 50'000 : 0;
+  state.counters["goal_cpu_ms"] = cols <= 80 ? 3 : cols <= 160 ? 6 : 0;
+  state.counters["floor_cpu_ms"] = ScaleFloorMs(MenuFrames(), rect.cols * 8, rect.rows * 16);
 }
 
 // Columns, rows, colour depth (0 truecolour, 1 256 colours, 2 16 colours).
@@ -177,7 +207,6 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->Args({160, 50, 1})->Args({160, 50, 2});
 }
 
-// Chafa works on several threads: the CPU time counts every thread.
 BENCHMARK(BM_Quadrants)->Apply(Sizes)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HalfBlocks)->Apply(Sizes)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Ascii)->Apply(Sizes)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
@@ -191,12 +220,6 @@ BENCHMARK(BM_Sixel)
     ->Args({80, 24})
     ->Args({160, 50})
     ->Args({320, 100})
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Chafa)
-    ->Args({80, 24, 0})
-    ->Args({160, 50, 0})
-    ->Args({320, 100, 0})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
 

@@ -174,7 +174,7 @@ menu_entry_run() {
     DISPLAY=":$display" HOME="$home" $command </dev/null >"$work/menu.out" 2>"$work/menu.err") &
   menu_pid=$!
   for ((i = 0; i < 150; ++i)); do
-    id=$(DISPLAY=":$display" xdotool search --onlyvisible --name '^moonform$' 2>/dev/null | head -n 1) || true
+    id=$(DISPLAY=":$display" xdotool search --onlyvisible --name '^moonform( - |$)' 2>/dev/null | head -n 1) || true
     [[ -z $id ]] || break
     kill -0 "$menu_pid" 2>/dev/null || break
     sleep 0.1
@@ -184,7 +184,7 @@ menu_entry_run() {
   for ((i = 0; i < 60; ++i)); do
     kill -0 "$menu_pid" 2>/dev/null || break
     sleep 1
-    DISPLAY=":$display" xdotool search --onlyvisible --name '^moonform$' key space 2>/dev/null || true
+    DISPLAY=":$display" xdotool search --onlyvisible --name '^moonform( - |$)' key space 2>/dev/null || true
   done
   code=0
   wait "$menu_pid" || code=$?

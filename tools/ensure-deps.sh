@@ -12,20 +12,21 @@ set -euo pipefail
 build_packages=(
   cmake ninja-build g++ pkg-config
   libpng-dev libcli11-dev nlohmann-json3-dev libtomlplusplus-dev
-  libsdl2-dev libx11-dev libchafa-dev libncurses-dev
+  libsdl2-dev libx11-dev libncurses-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
 )
-# The test and benchmark frameworks; the benchmarks also compare libchafa.
+# The test and benchmark frameworks.
 test_framework_packages=(libgtest-dev libbenchmark-dev)
-bench_packages=(libbenchmark-dev libchafa-dev)
+bench_packages=(libbenchmark-dev)
 # What the tests drive besides the build: a virtual X server and a way to type
 # into it and capture it, a terminal multiplexer, two terminals with pixel
 # graphics (xterm for sixel, kitty for its own protocol on software OpenGL),
 # strace, which injects signals and file-system errors at an exact system
-# call, FFmpeg's own tools to probe and decode the recorded videos, and
+# call, FFmpeg's own tools to probe and decode the recorded videos,
+# libsixel's decoder (sixel2png) to read the sixel pictures back, and
 # REUSE's tool, which checks that every file names its copyright and licence.
 test_packages=(xvfb xdotool x11-utils imagemagick tmux xterm kitty libgl1-mesa-dri strace ffmpeg
-  reuse)
+  libsixel-bin reuse)
 # The web page: Emscripten builds it (Node.js comes with it); its test drives
 # Debian's Chromium with the npm package playwright-core.
 web_packages=(emscripten)

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "capture/key_recorder.h"
 
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
+#include <cstdio>
 
 #include "keyscript/key_script.h"
 #include "pc/keys.h"
@@ -11,27 +11,35 @@ namespace moonform::capture {
 
 KeyRecorder::KeyRecorder(const std::string& path, std::uint32_t seed, platform::Keyboard& keyboard)
     : keyboard_(keyboard), path_(path) {
-  file_ = std::fopen(path.c_str(), "w");
-  if (!file_) {
-    failure_ = std::strerror(errno);
+  if (std::string refusal = posix::RefusalOf(path); !refusal.empty()) {
+    failure_ = std::move(refusal);
     return;
   }
+  if (const int error =
+          file_.Open(path, posix::AtomicFile::Stale::kRemove, posix::AtomicFile::OnSignal::kKeep)) {
+    failure_ = posix::ReasonOf(error);
+    return;
+  }
+  writing_ = true;
+  // A comment ends at the line's end: a name with a control character in it
+  // (a line break) is left out rather than let out of the comment.
+  const bool printable = std::none_of(path.begin(), path.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  });
   Write(
       "# A session recorded by moonform --record-keys; replay it with\n"
       "# moonform --headless --keys " +
-      path + "\nseed " + std::to_string(seed) + "\n");
+      (printable ? path : std::string("FILE")) + "\nseed " + std::to_string(seed) + "\n");
 }
 
-KeyRecorder::~KeyRecorder() {
-  if (file_) std::fclose(file_);
-}
+KeyRecorder::~KeyRecorder() = default;
 
 void KeyRecorder::Write(const std::string& lines) {
-  if (!file_) return;
-  if (std::fputs(lines.c_str(), file_) < 0 || std::fflush(file_) != 0) {
-    failure_ = std::strerror(errno);
-    std::fclose(file_);
-    file_ = nullptr;
+  if (!writing_) return;
+  // A failed write removes the script at once.
+  if (const int error = file_.Write(lines)) {
+    failure_ = posix::ReasonOf(error);
+    writing_ = false;
   }
 }
 
@@ -76,9 +84,11 @@ bool KeyRecorder::Finish() {
   // the show tested for no key after the last one, the replay doesn't
   // either, and no wait is written (a replay would call it unused).
   if (waiting_since_known_) Write("wait " + std::to_string(frames_ - waiting_since_ + 1) + "\n");
-  if (file_) {
-    if (std::fclose(file_) != 0 && failure_.empty()) failure_ = std::strerror(errno);
-    file_ = nullptr;
+  if (writing_) {
+    writing_ = false;
+    if (const int error = file_.Commit(posix::AtomicFile::Sync::kToDisk)) {
+      failure_ = posix::ReasonOf(error);
+    }
   }
   if (failure_.empty()) return true;
   std::fprintf(stderr, "moonform: --record-keys %s: cannot write the key script: %s\n",

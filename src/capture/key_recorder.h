@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "platform/keyboard.h"
+#include "posix/atomic_file.h"
 
 namespace moonform::capture {
 
@@ -27,15 +27,20 @@ namespace moonform::capture {
 // written; typematic repeats are written as the keys they typed.
 //
 // The script begins with `seed N` and is written as the session goes, each
-// key's lines flushed, so a session ended by a signal replays up to there.
+// key's lines written out at once. Like the program's other outputs it is
+// written aside (`posix::AtomicFile`) and takes its name when the
+// session is over, or when an ending signal ends the run, so a session ended
+// by a signal replays up to there; a script that can't be written whole (a
+// full disk, a size limit) is removed, never left cut.
 // `Finish` ends it with a wait that outlasts the run when the show tested
 // for a key after the last one, so the tests that found none at the end find
 // none in the replay either.
 class KeyRecorder final : public platform::Keyboard {
  public:
   // Starts the script at `path` for a show with `seed` over `keyboard`
-  // (not owned). When the file can't be made, keys still pass and `failure`
-  // says why.
+  // (not owned). When the file can't be made (or a link, a directory, a
+  // special or a read-only file stands under the name), keys still pass and
+  // `failure` says why.
   KeyRecorder(const std::string& path, std::uint32_t seed, platform::Keyboard& keyboard);
   ~KeyRecorder() override;
   KeyRecorder(const KeyRecorder&) = delete;
@@ -46,6 +51,8 @@ class KeyRecorder final : public platform::Keyboard {
 
   bool KeyPressed() override;
   std::uint8_t ReadKey() override;
+  // Passed on: the front-end's keyboard shows what to press by it.
+  void Expect(platform::KeyUse use) override { keyboard_.Expect(use); }
 
   // Writes the last wait and closes the script. Prints one line on standard
   // error if the script could not be written, and returns false then.
@@ -59,7 +66,8 @@ class KeyRecorder final : public platform::Keyboard {
 
   platform::Keyboard& keyboard_;
   std::string path_;
-  std::FILE* file_ = nullptr;
+  posix::AtomicFile file_;
+  bool writing_ = false;
   std::string failure_;
   std::int64_t frames_ = 0;
   // The frame of the first test after the last key was read (the replay's

@@ -2,6 +2,8 @@
 #include "capture/screen_recorder.h"
 
 #include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -10,17 +12,29 @@
 
 namespace moonform::capture {
 
-ScreenRecorder::ScreenRecorder(const std::string& path, Encoding encoding)
-    : path_(path), encoding_(encoding) {
+ScreenRecorder::ScreenRecorder(const std::string& path, Encoding encoding, bool claimed)
+    : path_(path), encoding_(encoding), claimed_(claimed) {
   const std::optional<VideoKind> kind = VideoKindOf(path);
   if (!kind) {
     Stop(UnknownVideoKindLine(path));
     return;
   }
+  if (const std::string refusal = posix::RefusalOf(path); !refusal.empty()) {
+    Stop(refusal);
+    Discard();
+    return;
+  }
+  if (const int opened = output_.Open(path, posix::AtomicFile::Stale::kRemove,
+                                      posix::AtomicFile::OnSignal::kKeep)) {
+    Stop("cannot create the file: " + posix::ReasonOf(opened));
+    Discard();
+    return;
+  }
   std::string error;
-  file_ = VideoFile::Create(path, *kind, &error);
+  file_ = VideoFile::Create(output_.fd(), *kind, &error);
   if (!file_) {
     Stop(error);
+    Discard();
     return;
   }
   if (encoding_ == Encoding::kOwnThread) encoder_ = std::thread([this] { EncoderLoop(); });
@@ -43,6 +57,17 @@ void ScreenRecorder::Stop(const std::string& why) {
   failure_ = why;
 }
 
+void ScreenRecorder::Discard() {
+  file_.reset();
+  output_.Abandon();
+  // The empty file that held the name goes too, if it still stands there.
+  struct stat st {};
+  if (claimed_ && ::lstat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
+    ::unlink(path_.c_str());
+  }
+  claimed_ = false;
+}
+
 void ScreenRecorder::AddGraphicsFrame(const platform::FrameBuffer& frame,
                                       const platform::Palette& palette) {
   if (stopped_) return;
@@ -55,8 +80,7 @@ void ScreenRecorder::AddGraphicsFrame(const platform::FrameBuffer& frame,
 void ScreenRecorder::AddTextFrames(const platform::TextScreen& screen, std::int64_t count) {
   if (stopped_ || count <= 0) return;
   Item item;
-  item.text.emplace(screen);
-  item.text->SetObserver(nullptr);  // a still copy: nothing to tell
+  item.text.emplace(screen);  // a still copy, which tells nobody
   item.text_first = text_frames_;
   item.text_count = count;
   text_frames_ += count;
@@ -69,6 +93,7 @@ void ScreenRecorder::Submit(Item item) {
     std::string error;
     if (!Encode(item, &error)) {
       Stop(error);
+      Discard();
       return;
     }
     frames_ += count;
@@ -134,6 +159,9 @@ void ScreenRecorder::EncoderLoop() {
     }
     std::string error;
     if (!Encode(*item, &error)) {
+      // The file goes at once, before the show hears of it: its space is
+      // free again for the application file.
+      Discard();
       std::lock_guard lock(mutex_);
       encoder_failed_ = true;
       encoder_failure_ = error;
@@ -154,10 +182,21 @@ bool ScreenRecorder::Finish() {
     if (encoder_failed_ && !stopped_) Stop(encoder_failure_);
   }
   // A recording stopped by a full queue still ends its file properly with
-  // what was encoded; a file that failed is left as it is.
+  // what was encoded, and it takes its name; a file that failed is gone.
   if (file_ && !encoder_failed_) {
     std::string error;
-    if (!file_->Close(&error) && failure_.empty()) failure_ = error;
+    bool closed = file_->Close(&error);
+    file_.reset();
+    if (closed) {
+      if (const int committed = output_.Commit(posix::AtomicFile::Sync::kToDisk)) {
+        closed = false;
+        error = "cannot write: " + posix::ReasonOf(committed);
+      }
+    }
+    if (!closed) {
+      if (failure_.empty()) failure_ = error;
+      Discard();
+    }
   }
   const bool whole = failure_.empty();
   stopped_ = true;
@@ -169,13 +208,7 @@ bool ScreenRecorder::Finish() {
 }
 
 TextFrameCounter::TextFrameCounter(platform::TextScreen& screen, ScreenRecorder& recorder)
-    : screen_(screen), recorder_(recorder), next_(screen.observer()) {
-  screen_.SetObserver(this);
-}
-
-TextFrameCounter::~TextFrameCounter() {
-  screen_.SetObserver(next_);
-}
+    : screen_(screen), recorder_(recorder), subscription_(screen.Subscribe(*this)) {}
 
 void TextFrameCounter::Finish() {
   if (finished_) return;
@@ -183,29 +216,11 @@ void TextFrameCounter::Finish() {
   if (in_text_mode_) recorder_.AddTextFrames(screen_, 1);
 }
 
-void TextFrameCounter::OnRestore(const platform::TextScreen& screen) {
+void TextFrameCounter::OnRestore(const platform::TextScreen&) {
   in_text_mode_ = true;
-  if (next_) next_->OnRestore(screen);
-}
-
-void TextFrameCounter::OnWrite(const platform::TextScreen& screen, int x, int y) {
-  if (next_) next_->OnWrite(screen, x, y);
-}
-
-void TextFrameCounter::OnNewLine(const platform::TextScreen& screen, int y) {
-  if (next_) next_->OnNewLine(screen, y);
-}
-
-void TextFrameCounter::OnCursorMoved(const platform::TextScreen& screen, int from_x, int from_y) {
-  if (next_) next_->OnCursorMoved(screen, from_x, from_y);
-}
-
-void TextFrameCounter::OnCursorShape(const platform::TextScreen& screen) {
-  if (next_) next_->OnCursorShape(screen);
 }
 
 void TextFrameCounter::OnDelay(const platform::TextScreen& screen, int ms) {
-  if (next_) next_->OnDelay(screen, ms);
   if (ms <= 0) return;
   in_text_mode_ = true;
   delay_ms_ += ms;

@@ -14,6 +14,7 @@
 #include "capture/video_file.h"
 #include "platform/display.h"
 #include "platform/text_screen.h"
+#include "posix/atomic_file.h"
 
 namespace moonform::capture {
 
@@ -32,9 +33,17 @@ enum class Encoding {
 // buffer and palette) and the text screen's frames as `TextFrameCounter`
 // counts them. All calls come from the show's thread.
 //
+// The video is written as the program's other outputs are: into a temporary
+// file beside the name (`posix::AtomicFile`), which takes the name when
+// the recording is finished, or when an ending signal ends the run (the AVI
+// is flushed frame by frame and plays up to there). A link, a directory, a
+// special file or a read-only file under the name is refused.
+//
 // A recording that fails (the file can't be written, the disk is full, the
 // queue is full) stops, keeps one line saying why for `Finish` to print, and
-// takes no more frames; the show goes on as if nothing was recorded.
+// takes no more frames; the show goes on as if nothing was recorded. A file
+// that failed is removed at once, so the space it took is free again for the
+// application file.
 class ScreenRecorder {
  public:
   // The queue of a recorder on its own thread holds up to this many frames
@@ -45,8 +54,10 @@ class ScreenRecorder {
 
   // Starts recording into `path`, whose extension is `.avi` or `.mp4`
   // (checked on the command line). When the file can't be made, the
-  // recorder starts stopped, with its line.
-  ScreenRecorder(const std::string& path, Encoding encoding);
+  // recorder starts stopped, with its line. With `claimed`, the caller has
+  // taken the name with an empty file of its own (a numbered video), which
+  // the recording replaces, or removes if it fails.
+  ScreenRecorder(const std::string& path, Encoding encoding, bool claimed = false);
   ~ScreenRecorder();
   ScreenRecorder(const ScreenRecorder&) = delete;
   ScreenRecorder& operator=(const ScreenRecorder&) = delete;
@@ -82,6 +93,9 @@ class ScreenRecorder {
   };
 
   void Stop(const std::string& why);
+  // The video's file dropped: its temporary removed. Called by the thread
+  // that encodes, or once that thread has ended.
+  void Discard();
   void Submit(Item item);
   // Encodes one item; false (and `error` set) when the file failed.
   bool Encode(const Item& item, std::string* error);
@@ -89,6 +103,8 @@ class ScreenRecorder {
 
   std::string path_;
   Encoding encoding_;
+  bool claimed_;
+  posix::AtomicFile output_;
   std::unique_ptr<VideoFile> file_;
   bool stopped_ = false;
   std::string failure_;
@@ -114,13 +130,11 @@ class ScreenRecorder {
 // the final screen is one more frame, so a video ends on what the screen
 // ended on.
 //
-// It joins the screen's observer (such as the terminal mirror) rather than
-// replacing it: every call is passed on to the observer the screen had. Made
-// after that observer and destroyed before it.
+// It subscribes to the screen beside its other observers (the terminal
+// mirror, the window) while it lives.
 class TextFrameCounter final : public platform::TextScreenObserver {
  public:
   TextFrameCounter(platform::TextScreen& screen, ScreenRecorder& recorder);
-  ~TextFrameCounter() override;
   TextFrameCounter(const TextFrameCounter&) = delete;
   TextFrameCounter& operator=(const TextFrameCounter&) = delete;
 
@@ -128,20 +142,17 @@ class TextFrameCounter final : public platform::TextScreenObserver {
   void Finish();
 
   void OnRestore(const platform::TextScreen& screen) override;
-  void OnWrite(const platform::TextScreen& screen, int x, int y) override;
-  void OnNewLine(const platform::TextScreen& screen, int y) override;
-  void OnCursorMoved(const platform::TextScreen& screen, int from_x, int from_y) override;
-  void OnCursorShape(const platform::TextScreen& screen) override;
   void OnDelay(const platform::TextScreen& screen, int ms) override;
 
  private:
   platform::TextScreen& screen_;
   ScreenRecorder& recorder_;
-  platform::TextScreenObserver* next_;
   bool in_text_mode_ = false;
   bool finished_ = false;
   std::int64_t delay_ms_ = 0;
   std::int64_t frames_ = 0;
+  // Last: subscribed once the rest is made, cancelled first.
+  platform::TextScreen::Subscription subscription_;
 };
 
 }  // namespace moonform::capture

@@ -1,20 +1,38 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "capture/session_capture.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+
+#include "posix/atomic_file.h"
 
 namespace moonform::capture {
 
 SessionCapture::SessionCapture(const std::string& video, Encoding encoding, const std::string& keys,
-                               std::uint32_t seed, const platform::Display& display,
+                               std::uint32_t seed, platform::Display& display,
                                platform::Keyboard& keyboard, platform::TextScreen& screen)
-    : display_(display), keyboard_(keyboard), screen_(screen) {
+    : keyboard_(keyboard), screen_(screen) {
   if (!video.empty()) {
     video_ = std::make_unique<ScreenRecorder>(video, encoding);
     text_frames_.emplace(screen, *video_);
   }
   if (!keys.empty()) keys_.emplace(keys, seed, keyboard);
+  frames_ = display.SubscribeFrames(*this);
+}
+
+std::string SessionCapture::Refusal(const std::string& video, const std::string& keys) {
+  for (const auto& [option, path] : {std::pair{"--record", &video}, {"--record-keys", &keys}}) {
+    if (path->empty()) continue;
+    if (const std::string why = posix::RefusalOf(*path); !why.empty()) {
+      return std::string(option) + " " + *path + ": " + why;
+    }
+  }
+  return "";
 }
 
 platform::Keyboard& SessionCapture::keyboard() {
@@ -22,24 +40,42 @@ platform::Keyboard& SessionCapture::keyboard() {
   return keyboard_;
 }
 
-void SessionCapture::FrameBoundary() {
-  if (video_) video_->AddGraphicsFrame(display_.frame(), display_.palette());
+void SessionCapture::OnFrameBoundary(const platform::Display& display) {
+  if (video_) video_->AddGraphicsFrame(display.frame(), display.palette());
   if (keys_) keys_->FrameBoundary();
+}
+
+void SessionCapture::FinishRun() {
+  if (run_finished_) return;
+  run_finished_ = true;
+  if (video_ && !toggled_) {
+    text_frames_->Finish();
+    text_frames_.reset();
+    video_->Finish();
+    video_.reset();
+  }
+  if (keys_) keys_->Finish();
+}
+
+void SessionCapture::TextScreenFrame() {
+  if (run_finished_ && video_) video_->AddTextFrames(screen_, 1);
 }
 
 void SessionCapture::Finish() {
   if (finished_) return;
+  FinishRun();
   finished_ = true;
   if (video_) {
     text_frames_->Finish();
     text_frames_.reset();
     video_->Finish();
+    video_.reset();
   }
   for (std::thread& t : finishing_) t.join();
-  if (keys_) keys_->Finish();
 }
 
 std::string SessionCapture::ToggleVideo(const std::string& dir) {
+  if (finished_) return "";
   if (video_) {
     text_frames_.reset();
     ScreenRecorder* stopping = video_.get();
@@ -51,15 +87,24 @@ std::string SessionCapture::ToggleVideo(const std::string& dir) {
     char name[32];
     std::snprintf(name, sizeof name, "moonform-%04d.avi", n);
     const std::filesystem::path path = std::filesystem::path(dir) / name;
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec) || ec) continue;
-    video_ = std::make_unique<ScreenRecorder>(path.string(), Encoding::kOwnThread);
+    // The number is taken by creating its file, which fails for anything
+    // that stands there, a link included; the recording replaces it whole.
+    const int claim =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (claim < 0) {
+      if (errno == EEXIST) continue;
+      std::fprintf(stderr, "moonform: cannot record %s: %s\n", path.c_str(), std::strerror(errno));
+      return "";
+    }
+    ::close(claim);
+    video_ = std::make_unique<ScreenRecorder>(path.string(), Encoding::kOwnThread, true);
     if (!video_->recording()) {
       video_->Finish();  // its one line
       video_.reset();
       return "";
     }
     text_frames_.emplace(screen_, *video_);
+    toggled_ = true;
     return path.string();
   }
   std::fprintf(stderr, "moonform: no free video name moonform-0001.avi to 9999 in %s\n",

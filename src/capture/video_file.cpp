@@ -10,7 +10,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -30,6 +35,110 @@ std::string AvError(int code) {
 constexpr AVRational kTimeBase{kFrameRateDenominator, kFrameRateNumerator};
 constexpr AVRational kFrameRate{kFrameRateNumerator, kFrameRateDenominator};
 
+// The I/O contexts' buffers.
+constexpr int kIoBufferBytes = 64 * 1024;
+
+// A position in the video's file, for one I/O context: the writer's (the
+// muxer's output) or a reader's (the MP4 muxer reads its file back to put
+// the index in front). Both use the same descriptor and keep their own
+// position, so neither moves the other.
+struct FilePosition {
+  int fd = -1;
+  std::int64_t at = 0;
+};
+
+int WritePacket(void* opaque, std::uint8_t* data, int size) {
+  auto* file = static_cast<FilePosition*>(opaque);
+  int done = 0;
+  while (done < size) {
+    const ssize_t n = ::pwrite(file->fd, data + done, static_cast<std::size_t>(size - done),
+                               static_cast<off_t>(file->at));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return AVERROR(errno);
+    }
+    if (n == 0) return AVERROR(ENOSPC);
+    done += static_cast<int>(n);
+    file->at += n;
+  }
+  return done;
+}
+
+int ReadPacket(void* opaque, std::uint8_t* data, int size) {
+  auto* file = static_cast<FilePosition*>(opaque);
+  while (true) {
+    const ssize_t n =
+        ::pread(file->fd, data, static_cast<std::size_t>(size), static_cast<off_t>(file->at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return AVERROR(errno);
+    if (n == 0) return AVERROR_EOF;
+    file->at += n;
+    return static_cast<int>(n);
+  }
+}
+
+std::int64_t Seek(void* opaque, std::int64_t offset, int whence) {
+  auto* file = static_cast<FilePosition*>(opaque);
+  struct stat st {};
+  if (::fstat(file->fd, &st) != 0) return AVERROR(errno);
+  switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE:
+      return st.st_size;
+    case SEEK_SET:
+      break;
+    case SEEK_CUR:
+      offset += file->at;
+      break;
+    case SEEK_END:
+      offset += st.st_size;
+      break;
+    default:
+      return AVERROR(EINVAL);
+  }
+  if (offset < 0) return AVERROR(EINVAL);
+  file->at = offset;
+  return offset;
+}
+
+// An I/O context over `fd` at position 0; nullptr when out of memory.
+AVIOContext* OpenContext(int fd, bool write) {
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
+  auto* position = new FilePosition{fd, 0};
+  AVIOContext* io =
+      buffer ? avio_alloc_context(buffer, kIoBufferBytes, write ? 1 : 0, position,
+                                  write ? nullptr : ReadPacket, write ? WritePacket : nullptr, Seek)
+             : nullptr;
+  if (!io) {
+    av_free(buffer);
+    delete position;
+  }
+  return io;
+}
+
+// Frees an I/O context of `OpenContext`, without flushing it.
+void FreeContext(AVIOContext** io) {
+  if (!*io) return;
+  delete static_cast<FilePosition*>((*io)->opaque);
+  av_freep(&(*io)->buffer);
+  avio_context_free(io);
+}
+
+// A muxer that opens a file by name (the MP4 muxer reading its output back,
+// for `+faststart`) gets the video's own file for reading, whatever the name;
+// nothing is ever opened for writing by name.
+int OpenByName(AVFormatContext* format, AVIOContext** io, const char* /*url*/, int flags,
+               AVDictionary** /*options*/) {
+  if (flags & AVIO_FLAG_WRITE) return AVERROR(EPERM);
+  const int fd = *static_cast<const int*>(format->opaque);
+  *io = OpenContext(fd, false);
+  return *io ? 0 : AVERROR(ENOMEM);
+}
+
+int CloseOpenedByName(AVFormatContext* /*format*/, AVIOContext* io) {
+  FreeContext(&io);
+  return 0;
+}
+
 }  // namespace
 
 struct VideoFile::State {
@@ -40,6 +149,10 @@ struct VideoFile::State {
   AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;
   SwsContext* sws = nullptr;
+  // The descriptor FFmpeg writes through (the caller's, copied) and the
+  // context over it.
+  int fd = -1;
+  AVIOContext* io = nullptr;
   bool header_written = false;
   bool broken = false;
   std::int64_t frames = 0;
@@ -58,9 +171,11 @@ struct VideoFile::State {
     av_frame_free(&frame);
     avcodec_free_context(&codec);
     if (format) {
-      if (format->pb) avio_closep(&format->pb);
+      format->pb = nullptr;
       avformat_free_context(format);
     }
+    FreeContext(&io);
+    if (fd >= 0) ::close(fd);
   }
 
   bool Fail(std::string* error, const std::string& why) {
@@ -147,8 +262,7 @@ VideoKind VideoFile::kind() const {
   return state_->kind;
 }
 
-std::unique_ptr<VideoFile> VideoFile::Create(const std::string& path, VideoKind kind,
-                                             std::string* error) {
+std::unique_ptr<VideoFile> VideoFile::Create(int fd, VideoKind kind, std::string* error) {
   // FFmpeg's own messages would land on a terminal the show is drawing on;
   // a failure is reported in one line of ours instead.
   av_log_set_level(AV_LOG_QUIET);
@@ -160,7 +274,9 @@ std::unique_ptr<VideoFile> VideoFile::Create(const std::string& path, VideoKind 
     return nullptr;
   };
 
-  int rc = avformat_alloc_output_context2(&s->format, nullptr, avi ? "avi" : "mp4", path.c_str());
+  s->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (s->fd < 0) return fail("cannot write the file: " + std::string(std::strerror(errno)));
+  int rc = avformat_alloc_output_context2(&s->format, nullptr, avi ? "avi" : "mp4", nullptr);
   if (rc < 0) return fail("no " + std::string(avi ? "AVI" : "MP4") + " muxer: " + AvError(rc));
   const AVCodec* codec =
       avi ? avcodec_find_encoder(AV_CODEC_ID_ZMBV) : avcodec_find_encoder_by_name("libx264");
@@ -225,8 +341,13 @@ std::unique_ptr<VideoFile> VideoFile::Create(const std::string& path, VideoKind 
     if (!s->sws) return fail("cannot set up the colour conversion");
   }
 
-  rc = avio_open(&s->format->pb, path.c_str(), AVIO_FLAG_WRITE);
-  if (rc < 0) return fail("cannot create the file: " + AvError(rc));
+  s->io = OpenContext(s->fd, true);
+  if (!s->io) return fail("out of memory");
+  s->format->pb = s->io;
+  s->format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  s->format->opaque = &s->fd;
+  s->format->io_open = OpenByName;
+  s->format->io_close2 = CloseOpenedByName;
   AVDictionary* options = nullptr;
   if (!avi) av_dict_set(&options, "movflags", "+faststart", 0);
   rc = avformat_write_header(s->format, &options);
@@ -271,8 +392,10 @@ bool VideoFile::Close(std::string* error) {
   if (s.format->pb->error < 0) {
     return s.Fail(error, "cannot finish the file: " + AvError(s.format->pb->error));
   }
-  const int closed = avio_closep(&s.format->pb);
-  if (closed < 0) return s.Fail(error, "cannot finish the file: " + AvError(closed));
+  avio_flush(s.format->pb);
+  if (s.format->pb->error < 0) {
+    return s.Fail(error, "cannot finish the file: " + AvError(s.format->pb->error));
+  }
   s.broken = true;  // closed: no more frames
   return true;
 }

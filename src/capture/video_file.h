@@ -29,16 +29,18 @@ struct ScreenPicture {
   const platform::Palette* palette = nullptr;
 };
 
-// A video file being written through FFmpeg's libraries, one frame a call.
-// Not thread-safe: one thread writes it. Destroying a file that was not
-// closed leaves what was written so far (an AVI flushed frame by frame plays;
-// an MP4 needs `Close` to write its index).
+// A video being written through FFmpeg's libraries, one frame a call, into a
+// file the caller opened: FFmpeg gets the descriptor (a custom I/O context),
+// never a name, so no name is ever taken for one of its addresses (`pipe:`,
+// `tcp://`, `file:`). Not thread-safe: one thread writes it. Destroying a
+// file that was not closed leaves what was written so far (an AVI flushed
+// frame by frame plays; an MP4 needs `Close` to write its index).
 class VideoFile {
  public:
-  // Creates `path` (replacing a file of that name) for `kind`. On failure
-  // returns nothing and sets `error` to a short reason.
-  static std::unique_ptr<VideoFile> Create(const std::string& path, VideoKind kind,
-                                           std::string* error);
+  // Starts a video of `kind` in the empty file open for reading and writing
+  // at `fd` (a copy of the descriptor is kept; the caller keeps its own). On
+  // failure returns nothing and sets `error` to a short reason.
+  static std::unique_ptr<VideoFile> Create(int fd, VideoKind kind, std::string* error);
   ~VideoFile();
   VideoFile(const VideoFile&) = delete;
   VideoFile& operator=(const VideoFile&) = delete;

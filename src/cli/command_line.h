@@ -2,11 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
-
-#include "form/form.h"
 
 namespace moonform::cli {
 
@@ -37,10 +34,8 @@ struct CommandLine {
   // Window and terminal: counts of frames, pictures and bytes at exit.
   bool stats = false;
 
-  // The form the show plays (a form file), empty for the built-in one; and,
-  // once the program has read it, the form itself.
+  // The form the show plays (a form file), empty for the built-in one.
   std::string form_file;
-  std::shared_ptr<const Form> form;
   // Instead of a show: check a form file, or write the form (the built-in
   // one, or `form_file`'s) into a new folder.
   std::string check_form;

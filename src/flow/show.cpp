@@ -6,6 +6,10 @@
 
 namespace moonform {
 
+std::uint32_t SeedOf(const std::optional<std::uint32_t>& seed, platform::Clock& clock) {
+  return seed ? *seed : clock.TimeOfDay();
+}
+
 Show::Show(const Platform& p, ShowOptions options)
     : keyboard_(p.keyboard),
       console_(p.console),
@@ -33,7 +37,7 @@ int Show::Run() {
 void Show::StartUp() {
   // The console services are the front-end's and already running; Ctrl-C and
   // Ctrl-Break reach the show as the character 3 in every front-end.
-  random_.Seed(options_.seed ? *options_.seed : clock_.TimeOfDay());
+  random_.Seed(SeedOf(options_.seed, clock_));
   for (int n = 1; n <= Starfield::kStarCount; ++n) starfield_.SpawnStar(n);
 
   starfield_.motion.RotateX = false;

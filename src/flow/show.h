@@ -43,6 +43,11 @@ struct ShowOptions {
   const Form* form = nullptr;
 };
 
+// The seed a show with `seed` runs with: that one, or the time of day. A
+// front-end that must know it before the show (a recorded key script holds
+// it) asks here.
+std::uint32_t SeedOf(const std::optional<std::uint32_t>& seed, platform::Clock& clock);
+
 // The built-in form's menu lines, as `MenuChoice` numbers them.
 enum MenuLine : std::uint8_t { kCoder = 1, kCourier = 2, kWriter = 3, kDistro = 4, kLeave = 5 };
 

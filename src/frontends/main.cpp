@@ -74,16 +74,15 @@ int main(int argc, char** argv) {
     std::cerr << parsed.error << std::flush;
     return parsed.exit_code;
   }
-  moonform::cli::CommandLine cmd = *parsed.options;
+  const moonform::cli::CommandLine& cmd = *parsed.options;
+  // The form's own commands; a show reads its form in its native run.
   if (!cmd.check_form.empty()) return moonform::frontends::CheckForm(cmd.check_form);
-  if (!cmd.form_file.empty()) {
-    // Read once, before any picture, for whichever front-end runs.
-    cmd.form = moonform::frontends::LoadFormForShow(cmd.form_file);
-    if (!cmd.form) return moonform::runner::kExitBadForm;
-  }
   if (!cmd.print_form.empty()) {
-    return moonform::frontends::PrintForm(cmd.print_form,
-                                          cmd.form ? *cmd.form : moonform::BuiltinForm());
+    if (cmd.form_file.empty())
+      return moonform::frontends::PrintForm(cmd.print_form, moonform::BuiltinForm());
+    const auto form = moonform::frontends::LoadFormForShow(cmd.form_file);
+    if (!form) return moonform::runner::kExitBadForm;
+    return moonform::frontends::PrintForm(cmd.print_form, *form);
   }
   return Dispatch(cmd);
 }

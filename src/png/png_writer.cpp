@@ -36,7 +36,8 @@ void NoFlush(png_structp) {}
 // palette, if any. On failure `reason` says why.
 template <typename SetUp>
 bool Encode(int width, int height, int colour_type, const std::vector<png_bytep>& rows,
-            std::vector<std::uint8_t>* encoded, std::string* reason, SetUp set_up) {
+            std::vector<std::uint8_t>* encoded, std::string* reason, SetUp set_up,
+            int zlib_level = kDefaultZlibLevel) {
   encoded->clear();
   PngWriter out;
   out.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, reason, OnPngError, OnPngWarning);
@@ -54,6 +55,7 @@ bool Encode(int width, int height, int colour_type, const std::vector<png_bytep>
                8, colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   set_up(out.png, out.info);
+  png_set_compression_level(out.png, zlib_level);
   png_write_info(out.png, out.info);
   png_write_image(out.png, const_cast<png_bytepp>(rows.data()));
   png_write_end(out.png, nullptr);
@@ -63,7 +65,8 @@ bool Encode(int width, int height, int colour_type, const std::vector<png_bytep>
 }  // namespace
 
 std::vector<std::uint8_t> EncodeScreenPng(const platform::FrameBuffer& frame,
-                                          const platform::Palette& palette, std::string* reason) {
+                                          const platform::Palette& palette, std::string* reason,
+                                          int zlib_level) {
   std::vector<png_bytep> rows(platform::kScreenHeight);
   for (int y = 0; y < platform::kScreenHeight; ++y) {
     rows[y] = const_cast<png_bytep>(frame.data() + y * platform::kScreenWidth);
@@ -72,9 +75,10 @@ std::vector<std::uint8_t> EncodeScreenPng(const platform::FrameBuffer& frame,
   png_color plte[256];
   for (int i = 0; i < 256; ++i) plte[i] = {colours[i].r, colours[i].g, colours[i].b};
   std::vector<std::uint8_t> encoded;
-  if (!Encode(platform::kScreenWidth, platform::kScreenHeight, PNG_COLOR_TYPE_PALETTE, rows,
-              &encoded, reason,
-              [&](png_structp png, png_infop info) { png_set_PLTE(png, info, plte, 256); }))
+  if (!Encode(
+          platform::kScreenWidth, platform::kScreenHeight, PNG_COLOR_TYPE_PALETTE, rows, &encoded,
+          reason, [&](png_structp png, png_infop info) { png_set_PLTE(png, info, plte, 256); },
+          zlib_level))
     encoded.clear();
   return encoded;
 }

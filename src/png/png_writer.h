@@ -14,8 +14,12 @@ namespace moonform::png {
 // (c << 2) | (c >> 4). Encoded in memory, so that whoever saves it can write
 // the file whole (`WriteFileWhole` in the POSIX services) or not at all.
 // Empty, with the encoder's reason in `reason`, when encoding fails.
+// `zlib_level` trades time for size: 1 (fastest) to 9 (smallest); zlib's
+// default, 6, unless given.
+inline constexpr int kDefaultZlibLevel = 6;
 std::vector<std::uint8_t> EncodeScreenPng(const platform::FrameBuffer& frame,
-                                          const platform::Palette& palette, std::string* reason);
+                                          const platform::Palette& palette, std::string* reason,
+                                          int zlib_level = kDefaultZlibLevel);
 
 // An RGB picture (3 bytes a pixel, row by row) as the bytes of a PNG, in the
 // same way.

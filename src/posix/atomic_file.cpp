@@ -94,15 +94,49 @@ long long ProcessStart(pid_t pid) {
   return boot + static_cast<long long>(ticks / static_cast<unsigned long long>(hz));
 }
 
-// Whether the temporary file of process `pid`, last written at `written`, can
-// no longer be written by anyone.
-bool IsStale(pid_t pid, long long written) {
+// Whether the temporary file of process `pid`, last written at `written`, may
+// have lost its writer as far as process numbers tell: none of that number
+// runs here, or the one that does started after the file was last written
+// (the number was reused). Only a first look: a writer in another pid
+// namespace has a number that means nothing here, which the lock settles.
+bool PidLooksGone(pid_t pid, long long written) {
   if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
-  // A live process of that number that started after the file was last
-  // written is not its writer. Two seconds allow for the boot time's
-  // rounding.
+  // Two seconds allow for the boot time's rounding.
   const long long started = ProcessStart(pid);
   return started >= 0 && started > written + 2;
+}
+
+// The whole file as one lock of `type`, for `F_OFD_SETLK`.
+struct flock WholeFile(short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  return lock;
+}
+
+// Removes the temporary file `entry` of directory `dir` if nobody writes it
+// any more: it is still the regular file `st` of this user and its writer's
+// lock can be taken (the lock is held while the file is removed, so no writer
+// can take it back meanwhile). The file is opened without blocking, so a FIFO
+// put there in between never holds the run up.
+bool RemoveIfUnlocked(int dir, const char* entry, const struct stat& st) {
+  const int fd = ::openat(dir, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat now {};
+  bool removed = false;
+  if (::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == st.st_dev &&
+      now.st_ino == st.st_ino) {
+    struct flock lock = WholeFile(F_RDLCK);
+    const bool locked = ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    // A file system without locks (EINVAL, ENOLCK) can't tell; the process
+    // numbers said the writer is gone, as before locks.
+    const bool free = locked || (errno != EAGAIN && errno != EACCES);
+    removed = free && ::unlinkat(dir, entry, 0) == 0;
+  }
+  ::close(fd);
+  return removed;
 }
 
 }  // namespace
@@ -143,26 +177,33 @@ int AtomicFile::RemoveStaleTemporaries(const std::string& directory,
   DIR* dir = ::opendir(directory.c_str());
   if (!dir) return 0;
   const pid_t self = ::getpid();
+  const uid_t user = ::geteuid();
   int removed = 0;
   while (const dirent* entry = ::readdir(dir)) {
     std::string_view name;
     const pid_t pid = ParseTemporary(entry->d_name, &name);
     if (pid == 0 || pid == self || !of_name(name)) continue;
     struct stat st {};
+    // Another user's file is theirs to clean up, also for root in a shared
+    // (sticky) directory.
     if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(st.st_mode))
+        !S_ISREG(st.st_mode) || st.st_uid != user)
       continue;
-    if (IsStale(pid, static_cast<long long>(st.st_mtim.tv_sec)) &&
-        ::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
+    if (PidLooksGone(pid, static_cast<long long>(st.st_mtim.tv_sec)) &&
+        RemoveIfUnlocked(::dirfd(dir), entry->d_name, st))
       ++removed;
   }
   ::closedir(dir);
   return removed;
 }
 
-int AtomicFile::Open(const std::string& path, Stale stale) {
+int AtomicFile::Open(const std::string& path, Stale stale, OnSignal on_signal) {
   Abandon();
   path_ = path;
+  synced_ = false;
+  if (path.size() >= keep_path_.size()) return ENAMETOOLONG;
+  path.copy(keep_path_.data(), path.size());
+  keep_path_[path.size()] = '\0';
   const SplitPath split(path);
   directory_ = split.directory;
   const std::string& name = split.name;
@@ -185,10 +226,19 @@ int AtomicFile::Open(const std::string& path, Stale stale) {
       // The temporary file and its registration appear together, so a signal
       // handler that removes the one never misses the other.
       EndingSignalsBlocked blocked;
-      if (!guard_.Hold(temp_path_.data())) return ENFILE;
-      fd = ::open(temp_path_.data(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+      if (!guard_.Hold(temp_path_.data(),
+                       on_signal == OnSignal::kKeep ? keep_path_.data() : nullptr))
+        return ENFILE;
+      // Open for reading too: a video's muxer reads its file back.
+      fd = ::open(temp_path_.data(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
       open_error = errno;
       if (fd >= 0) {
+        // The writer's lock, held until the file has its name: a run that
+        // looks for stale temporaries leaves this one alone (see the top).
+        // Where the file system has no locks, the process number still
+        // guards it.
+        struct flock lock = WholeFile(F_WRLCK);
+        [[maybe_unused]] const int locked = ::fcntl(fd, F_OFD_SETLK, &lock);
         has_temp_.store(true, std::memory_order_release);
       } else {
         guard_.Release();
@@ -234,12 +284,21 @@ int AtomicFile::Write(std::string_view text) {
 
 int AtomicFile::Flush(Sync sync) {
   if (fd_ < 0) return EBADF;
-  // The whole file reaches the disk before it takes its name.
-  if (sync == Sync::kToDisk && ::fsync(fd_) != 0) return Fail(errno);
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) return Fail(errno);
+  // The whole file reaches the disk before it takes its name. The descriptor
+  // stays open, and with it the writer's lock, until the file has its name.
+  if (sync == Sync::kToDisk && !synced_) {
+    if (::fsync(fd_) != 0) return Fail(errno);
+    synced_ = true;
+  }
   return 0;
+}
+
+void AtomicFile::CloseNamed() noexcept {
+  if (fd_ < 0) return;
+  // The file stands under its name, whole (and on the disk, where it was
+  // flushed): what the close says no longer changes that.
+  ::close(fd_);
+  fd_ = -1;
 }
 
 int AtomicFile::Commit(Sync sync, const char* saved_name) {
@@ -251,6 +310,7 @@ int AtomicFile::Commit(Sync sync, const char* saved_name) {
     guard_.Release();
     if (saved_name != nullptr) SignalCleanup::NoteSaved(saved_name);
   }
+  CloseNamed();
   if (sync == Sync::kNone) return 0;
   // Make the rename itself durable. The file already stands under its name,
   // so a directory that can't be synced changes nothing of the result.
@@ -263,9 +323,7 @@ int AtomicFile::Commit(Sync sync, const char* saved_name) {
 }
 
 int AtomicFile::CommitAsNew(const std::string& path) {
-  if (fd_ >= 0) {
-    if (const int error = Flush(Sync::kToDisk)) return error;
-  }
+  if (const int error = Flush(Sync::kToDisk)) return error;
   if (!has_temp_.load(std::memory_order_acquire)) return EBADF;
   {
     EndingSignalsBlocked blocked;
@@ -283,6 +341,7 @@ int AtomicFile::CommitAsNew(const std::string& path) {
     has_temp_.store(false, std::memory_order_release);
     guard_.Release();
   }
+  CloseNamed();
   path_ = path;
   const int dir = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
@@ -292,24 +351,33 @@ int AtomicFile::CommitAsNew(const std::string& path) {
   return 0;
 }
 
+std::string RefusalOf(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) return "a symbolic link stands there, and links are not followed";
+    if (S_ISDIR(st.st_mode)) return ReasonOf(EISDIR);
+    if (!S_ISREG(st.st_mode)) return "something other than a regular file stands there";
+    // A file without any write permission is read-only, whoever runs the
+    // program, as for the application file.
+    if ((st.st_mode & 0222) == 0) return "the file is read-only";
+    return "";
+  }
+  if (errno != ENOENT) return ReasonOf(errno);
+  // Nothing under the name: its directory must be one.
+  const SplitPath split(path);
+  if (split.name.empty()) return ReasonOf(EISDIR);
+  if (::stat(split.directory.c_str(), &st) != 0) return ReasonOf(errno);
+  if (!S_ISDIR(st.st_mode)) return ReasonOf(ENOTDIR);
+  return "";
+}
+
 bool WriteFileWhole(const std::string& path, std::span<const std::uint8_t> bytes,
                     std::string* error, AtomicFile::Stale stale, AtomicFile::Sync sync) {
   auto fail = [&](const std::string& why) {
     if (error) *error = "cannot write " + path + ": " + why;
     return false;
   };
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) {
-    if (S_ISLNK(st.st_mode))
-      return fail("a symbolic link stands there, and links are not followed");
-    if (S_ISDIR(st.st_mode)) return fail(ReasonOf(EISDIR));
-    if (!S_ISREG(st.st_mode)) return fail("something other than a regular file stands there");
-    // A file without any write permission is read-only, whoever runs the
-    // program, as for the application file.
-    if ((st.st_mode & 0222) == 0) return fail("the file is read-only");
-  } else if (errno != ENOENT) {
-    return fail(ReasonOf(errno));
-  }
+  if (const std::string refusal = RefusalOf(path); !refusal.empty()) return fail(refusal);
   AtomicFile file;
   int result = file.Open(path, stale);
   if (result == 0) result = file.Write(bytes);

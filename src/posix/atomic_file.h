@@ -27,10 +27,14 @@ namespace moonform::posix {
 //
 // A run that was killed outright (SIGKILL, a power loss) can't remove its
 // temporary file; the next `Open` of the same name does, once that run is
-// gone: a `.NAME.PID-N.tmp` is stale when no process PID exists, or when
-// process PID started after the temporary file was last written (the number
-// was reused). A temporary of a live writer is never touched, nor one of this
-// process.
+// gone. While a temporary file is written, its writer holds a lock on it (an
+// open-file-description lock, `F_OFD_SETLK`, which the kernel lets go with the
+// last descriptor, and which holds across pid namespaces and on NFS with
+// locking). A `.NAME.PID-N.tmp` is stale only when all of these hold: it is a
+// regular file of this user, its lock can be taken, and no process PID exists
+// here or process PID started after the file was last written (the number was
+// reused; a cheap first look that spares the lock). A temporary of a live
+// writer is never touched, nor one of this process, nor another user's.
 //
 // A regular file that the new one replaces passes on its permission bits
 // (`mode & 0777`; set-id and sticky bits are dropped) and, when the program
@@ -47,6 +51,10 @@ class AtomicFile {
   // that not even a power loss leaves the name holding less than the whole
   // file. Only a stream of throw-away files (every frame of a run) skips it.
   enum class Sync { kToDisk, kNone };
+  // What an ending signal does with the temporary file: removes it, or (a
+  // recording, written and flushed as it goes) gives it the final name, so
+  // that what was recorded up to the signal stands there.
+  enum class OnSignal { kRemove, kKeep };
 
   AtomicFile() = default;
   // Abandons an unfinished file.
@@ -56,7 +64,8 @@ class AtomicFile {
 
   // Starts a new file for `path` (abandoning any unfinished one): removes the
   // stale temporary files of that name, then creates a fresh temporary file.
-  int Open(const std::string& path, Stale stale = Stale::kRemove);
+  int Open(const std::string& path, Stale stale = Stale::kRemove,
+           OnSignal on_signal = OnSignal::kRemove);
   // The temporary file's descriptor while a file is open, otherwise -1.
   int fd() const noexcept { return fd_; }
   // Writes all of `bytes`, as many calls as it takes. A failure abandons the
@@ -92,21 +101,30 @@ class AtomicFile {
  private:
   int Fail(int error) noexcept;
   int Flush(Sync sync);
+  void CloseNamed() noexcept;
 
   std::string path_;
   std::string directory_;
   int fd_ = -1;
   std::array<char, 4096> temp_path_{};
+  // The final name, for an ending signal that keeps the file.
+  std::array<char, 4096> keep_path_{};
   std::atomic<bool> has_temp_{false};
+  bool synced_ = false;
   TemporaryFileGuard guard_;
   unsigned serial_ = 0;
 };
 
+// Why the program's outputs (the pictures, the screen file, the recordings)
+// may not be written to `path`, or "" when they may: only a regular file that
+// isn't read-only (has some write permission) is replaced, so a read-only
+// file, a symbolic link, a directory or any other kind of file (a FIFO, a
+// device) under the name is refused, and an output never goes through a
+// link; a name whose directory is missing is refused too.
+std::string RefusalOf(const std::string& path);
+
 // Writes `bytes` to `path` as an `AtomicFile`, for the program's outputs (the
-// pictures, the screen file). Only a regular file that isn't read-only (has
-// some write permission) is replaced: a read-only file, a symbolic link, a
-// directory or any other kind of file under the name is refused, so a picture
-// never goes through a link. False, with one line in `*error` that
+// pictures, the screen file), under the rule of `RefusalOf`. False, with one line in `*error` that
 // names `path` and the reason, when it can't be written; nothing partial is
 // left then.
 bool WriteFileWhole(const std::string& path, std::span<const std::uint8_t> bytes,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 #include "pc/cp437.h"
 
@@ -38,6 +39,13 @@ int DosErrorFromErrno(int error) {
     default:
       return dos::kDiskWrite;
   }
+}
+
+std::string FullPath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(path, error);
+  if (error) return path;
+  return full.lexically_normal().string();
 }
 
 PosixFileSystem::PosixFileSystem(std::string directory) : directory_(std::move(directory)) {}
@@ -77,6 +85,7 @@ int PosixFileSystem::CheckReplaceable() const {
 
 int PosixFileSystem::Create(std::string_view name) {
   Abandon();
+  saved_ = false;
   path_ = directory_ + "/" + pc::Cp437ToUtf8(name);
   if (const int error = CheckReplaceable()) return error;
   if (const int error = file_.Open(path_)) return Fail(DosErrorFromErrno(error));
@@ -107,6 +116,7 @@ int PosixFileSystem::Close() {
   if (const int error = file_.Commit(AtomicFile::Sync::kToDisk, saved_name_.data())) {
     return Fail(DosErrorFromErrno(error));
   }
+  saved_ = true;
   return dos::kNone;
 }
 

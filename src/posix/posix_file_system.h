@@ -17,6 +17,11 @@ namespace moonform::posix {
 // (EROFS) 150, and 101 for anything else.
 int DosErrorFromErrno(int error);
 
+// `path` as a full path from the root, for messages that tell where a file
+// went: made absolute against the current directory, "." and ".." taken out.
+// `path` itself when the current directory can't be found.
+std::string FullPath(const std::string& path);
+
 // The application file on a POSIX file system, used by every native
 // front-end. The file is an `AtomicFile`: written under a temporary name in
 // the same directory (created exclusively), flushed to disk on `Close` and
@@ -59,6 +64,9 @@ class PosixFileSystem final : public platform::FileSystem {
 
   // The UTF-8 path of the file named by the last `Create`.
   const std::string& path() const { return path_; }
+  // The full path of the file the last `Close` saved (`FullPath`), or "" when
+  // none stands saved under its name.
+  std::string SavedPath() const { return saved_ ? FullPath(path_) : std::string(); }
 
  private:
   // 0 when `path_` may be replaced, else the DOS error number.
@@ -68,6 +76,7 @@ class PosixFileSystem final : public platform::FileSystem {
   std::string directory_;
   std::string path_;
   AtomicFile file_;
+  bool saved_ = false;
   // The saved file's name, for the line a signal prints.
   std::array<char, 256> saved_name_{};
 };

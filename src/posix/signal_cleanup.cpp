@@ -19,6 +19,8 @@ struct CleanupState {
   std::atomic<void (*)()> restore{nullptr};
   std::atomic<const char*> saved{nullptr};
   std::atomic<const char*> temporaries[TemporaryFileGuard::kMaxTemporaries] = {};
+  // The name a temporary takes on a signal, or nullptr to remove it.
+  std::atomic<const char*> keep_as[TemporaryFileGuard::kMaxTemporaries] = {};
   struct sigaction previous[NSIG] = {};
   bool installed[NSIG] = {};
   struct sigaction previous_xfsz = {};
@@ -32,8 +34,14 @@ static_assert(std::atomic<const char*>::is_always_lock_free &&
 // Steps 1 and 2 of the chain: the terminal back, the temporaries gone.
 void CleanUp() {
   if (void (*restore)() = g_cleanup.restore.load()) restore();
-  for (const auto& temporary : g_cleanup.temporaries) {
-    if (const char* path = temporary.load()) ::unlink(path);
+  for (int i = 0; i < TemporaryFileGuard::kMaxTemporaries; ++i) {
+    const char* path = g_cleanup.temporaries[i].load();
+    if (path == nullptr) continue;
+    if (const char* keep = g_cleanup.keep_as[i].load()) {
+      ::rename(path, keep);
+    } else {
+      ::unlink(path);
+    }
   }
 }
 
@@ -205,11 +213,12 @@ void CatchUnlessIgnored(int sig, void (*handler)(int), int flags) noexcept {
   ::sigaction(sig, &sa, nullptr);
 }
 
-bool TemporaryFileGuard::Hold(const char* path) noexcept {
+bool TemporaryFileGuard::Hold(const char* path, const char* keep_as) noexcept {
   Release();
   for (int i = 0; i < kMaxTemporaries; ++i) {
     const char* expected = nullptr;
     if (g_cleanup.temporaries[i].compare_exchange_strong(expected, path)) {
+      g_cleanup.keep_as[i].store(keep_as);
       slot_ = i;
       return true;
     }
@@ -219,6 +228,7 @@ bool TemporaryFileGuard::Hold(const char* path) noexcept {
 
 void TemporaryFileGuard::Release() noexcept {
   if (slot_ < 0) return;
+  g_cleanup.keep_as[slot_].store(nullptr);
   g_cleanup.temporaries[slot_].store(nullptr);
   slot_ = -1;
 }

@@ -27,7 +27,9 @@ namespace moonform::posix {
 //      application file, a picture or the screen file being written aside. No
 //      partial file is left behind by an interrupted write, and an earlier
 //      file of the same name stays as it was, since the new file only takes
-//      the name once it is complete;
+//      the name once it is complete. A recording, written and flushed as it
+//      goes, takes its name instead, so what was recorded up to the signal
+//      stays;
 //   3. one line on standard error says what ended the run and whether the
 //      application file was saved (`NoteSaved`): "moonform: ended by SIGTERM;
 //      Night_Ow.APP was saved" or "...; nothing was saved";
@@ -53,13 +55,14 @@ namespace moonform::posix {
 //   PosixFileSystem files;             // registers its temporary file
 //   ... run the show ...
 //
-// The terminal front-end hands the object to its `TerminalSession`, which
-// sets the restore hook. The window front-end must make sure that SDL does
-// not take these signals over: set SDL_HINT_NO_SIGNAL_HANDLERS to "1" before
-// SDL_Init (SDL would otherwise turn SIGINT and SIGTERM into a quit event and
-// the run would not end at once), and create the `SignalCleanup` after
-// SDL_Init, so its handlers are the ones in force. A window needs no restore
-// hook: the window system closes it with the process.
+// The native run (`native::NativeRun`) makes it before the front-end starts
+// its display. The terminal front-end hands the object to its
+// `TerminalSession`, which sets the restore hook. The window front-end makes
+// sure that SDL does not take these signals over: it sets
+// SDL_HINT_NO_SIGNAL_HANDLERS to "1" before SDL_Init (SDL would otherwise
+// turn SIGINT and SIGTERM into a quit event and the run would not end at
+// once; it also leaves alone a signal that has a handler already). A window
+// needs no restore hook: the window system closes it with the process.
 class SignalCleanup {
  public:
   // The named ending signals; the real-time signals come on top (`EndingSet`).
@@ -124,8 +127,10 @@ class TemporaryFileGuard {
   TemporaryFileGuard(const TemporaryFileGuard&) = delete;
   TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
 
-  // Holds `path` from now on; false when every place is taken.
-  bool Hold(const char* path) noexcept;
+  // Holds `path` from now on; false when every place is taken. With
+  // `keep_as` (a fixed buffer too), an ending signal renames the file to that
+  // name instead of removing it.
+  bool Hold(const char* path, const char* keep_as = nullptr) noexcept;
   // Forgets the path (the file was renamed or removed). Does nothing when no
   // path is held.
   void Release() noexcept;

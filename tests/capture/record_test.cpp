@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,6 +31,7 @@
 #include "scaler/cpu_scaler.h"
 #include "scaler/scale_layout.h"
 #include "support/fakes.h"
+#include "support/files.h"
 #include "support/indexed_png.h"
 #include "support/on_path.h"
 #include "support/process.h"
@@ -181,12 +183,12 @@ std::vector<std::vector<std::uint8_t>> ExpectedTextFrames() {
   platform::VirtualClock clock;
   platform::TextScreen screen(clock);
   Sampler sampler(clock);
-  screen.SetObserver(&sampler);
+  platform::TextScreen::Subscription subscription = screen.Subscribe(sampler);
   testing::TestDisplay display;
   Vga vga(display);
   display.SetMode13h();
   ClosingScreen(vga, screen, false, "");
-  screen.SetObserver(nullptr);
+  subscription.Cancel();
   const std::int64_t end_ns = clock.Now();
 
   const auto colours = Colours(textmode::TextPalette());
@@ -317,10 +319,11 @@ TEST(RecordTest, Mp4IsTheScaledPictureInH264) {
 }
 
 // A name with neither extension stops the program before any show with one
-// line naming both; a file that can't be made, or a disk that fills up while
-// the run is recorded, costs the recording alone: one line, and the show
-// (its closing text), its exit code and its application file are as without
-// a recording.
+// line naming both; a disk that fills up while the run is recorded costs the
+// recording alone: one line, the cut video removed, and the show (its
+// closing text), its exit code and its application file are as without a
+// recording. (A name that can't be recorded to at all is refused before the
+// show: recording_files_test.cpp.)
 TEST(RecordTest, AFailedRecordingLeavesTheShowAlone) {
   TempDir dir;
   const std::string keys = dir.Write("leave.keys", kLeaveScript);
@@ -331,17 +334,6 @@ TEST(RecordTest, AFailedRecordingLeavesTheShowAlone) {
   EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
   EXPECT_EQ(bad.out, "");
   SKIP_WITHOUT_FFMPEG();
-
-  const auto plain = RunMoonform({"--headless", "--keys", keys, "--seed", "3"});
-  ASSERT_EQ(plain.exit_code, 0);
-  const auto unwritable = RunMoonform(
-      {"--headless", "--keys", keys, "--seed", "3", "--record", dir / "no/such/dir/run.avi"});
-  EXPECT_EQ(unwritable.exit_code, 0);
-  EXPECT_EQ(unwritable.out, plain.out);
-  EXPECT_EQ(std::count(unwritable.err.begin(), unwritable.err.end(), '\n'), 1) << unwritable.err;
-  EXPECT_NE(unwritable.err.find("recording " + dir / "no/such/dir/run.avi" + " stopped"),
-            std::string::npos)
-      << unwritable.err;
 
   // The disk fills up (a file-size limit of 300 KiB) while the run is
   // recorded: the application file is written in full all the same.
@@ -362,6 +354,7 @@ TEST(RecordTest, AFailedRecordingLeavesTheShowAlone) {
   const std::string app = testing::ReadFile(dir / "plain/Night_Ow.APP");
   EXPECT_FALSE(app.empty());
   EXPECT_EQ(testing::ReadFile(dir / "full/Night_Ow.APP"), app);
+  EXPECT_EQ(testing::Entries(dir / "full"), std::set<std::string>{"Night_Ow.APP"});
 }
 
 // A live front-end's recorder never makes the show wait: when the encoder
@@ -393,21 +386,32 @@ TEST(RecordTest, AFullQueueStopsTheRecordingNotTheShow) {
   EXPECT_EQ(probe["nb_read_frames"], std::to_string(handed));
 }
 
-// A signal ends the run at once; the AVI, flushed frame by frame, plays up to
-// there (without its index, which players rebuild).
+// A signal ends the run at once; the AVI, flushed frame by frame into its
+// temporary file, takes its name and plays up to there (without its index,
+// which players rebuild).
 TEST(RecordTest, ASignalLeavesAPlayableAvi) {
   SKIP_WITHOUT_FFMPEG();
   TempDir dir;
   const std::string keys = dir.Write("long.keys", "wait 1000000\n");
-  const std::string video = dir / "cut.avi";
+  std::filesystem::create_directory(dir / "videos");
+  const std::string video = dir / "videos/cut.avi";
   testing::RunningMoonform run({"--headless", "--keys", keys, "--record", video});
-  for (int tries = 0; tries < 1000; ++tries) {
-    std::error_code ec;
-    if (std::filesystem::file_size(video, ec) > 300'000 && !ec) break;
+  // The video grows aside, under a hidden name, until the signal.
+  auto written = [&] {
+    std::uintmax_t bytes = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "videos")) {
+      std::error_code ec;
+      bytes = std::max(bytes, std::filesystem::file_size(e.path(), ec));
+    }
+    return bytes;
+  };
+  for (int tries = 0; tries < 1000 && written() <= 300'000; ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  EXPECT_FALSE(std::filesystem::exists(video));
   ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
   EXPECT_EQ(run.Wait().exit_code, 128 + SIGTERM);
+  EXPECT_EQ(testing::Entries(dir / "videos"), std::set<std::string>{"cut.avi"});
   auto probe = Probe(video);
   EXPECT_EQ(probe["codec_name"], "zmbv");
   EXPECT_EQ(probe["r_frame_rate"], "125875/1796");
@@ -480,8 +484,8 @@ TEST_F(LiveReplayTest, AWindowSessionReplaysHeadlessFrameForFrame) {
   std::string id;
   for (int tries = 0; tries < 150 && id.empty(); ++tries) {
     std::string out;
-    if (testing::RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^moonform$"}, env,
-                            dir.path(), &out) == 0) {
+    if (testing::RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^moonform( - |$)"},
+                            env, dir.path(), &out) == 0) {
       id = out.substr(0, out.find('\n'));
     }
     if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -546,8 +550,9 @@ TEST_F(LiveReplayTest, AWindowSessionReplaysHeadlessFrameForFrame) {
 }
 
 // Ctrl+F12 in the window starts a numbered video beside the screenshots and
-// says so in the title; Ctrl+F12 again stops it, and the title is the
-// window's own again.
+// names it in the title with its full path; Ctrl+F12 again stops it, and the
+// title says what to press alone again. At the text screen Ctrl+F12 stops a
+// video as anywhere else, and the window stays.
 TEST_F(LiveReplayTest, CtrlF12RecordsANumberedVideoFromTheWindow) {
   std::filesystem::create_directory(dir / "run");
   // An earlier video keeps its number.
@@ -563,8 +568,8 @@ TEST_F(LiveReplayTest, CtrlF12RecordsANumberedVideoFromTheWindow) {
   std::string id;
   for (int tries = 0; tries < 150 && id.empty(); ++tries) {
     std::string out;
-    if (testing::RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^moonform$"}, env,
-                            dir.path(), &out) == 0) {
+    if (testing::RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^moonform( - |$)"},
+                            env, dir.path(), &out) == 0) {
       id = out.substr(0, out.find('\n'));
     }
     if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -572,7 +577,7 @@ TEST_F(LiveReplayTest, CtrlF12RecordsANumberedVideoFromTheWindow) {
   ASSERT_FALSE(id.empty()) << "no window: " << testing::ReadFile(dir / "err");
   ASSERT_EQ(testing::RunCommand({"xdotool", "windowfocus", "--sync", id}, env, dir.path()), 0);
   auto wait_for_title = [&](const std::string& want) {
-    for (int tries = 0; tries < 100; ++tries) {
+    for (int tries = 0; tries < 200; ++tries) {
       if (title_of(id) == want) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -587,28 +592,44 @@ TEST_F(LiveReplayTest, CtrlF12RecordsANumberedVideoFromTheWindow) {
     ASSERT_EQ(testing::RunCommand({"xdotool", "key", "F12"}, env, dir.path()), 0);
     ASSERT_EQ(testing::RunCommand({"xdotool", "keyup", "ctrl"}, env, dir.path()), 0);
   };
+  const std::string menu = "moonform - Up/Down to choose, Enter to select";
+  const std::string second = dir / "run/moonform-0002.avi";
+  const std::string third = dir / "run/moonform-0003.avi";
+  ASSERT_TRUE(wait_for_title(menu)) << title_of(id);
   ctrl_f12();
-  EXPECT_TRUE(wait_for_title("moonform - recording moonform-0002.avi")) << title_of(id);
+  EXPECT_TRUE(wait_for_title(menu + " - recording " + second)) << title_of(id);
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   ctrl_f12();
-  EXPECT_TRUE(wait_for_title("moonform")) << title_of(id);
+  EXPECT_TRUE(wait_for_title(menu)) << title_of(id);
+  // A second video runs on into the text screen, where Ctrl+F12 stops it
+  // and the window waits on for its key.
+  ctrl_f12();
+  EXPECT_TRUE(wait_for_title(menu + " - recording " + third)) << title_of(id);
   ASSERT_EQ(testing::RunCommand(
                 {"xdotool", "key", "--delay", "60", "Down", "Down", "Down", "Down", "Return"}, env,
                 dir.path()),
             0);
+  const std::string at_text = "moonform - press a key to close";
+  EXPECT_TRUE(wait_for_title(at_text + " - recording " + third)) << title_of(id);
+  ctrl_f12();
+  EXPECT_TRUE(wait_for_title(at_text)) << title_of(id);
+  EXPECT_FALSE(window.Wait(std::chrono::milliseconds(300))) << "Ctrl+F12 ended the run";
   std::optional<int> code;
   for (int tries = 0; tries < 60 && !code; ++tries) {
+    testing::RunCommand({"xdotool", "key", "--window", id, "space"}, env, dir.path());
     code = window.Wait(std::chrono::seconds(1));
-    if (!code) testing::RunCommand({"xdotool", "key", "--window", id, "space"}, env, dir.path());
   }
   ASSERT_TRUE(code) << "the window run did not end";
   EXPECT_EQ(*code, 0) << testing::ReadFile(dir / "err");
   EXPECT_EQ(testing::ReadFile(dir / "run/moonform-0001.avi"), "earlier");
-  auto probe = Probe(dir / "run/moonform-0002.avi");
-  EXPECT_EQ(probe["codec_name"], "zmbv");
-  EXPECT_EQ(probe["r_frame_rate"], "125875/1796");
-  // About 0.7 s of the show, at 70 frames a second.
-  EXPECT_GT(std::atoi(probe["nb_read_frames"].c_str()), 20) << probe["nb_read_frames"];
+  for (const std::string& video : {second, third}) {
+    SCOPED_TRACE(video);
+    auto probe = Probe(video);
+    EXPECT_EQ(probe["codec_name"], "zmbv");
+    EXPECT_EQ(probe["r_frame_rate"], "125875/1796");
+    // About 0.7 s of the show, at 70 frames a second, or more.
+    EXPECT_GT(std::atoi(probe["nb_read_frames"].c_str()), 20) << probe["nb_read_frames"];
+  }
 }
 
 }  // namespace

@@ -241,8 +241,9 @@ TEST_F(PosixFileSystemTest, ATemporaryOfARunKilledOutrightGoesWithTheNextWrite) 
 }
 
 // Which left-over temporary files the next write removes: those of its own
-// name whose process is gone, or whose process number now belongs to a
-// process that started after the file was last written.
+// name, of this user, whose lock nobody holds, and whose process is gone, or
+// whose process number now belongs to a process that started after the file
+// was last written.
 TEST_F(PosixFileSystemTest, OnlyStaleTemporariesOfTheSameNameAreRemoved) {
   const pid_t live = StartWritingAndStop(dir);
   ASSERT_GT(live, 0);
@@ -254,22 +255,34 @@ TEST_F(PosixFileSystemTest, OnlyStaleTemporariesOfTheSameNameAreRemoved) {
   ::unlink((dir + "/" + TemporaryNameOf(reused)).c_str());
   // Process numbers above the kernel's largest are never alive.
   const pid_t gone = 99999999;
+  const bool root = ::geteuid() == 0;
+  const auto numbered = [&](int n) {
+    return ".Night_Ow.APP." + std::to_string(gone) + "-" + std::to_string(n) + ".tmp";
+  };
   const struct {
     std::string name;
     bool written_long_ago;
     bool removed;
+    // Still locked by its writer, as a writer in another pid namespace (whose
+    // process number means nothing here) holds it.
+    bool locked = false;
+    // Another user's (root only; in a shared sticky folder).
+    bool foreign = false;
   } cases[] = {
       {TemporaryNameOf(gone), false, true},
-      {".Night_Ow.APP." + std::to_string(gone) + "-17.tmp", false, true},
+      {numbered(17), false, true},
       {TemporaryNameOf(reused), true, true},
       {TemporaryNameOf(live), false, false},
       {TemporaryNameOf(::getpid()), false, false},
+      {numbered(18), false, false, true},
+      {numbered(19), true, !root, false, true},
       {".Night_Ow.APP." + std::to_string(gone) + ".tmp", false, false},
       {".Night_Ow.APP.x" + std::to_string(gone) + "-0.tmp", false, false},
       {".Other___.APP." + std::to_string(gone) + "-0.tmp", false, false},
       {"Night_Ow.APP." + std::to_string(gone) + "-0.tmp", false, false},
   };
   std::set<std::string> kept = {"Night_Ow.APP"};
+  std::vector<int> locks;
   for (const auto& c : cases) {
     const std::string path = dir + "/" + c.name;
     WriteFile(path, "part of an application");
@@ -277,11 +290,33 @@ TEST_F(PosixFileSystemTest, OnlyStaleTemporariesOfTheSameNameAreRemoved) {
       const timespec times[2] = {{946684800, 0}, {946684800, 0}};  // 2000-01-01
       ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     }
+    if (c.locked) {
+      const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0) << std::strerror(errno);
+      locks.push_back(fd);
+    }
+    if (c.foreign && root) {
+      ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    }
     if (!c.removed) kept.insert(c.name);
+  }
+  if (root) {
+    ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
   }
   PosixFileSystem files(dir);
   EXPECT_FALSE(WriteApplication(files).halted);
   EXPECT_EQ(Entries(dir), kept);
+  for (const int fd : locks) ::close(fd);
+  // Once its writer lets go of the lock, the file is stale.
+  {
+    PosixFileSystem again(dir);
+    EXPECT_FALSE(WriteApplication(again).halted);
+    EXPECT_FALSE(Entries(dir).contains(numbered(18)));
+  }
   for (const pid_t child : {live, reused}) {
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);

@@ -7,16 +7,12 @@
 #include <iostream>
 #include <optional>
 
-#include "capture/session_capture.h"
 #include "headless/picture_files.h"
 #include "headless/screen_json.h"
+#include "native/native_run.h"
 #include "platform/halt.h"
 #include "platform/text_screen.h"
-#include "posix/console_hooks.h"
-#include "posix/posix_file_system.h"
-#include "posix/signal_cleanup.h"
 #include "runner/exit_codes.h"
-#include "runner/run_sequence.h"
 
 namespace moonform::headless {
 namespace {
@@ -43,6 +39,42 @@ bool PrepareDirectory(const std::string& dir, const char* option, std::string* e
   return true;
 }
 
+// The headless part of a native run.
+class HeadlessRun final : public native::NativeFrontEnd {
+ public:
+  HeadlessRun(const cli::CommandLine& cmd, HeadlessDisplay& display, HeadlessKeyboard& keyboard)
+      : cmd_(cmd), display_(display), keyboard_(keyboard) {}
+
+  platform::Display& display() override { return display_; }
+  platform::Keyboard& keyboard() override { return keyboard_; }
+  void AttachText(platform::TextScreen& screen, posix::TerminalMirror&) override {
+    screen_ = &screen;
+  }
+  // A script the show didn't use up says so; the screen file is written
+  // after every run.
+  int Finish(const runner::RunOutcome& outcome) override {
+    int exit_code = outcome.exit_code;
+    if (!outcome.halt) {
+      if (const int line = keyboard_.FirstUnusedLine()) {
+        std::cerr << ErrorLine(cmd_.keys + ": the show ended before line " + std::to_string(line) +
+                               "; that line and the ones after it were not used");
+      }
+    }
+    std::string error;
+    if (!cmd_.screen_out.empty() && !WriteScreenJson(*screen_, cmd_.screen_out, &error)) {
+      std::cerr << ErrorLine(error);
+      if (exit_code == 0) exit_code = runner::kExitOutputFailed;
+    }
+    return exit_code;
+  }
+
+ private:
+  const cli::CommandLine& cmd_;
+  HeadlessDisplay& display_;
+  HeadlessKeyboard& keyboard_;
+  platform::TextScreen* screen_ = nullptr;
+};
+
 }  // namespace
 
 void HeadlessDisplay::WaitFrame() {
@@ -53,7 +85,7 @@ void HeadlessDisplay::WaitFrame() {
       throw OutputFailed(error);
     }
   }
-  if (frame_hook_) frame_hook_();
+  TellFrameBoundary();
   pacer_.WaitNextFrame();
 }
 
@@ -119,6 +151,10 @@ int RunHeadless(const cli::CommandLine& cmd) {
     std::cerr << ErrorLine(cmd.keys + ": " + error);
     return runner::kExitUsage;
   }
+  // --seed wins over the script's own. A bad form stops the run before
+  // anything is made.
+  native::NativeRun run(cmd, native::Time::kVirtual, script->seed);
+  if (run.form_failed()) return runner::kExitBadForm;
   // Without a directory for them the script's shots are not taken, which
   // one line says: a run for its video or its file needs none.
   if (script->has_shots && cmd.shots_dir.empty()) {
@@ -130,11 +166,10 @@ int RunHeadless(const cli::CommandLine& cmd) {
     std::cerr << ErrorLine(error);
     return runner::kExitOutputFailed;
   }
+  // A recording that can't be made is refused before the show.
+  if (native::RecordingRefused(cmd)) return runner::kExitOutputFailed;
 
-  // --seed wins over the script's own.
-  const std::optional<std::uint32_t> seed = script->seed;
-  platform::VirtualClock clock;
-  HeadlessDisplay display(clock, cmd.frames_dir);
+  HeadlessDisplay display(run.clock(), cmd.frames_dir);
   HeadlessKeyboard keyboard(std::move(*script), display, [&](const std::string& name) {
     if (cmd.shots_dir.empty()) return;
     std::string why;
@@ -143,34 +178,8 @@ int RunHeadless(const cli::CommandLine& cmd) {
       throw OutputFailed(why);
     }
   });
-  platform::TextScreen screen(clock);
-  posix::PosixFileSystem files;
-  posix::SignalCleanup signals;
-  posix::ConsoleHooks hooks(screen, nullptr);
-  std::optional<capture::SessionCapture> capture;
-  if (!cmd.record.empty()) {
-    // Headless time is virtual: encoding on the show's thread costs the show
-    // nothing.
-    capture.emplace(cmd.record, capture::Encoding::kOnTheShowsThread, "", 0, display, keyboard,
-                    screen);
-    display.set_frame_hook([&capture] { capture->FrameBoundary(); });
-  }
-  const runner::RunOutcome outcome =
-      runner::RunShow(Platform{display, keyboard, screen, clock, files},
-                      ShowOptions{cmd.seed ? cmd.seed : seed, cmd.form.get()}, hooks);
-  if (capture) capture->Finish();
-  int exit_code = outcome.exit_code;
-  if (!outcome.halt) {
-    if (const int line = keyboard.FirstUnusedLine()) {
-      std::cerr << ErrorLine(cmd.keys + ": the show ended before line " + std::to_string(line) +
-                             "; that line and the ones after it were not used");
-    }
-  }
-  if (!cmd.screen_out.empty() && !WriteScreenJson(screen, cmd.screen_out, &error)) {
-    std::cerr << ErrorLine(error);
-    if (exit_code == 0) exit_code = runner::kExitOutputFailed;
-  }
-  return exit_code;
+  HeadlessRun headless(cmd, display, keyboard);
+  return run.Run(headless);
 }
 
 }  // namespace moonform::headless

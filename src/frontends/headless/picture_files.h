@@ -21,6 +21,13 @@ bool WriteShotPng(const std::string& path, const platform::FrameBuffer& frame,
 // are not flushed to the disk one by one: a power loss may cost the last
 // frames, while a kill or a failed write still leaves each frame whole or
 // absent.
+//
+// Frames are compressed at zlib's level 1: a run writes thousands, and level
+// 1 takes a third of the time of the default 6 (0.39 against 1.18 ms a menu
+// frame) for files a fifth larger (8.7 against 7.1 KB); level 2 is no faster
+// and 3 already costs half as much again (bench/capture_bench.cpp,
+// BM_FramePng).
+inline constexpr int kFrameZlibLevel = 1;
 bool WriteFramePng(const std::string& dir, long number, const platform::FrameBuffer& frame,
                    const platform::Palette& palette, std::string* error);
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "terminal/pixel_picture.h"
 
-#include <chafa.h>
 #include <png.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "pc/dac.h"
+#include "terminal/sixel_encoder.h"
 
 namespace moonform::terminal {
 namespace {
@@ -109,79 +109,18 @@ class KittyEncoder final : public PixelEncoder {
   }
 };
 
-class SixelEncoder final : public PixelEncoder {
+// Sixel at the place's pixel size, from the palette indices.
+class SixelPixels final : public PixelEncoder {
  public:
-  SixelEncoder() {
-    term_ = chafa_term_info_new();
-    chafa_term_info_set_seq(term_, CHAFA_TERM_SEQ_BEGIN_SIXELS, "\x1bP%1;%2;%3q", nullptr);
-    chafa_term_info_set_seq(term_, CHAFA_TERM_SEQ_END_SIXELS, "\x1b\\", nullptr);
-  }
-  ~SixelEncoder() override {
-    if (canvas_) chafa_canvas_unref(canvas_);
-    chafa_term_info_unref(term_);
-  }
-  SixelEncoder(const SixelEncoder&) = delete;
-  SixelEncoder& operator=(const SixelEncoder&) = delete;
-
   void Encode(const platform::FrameBuffer& frame, const platform::Palette& palette,
               const PixelPlace& place, std::string& out) override {
-    if (place.cols <= 0 || place.rows <= 0 || place.width_px <= 0 || place.height_px <= 0) return;
-    if (!canvas_ || place.cols != cols_ || place.rows != rows_ || place.width_px != width_ ||
-        place.height_px != height_) {
-      Rebuild(place);
-    }
-    std::uint8_t colour[256][3];
-    for (int i = 0; i < 256; ++i) {
-      colour[i][0] = pc::Expand6To8(palette[i].r);
-      colour[i][1] = pc::Expand6To8(palette[i].g);
-      colour[i][2] = pc::Expand6To8(palette[i].b);
-    }
-    // Scaled here, each target pixel the screen pixel under its middle, so
-    // libchafa gets the picture at its final size and blends no edges.
-    const int w = cols_ * cell_w_, h = rows_ * cell_h_;
-    rgb_.resize(static_cast<std::size_t>(w) * h * 3);
-    std::uint8_t* o = rgb_.data();
-    for (int y = 0; y < h; ++y) {
-      const std::uint8_t* row =
-          frame.data() + (2 * y + 1) * platform::kScreenHeight / (2 * h) * platform::kScreenWidth;
-      for (int x = 0; x < w; ++x) {
-        const std::uint8_t* c = colour[row[(2 * x + 1) * platform::kScreenWidth / (2 * w)]];
-        *o++ = c[0];
-        *o++ = c[1];
-        *o++ = c[2];
-      }
-    }
-    chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGB8, rgb_.data(), w, h, w * 3);
-    GString* s = chafa_canvas_print(canvas_, term_);
+    if (place.width_px <= 0 || place.height_px <= 0) return;
     AppendMove(out, place);
-    out.append(s->str, s->len);
-    g_string_free(s, TRUE);
+    sixel_.Encode(frame, palette, place.width_px, place.height_px, out);
   }
 
  private:
-  void Rebuild(const PixelPlace& place) {
-    if (canvas_) chafa_canvas_unref(canvas_);
-    ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_geometry(config, place.cols, place.rows);
-    cell_w_ = std::max(1, place.width_px / place.cols);
-    cell_h_ = std::max(1, place.height_px / place.rows);
-    chafa_canvas_config_set_cell_geometry(config, cell_w_, cell_h_);
-    chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS);
-    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-    // The screen's own pixels, not a smoothed copy of them.
-    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
-    canvas_ = chafa_canvas_new(config);
-    chafa_canvas_config_unref(config);
-    cols_ = place.cols;
-    rows_ = place.rows;
-    width_ = place.width_px;
-    height_ = place.height_px;
-  }
-
-  ChafaTermInfo* term_ = nullptr;
-  ChafaCanvas* canvas_ = nullptr;
-  int cols_ = 0, rows_ = 0, width_ = 0, height_ = 0, cell_w_ = 1, cell_h_ = 1;
-  std::vector<std::uint8_t> rgb_;
+  SixelEncoder sixel_;
 };
 
 }  // namespace
@@ -191,7 +130,7 @@ std::unique_ptr<PixelEncoder> MakeKittyEncoder() {
 }
 
 std::unique_ptr<PixelEncoder> MakeSixelEncoder() {
-  return std::make_unique<SixelEncoder>();
+  return std::make_unique<SixelPixels>();
 }
 
 }  // namespace moonform::terminal

@@ -34,8 +34,8 @@ class PixelEncoder {
 // Always image 1 in placement 1, so each picture replaces the one before.
 std::unique_ptr<PixelEncoder> MakeKittyEncoder();
 
-// Sixel (DEC VT340 and xterm): the screen scaled by libchafa to the place's
-// pixel size, at most 256 colours.
+// Sixel (DEC VT340 and xterm): the screen at the place's pixel size, from its
+// palette indices (`SixelEncoder`).
 std::unique_ptr<PixelEncoder> MakeSixelEncoder();
 
 }  // namespace moonform::terminal

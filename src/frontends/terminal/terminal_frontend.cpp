@@ -4,14 +4,8 @@
 #include <iostream>
 #include <memory>
 
-#include "capture/session_capture.h"
-#include "platform/text_screen.h"
-#include "posix/console_hooks.h"
-#include "posix/posix_file_system.h"
-#include "posix/signal_cleanup.h"
-#include "posix/system_clock.h"
+#include "native/native_run.h"
 #include "runner/exit_codes.h"
-#include "runner/run_sequence.h"
 #include "terminal/picture.h"
 #include "terminal/terminal_caps.h"
 #include "terminal/terminal_display.h"
@@ -25,7 +19,38 @@ bool TerminalAvailable() {
   return TerminalSession::Available();
 }
 
+namespace {
+
+// The terminal's part of a native run.
+class TerminalRun final : public native::NativeFrontEnd {
+ public:
+  TerminalRun(TerminalSession& session, TerminalDisplay& display, bool utf8)
+      : session_(session), display_(display), utf8_(utf8) {}
+
+  platform::Display& display() override { return display_; }
+  platform::Keyboard& keyboard() override { return display_.keyboard(); }
+  // The closing screen is typed on this terminal once the show has left its
+  // alternate screen.
+  void AttachText(platform::TextScreen&, posix::TerminalMirror& mirror) override {
+    mirror.SetAscii(!utf8_);
+  }
+  void TearDown() override { session_.LeaveGraphics(); }
+  // Input typed ahead goes, the terminal's modes, cursor shape and colours
+  // come back.
+  void Restore() override { session_.Finish(); }
+  std::string StatsLine() const override { return display_.stats().Line(); }
+
+ private:
+  TerminalSession& session_;
+  TerminalDisplay& display_;
+  bool utf8_;
+};
+
+}  // namespace
+
 int RunTerminal(const cli::CommandLine& cmd) {
+  // A recording that can't be made is refused before anything starts.
+  if (native::RecordingRefused(cmd)) return runner::kExitOutputFailed;
   if (!TerminalSession::Available()) {
     std::cerr << "moonform: --terminal needs a terminal on standard input and output\n";
     return runner::kExitUnavailable;
@@ -37,12 +62,10 @@ int RunTerminal(const cli::CommandLine& cmd) {
   }
   const TerminalCaps caps = DetectCaps();
 
-  posix::SystemClock clock;
-  // The file system outlives the signal cleanup that guards it, and the
-  // cleanup outlives the session that hooks into it.
-  posix::PosixFileSystem files;
-  posix::SignalCleanup signals;
-  TerminalSession session(signals);
+  native::NativeRun run(cmd, native::Time::kReal);
+  if (run.form_failed()) return runner::kExitBadForm;
+  // The session hooks into the run's signal clean-up, which outlives it.
+  TerminalSession session(run.signals());
   const TerminalSize size = session.QuerySize();
   if (!PictureIsReadable(FitPicture(size.cols, size.rows, size.cell_aspect))) {
     std::cerr << "moonform: the terminal has " << size.cols << " x " << size.rows
@@ -50,7 +73,7 @@ int RunTerminal(const cli::CommandLine& cmd) {
               << "\n";
     return runner::kExitUnavailable;
   }
-  TerminalDisplay display(session, clock, std::make_unique<SymbolRenderer>(caps.symbols),
+  TerminalDisplay display(session, run.clock(), std::make_unique<SymbolRenderer>(caps.symbols),
                           caps.depth);
   const std::string& g = cmd.terminal_graphics;
   // The Linux console has no pixel graphics and would print the questions.
@@ -60,27 +83,8 @@ int RunTerminal(const cli::CommandLine& cmd) {
                       : g == "symbols" ? Graphics::kSymbols
                       : can_ask        ? Graphics::kAuto
                                        : Graphics::kSymbols);
-  // The closing screen is typed on this terminal once the show has left its
-  // alternate screen.
-  platform::TextScreen console(clock);
-  posix::ConsoleHooks hooks(console, [&session] { session.LeaveGraphics(); });
-  hooks.mirror().SetAscii(!caps.utf8);
-  // A recorded key script holds the seed, so a run without --seed picks its
-  // own here, as the show would.
-  const std::uint32_t seed = cmd.seed ? *cmd.seed : clock.TimeOfDay();
-  capture::SessionCapture capture(cmd.record, capture::Encoding::kOwnThread, cmd.record_keys, seed,
-                                  display, display.keyboard(), console);
-  display.set_frame_hook([&capture] { capture.FrameBoundary(); });
-  const int code = runner::RunShow(Platform{display, capture.keyboard(), console, clock, files},
-                                   ShowOptions{seed, cmd.form.get()}, hooks)
-                       .exit_code;
-  // Input typed ahead goes, the terminal's modes, cursor shape and colours
-  // come back.
-  session.Finish();
-  // A recording's failure line, if any, on the terminal as it was found.
-  capture.Finish();
-  if (cmd.stats) std::cerr << display.stats().Line() << "\n" << std::flush;
-  return code;
+  TerminalRun terminal(session, display, caps.utf8);
+  return run.Run(terminal);
 }
 
 }  // namespace moonform::terminal

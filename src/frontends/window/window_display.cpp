@@ -13,6 +13,7 @@
 #include "effects/logo_data.h"
 #include "icon/icon.h"
 #include "platform/halt.h"
+#include "posix/posix_file_system.h"
 #include "runner/exit_codes.h"
 #include "textmode/text_renderer.h"
 #include "window/display_loss.h"
@@ -100,10 +101,9 @@ bool StartVideo(bool allow_console, std::string* error) {
 }
 
 WindowDisplay::WindowDisplay(const WindowOptions& options, platform::Clock& clock)
-    : options_(options),
-      clock_(clock),
-      pacer_(clock, platform::kFramePeriodNs),
-      title_(options.title) {}
+    : LiveDisplay(clock), options_(options) {
+  title_.SetName(options.title);
+}
 
 WindowDisplay::~WindowDisplay() {
   Close();
@@ -223,7 +223,7 @@ void WindowDisplay::Close() {
   renderer_ = nullptr;
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
-  keyboard_.ReleaseAll();
+  keyboard().ReleaseAll();
 }
 
 void WindowDisplay::OnEnterGraphics() {
@@ -238,35 +238,47 @@ void WindowDisplay::OnEnterGraphics() {
 void WindowDisplay::OnLeaveGraphics() {
   // The window stays and shows the text screen from now on.
   text_mode_ = true;
-  keyboard_.ReleaseAll();
+  keyboard().ReleaseAll();
+  title_.SetTextScreen(saved_file_ ? saved_file_() : "");
+  UpdateTitle();
+}
+
+void WindowDisplay::SetRecording(const std::string& path) {
+  title_.SetRecording(path);
+  UpdateTitle();
+}
+
+void WindowDisplay::SetWaitingForKey() {
+  title_.SetWaitingForKey();
+  UpdateTitle();
 }
 
 void WindowDisplay::WaitFrame() {
-  if (frame_hook_) frame_hook_();
-  pacer_.WaitNextFrame();
+  TellFrameBoundary();
+  pacer().WaitNextFrame();
   if (!window_) return;
-  if (!text_mode_) stats_.Frame();
+  if (!text_mode_) counts().Frame();
   // The show keeps its 70.086 Hz whatever presenting costs. Where a picture
   // takes longer than a frame to present, a frame that starts more than half
   // a period late is not presented, so the window shows fewer pictures
   // instead of slowing the show; one is still shown at least every 100 ms.
-  const std::int64_t now = clock_.Now();
-  const bool late = now - pacer_.next_deadline() > platform::kFramePeriodNs / 2;
+  const std::int64_t now = clock().Now();
+  const bool late = now - pacer().next_deadline() > platform::kFramePeriodNs / 2;
   if (!late || now - last_present_ >= kMaxPresentGapNs) {
     Present();
     last_present_ = now;
   } else if (!text_mode_) {
-    stats_.Late();
+    counts().Late();
   }
   PumpEvents();
-  keyboard_.Tick(clock_.Now());
+  keyboard().Tick(clock().Now());
 }
 
 void WindowDisplay::Present() {
-  const std::int64_t start = clock_.Now();
+  const std::int64_t start = clock().Now();
   PresentPicture(frame().data(), platform::kScreenWidth, platform::kScreenHeight, palette());
   if (options_.after_present) options_.after_present();
-  if (!text_mode_ && window_) stats_.Presented(clock_.Now() - start);
+  if (!text_mode_ && window_) counts().Presented(clock().Now() - start);
 }
 
 void WindowDisplay::ShowText(const platform::TextScreen& screen, bool cursor_on) {
@@ -411,15 +423,12 @@ std::vector<std::uint32_t> WindowDisplay::ReadBack(int* width, int* height) {
   return pixels;
 }
 
-void WindowDisplay::SetTitle(const std::string& title) {
-  if (window_) SDL_SetWindowTitle(window_, title.c_str());
-}
-
 void WindowDisplay::UpdateTitle() {
-  if (!title_note_.empty() && clock_.Now() >= title_note_until_) {
-    title_note_.clear();
-    SetTitle(title_);
-  }
+  if (!text_mode_) title_.SetUse(keyboard().expected());
+  std::string title = title_.Text(clock().Now());
+  if (title == shown_title_ || !window_) return;
+  shown_title_ = std::move(title);
+  SDL_SetWindowTitle(window_, shown_title_.c_str());
 }
 
 void WindowDisplay::PumpEvents() {
@@ -442,7 +451,7 @@ void WindowDisplay::PumpEvents() {
         }
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           // No key-up will come for the keys held now.
-          keyboard_.ReleaseAll();
+          keyboard().ReleaseAll();
           awaiting_text_ = false;
         }
         break;
@@ -450,7 +459,7 @@ void WindowDisplay::PumpEvents() {
         HandleKeyDown(event.key);
         break;
       case SDL_KEYUP:
-        keyboard_.Release(event.key.keysym.scancode);
+        keyboard().Release(event.key.keysym.scancode);
         if (event.key.keysym.scancode == text_key_) text_key_down_ = false;
         break;
       case SDL_TEXTINPUT:
@@ -491,6 +500,9 @@ void WindowDisplay::HandleKeyDown(const SDL_KeyboardEvent& event) {
       ToggleFullscreen();
     } else if (translated.action == WindowKey::Action::kScreenshot) {
       TakeScreenshot();
+    } else if (translated.action == WindowKey::Action::kRecordVideo) {
+      // A video stops or starts here as anywhere else; the screen stays.
+      if (record_toggle_) SetRecording(record_toggle_());
     } else if (!shift_or_lock) {
       key_pressed_ = true;
     }
@@ -504,19 +516,15 @@ void WindowDisplay::HandleKeyDown(const SDL_KeyboardEvent& event) {
       TakeScreenshot();
       return;
     case WindowKey::Action::kRecordVideo:
-      if (record_toggle_) {
-        const std::string recording = record_toggle_();
-        title_ = recording.empty() ? options_.title : recording;
-        if (title_note_.empty()) SetTitle(title_);
-      }
+      if (record_toggle_) SetRecording(record_toggle_());
       return;
     case WindowKey::Action::kStroke:
-      keyboard_.Press(key, {translated.stroke}, clock_.Now());
+      keyboard().Press(key, {translated.stroke}, clock().Now());
       return;
     case WindowKey::Action::kNone:
       // A key of its own, even one that types nothing (Shift), takes the
       // repeat over as on a PC; its characters, if any, follow as text.
-      keyboard_.Press(key, {}, clock_.Now());
+      keyboard().Press(key, {}, clock().Now());
       awaiting_text_ = translated.types_text;
       text_key_ = key;
       text_key_down_ = true;
@@ -531,9 +539,9 @@ void WindowDisplay::HandleText(const char* text) {
   for (const std::uint8_t ch : TextToCp437(text)) strokes.push_back({ch, 0});
   if (strokes.empty()) return;
   if (text_key_down_) {
-    keyboard_.Press(text_key_, strokes, clock_.Now());
+    keyboard().Press(text_key_, strokes, clock().Now());
   } else {
-    keyboard_.Type(strokes);
+    keyboard().Type(strokes);
   }
 }
 
@@ -555,20 +563,20 @@ void WindowDisplay::TakeScreenshot() {
   if (text_mode_) {
     ok = SaveTextScreenshot(options_.screenshot_dir, text_picture_, textmode::kPictureWidth,
                             textmode::kPictureHeight, textmode::TextPalette(), &saved, &error);
-    what = saved;
+    what = posix::FullPath(saved);
   } else {
     ok = SaveScreenshot(options_.screenshot_dir, frame(), palette(), &saved, &error);
-    what = saved + " and " + saved.substr(0, saved.size() - 4) + "-4x3.png";
+    what = posix::FullPath(saved) + " and " +
+           posix::FullPath(saved.substr(0, saved.size() - 4) + "-4x3.png");
   }
   if (!ok) {
     std::cerr << "moonform: screenshot failed: " << error << "\n";
-    title_note_ = "moonform - screenshot failed";
+    title_.SetNote("screenshot failed", clock().Now() + kTitleNoteNs);
   } else {
     std::cerr << "moonform: saved the screen as " << what << "\n";
-    title_note_ = "moonform - saved " + what;
+    title_.SetNote("saved " + what, clock().Now() + kTitleNoteNs);
   }
-  title_note_until_ = clock_.Now() + kTitleNoteNs;
-  SetTitle(title_note_);
+  UpdateTitle();
 }
 
 }  // namespace moonform::window

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "frame_stats/frame_stats.h"
-#include "keyboard/pc_keyboard.h"
+#include "live/live_display.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
 #include "scaler/cpu_scaler.h"
 #include "window/scale_layout.h"
+#include "window/window_title.h"
 
 namespace moonform::window {
 
@@ -76,7 +76,7 @@ struct WindowOptions {
 //
 // SDL's video subsystem is started by `Open` and stopped by the destructor;
 // one display may be open at a time.
-class WindowDisplay : public platform::Display {
+class WindowDisplay : public live::LiveDisplay {
  public:
   // Opens the video subsystem and creates the window and its renderer. Returns
   // nothing, with one line in `error`, when that fails (no display to open a
@@ -91,17 +91,22 @@ class WindowDisplay : public platform::Display {
 
   void WaitFrame() override;
 
-  // The keys typed into the window, for the show to read.
-  keyboard::PcKeyboard& keyboard() { return keyboard_; }
-
-  // Called at the start of every frame wait, with the frame as it shows:
-  // where a recording takes its frames.
-  void set_frame_hook(std::function<void()> hook) { frame_hook_ = std::move(hook); }
-  // Called on Ctrl+F12; returns the window's title while the recording it
-  // started runs, or "" when it stopped one (the title is "moonform" again).
+  // Called on Ctrl+F12, in graphics and at the text screen alike; returns
+  // the full path of the video it started, or "" when it stopped one (or
+  // could start none). The title names the video while it runs.
   void set_record_toggle(std::function<std::string()> toggle) {
     record_toggle_ = std::move(toggle);
   }
+  // The video being recorded, for the title: its full path, "" for none.
+  // For a recording that started or stopped other than by Ctrl+F12.
+  void SetRecording(const std::string& path);
+  // Asked when the show leaves graphics: the full path of the application
+  // file if one was saved, else "". The title names it at the text screen.
+  void set_saved_file(std::function<std::string()> saved_file) {
+    saved_file_ = std::move(saved_file);
+  }
+  // The show is over and its text screen waits for a key: the title says so.
+  void SetWaitingForKey();
 
   // Shows the frame buffer through the palette now: palette lookup,
   // nearest-neighbour prescale and linear scale to the window, on the path
@@ -136,8 +141,6 @@ class WindowDisplay : public platform::Display {
   void CloseWindow() { Close(); }
 
   PresentPath path() const { return path_; }
-  const frame_stats::FrameStats& stats() const { return stats_; }
-  platform::Clock& clock() { return clock_; }
 
   // The layout of the last `Present`.
   const ScaleLayout& layout() const { return layout_; }
@@ -169,7 +172,6 @@ class WindowDisplay : public platform::Display {
                     const platform::Palette& palette);
   bool EnsureScreen(int width, int height);
   bool EnsureTarget(const ScaleLayout& layout);
-  void SetTitle(const std::string& title);
   void UpdateTitle();
   void HandleKeyDown(const SDL_KeyboardEvent& event);
   void HandleText(const char* text);
@@ -179,12 +181,9 @@ class WindowDisplay : public platform::Display {
   WindowOptions options_;
   static constexpr std::int64_t kMaxPresentGapNs = 100'000'000;
 
-  platform::Clock& clock_;
-  platform::FramePacer pacer_;
   std::int64_t last_present_ = 0;
-  keyboard::PcKeyboard keyboard_;
-  std::function<void()> frame_hook_;
   std::function<std::string()> record_toggle_;
+  std::function<std::string()> saved_file_;
 
   bool video_started_ = false;
   PresentPath path_ = PresentPath::kGpu;
@@ -200,7 +199,6 @@ class WindowDisplay : public platform::Display {
   bool fullscreen_ = false;
   scaler::CpuScaler cpu_;
   std::vector<std::uint32_t> converted_;  // for a window surface of another format
-  frame_stats::FrameStats stats_;
 
   // Text mode.
   bool text_mode_ = false;
@@ -208,10 +206,9 @@ class WindowDisplay : public platform::Display {
   bool key_pressed_ = false;
   bool redraw_ = false;
   std::vector<std::uint8_t> text_picture_;
-  // The title's note of a saved screenshot, and when it goes again.
-  std::string title_ = "moonform";  // shown when no note is
-  std::string title_note_;
-  std::int64_t title_note_until_ = 0;
+  // What the title says, and what the window was last given.
+  WindowTitle title_;
+  std::string shown_title_ = "moonform";
 
   // The key whose text input is awaited: the last key-down that may type, as
   // SDL sends a key's characters as a separate event right after it.

@@ -4,17 +4,15 @@
 #include <SDL.h>
 
 #include <cstdlib>
-#include <filesystem>
+#include <functional>
 #include <iostream>
+#include <optional>
 
 #include "capture/session_capture.h"
+#include "native/native_run.h"
 #include "platform/text_screen.h"
-#include "posix/console_hooks.h"
 #include "posix/posix_file_system.h"
-#include "posix/signal_cleanup.h"
-#include "posix/system_clock.h"
 #include "runner/exit_codes.h"
-#include "runner/run_sequence.h"
 #include "window/window_display.h"
 #include "window/window_text_mode.h"
 
@@ -26,63 +24,85 @@ bool WindowAvailable(std::string* why) {
   return true;
 }
 
+namespace {
+
+// The window's part of a native run.
+class WindowRun final : public native::NativeFrontEnd {
+ public:
+  WindowRun(WindowDisplay& display, std::string screenshot_dir)
+      : display_(display), screenshot_dir_(std::move(screenshot_dir)) {}
+
+  platform::Display& display() override { return display_; }
+  platform::Keyboard& keyboard() override { return display_.keyboard(); }
+  // The closing screen is shown in the window, which stays open for it, and
+  // typed on the terminal the program was started from.
+  void AttachText(platform::TextScreen& screen, posix::TerminalMirror&) override {
+    text_mode_.emplace(display_, screen);
+  }
+  // Ctrl+F12 starts and stops a numbered video beside the screenshots; the
+  // title names it while it runs.
+  void AttachCapture(capture::SessionCapture& capture) override {
+    capture_ = &capture;
+    display_.set_record_toggle([&capture, dir = screenshot_dir_] {
+      const std::string started = capture.ToggleVideo(dir);
+      return started.empty() ? std::string() : posix::FullPath(started);
+    });
+  }
+  // Only a window closed during the show goes at the tear-down.
+  void TearDown() override {
+    if (display_.closed()) display_.CloseWindow();
+  }
+  // The screen stays until a key or the window's close, after the closing
+  // messages and after a runtime error alike; the run's video and the key
+  // script are complete by then, a video of Ctrl+F12's records the wait.
+  int Finish(const runner::RunOutcome& outcome) override {
+    const capture::ScreenRecorder* video = capture_ ? capture_->video() : nullptr;
+    display_.SetRecording(video ? posix::FullPath(video->path()) : "");
+    const std::function<void()> each_frame = [this] {
+      if (capture_) capture_->TextScreenFrame();
+    };
+    if (!outcome.halt) {
+      text_mode_->WaitForDismissal(each_frame);
+    } else if (outcome.halt->kind() == platform::ShowHalted::Kind::kRuntimeError) {
+      ShowErrorAndWait(display_, outcome.halt->message(), each_frame);
+    }
+    return outcome.exit_code;
+  }
+  std::string StatsLine() const override { return display_.stats().Line(); }
+
+ private:
+  WindowDisplay& display_;
+  std::string screenshot_dir_;
+  std::optional<WindowTextMode> text_mode_;
+  capture::SessionCapture* capture_ = nullptr;
+};
+
+}  // namespace
+
 int RunWindow(const cli::CommandLine& cmd) {
-  posix::SystemClock clock;
+  // A recording that can't be made is refused before anything starts.
+  if (native::RecordingRefused(cmd)) return runner::kExitOutputFailed;
   WindowOptions options;
   if (!ParseRendererChoice(std::getenv("MOONFORM_RENDERER"), &options.renderer)) {
     std::cerr << "moonform: MOONFORM_RENDERER must be gpu or cpu\n";
     return runner::kExitUsage;
   }
   options.fullscreen = cmd.fullscreen;
-  if (cmd.form) options.title = cmd.form->title;
   options.aspect = cmd.aspect;
+  native::NativeRun run(cmd, native::Time::kReal);
+  if (run.form_failed()) return runner::kExitBadForm;
+  options.title = run.form().title;
   std::string error;
-  std::unique_ptr<WindowDisplay> display = WindowDisplay::Open(options, clock, &error);
+  std::unique_ptr<WindowDisplay> display = WindowDisplay::Open(options, run.clock(), &error);
   if (!display) {
     std::cerr << "moonform: cannot open a window: " << error
               << "; without a display run it with --headless --keys FILE\n";
     return runner::kExitUnavailable;
   }
-  // The closing screen is shown in the window, which stays open for it, and
-  // typed on the terminal the program was started from. Only a window closed
-  // during the show goes at the tear-down.
-  platform::TextScreen console(clock);
-  posix::ConsoleHooks hooks(console, [&display] {
-    if (display->closed()) display->CloseWindow();
-  });
-  WindowTextMode text_mode(*display, console, &hooks.mirror());
-  posix::PosixFileSystem files;
-  // After the window's SDL start, so these handlers are the ones in force: a
-  // signal removes an unfinished application file and ends the run at once.
-  posix::SignalCleanup signals;
-  // A recorded key script holds the seed, so a run without --seed picks its
-  // own here, as the show would.
-  const std::uint32_t seed = cmd.seed ? *cmd.seed : clock.TimeOfDay();
-  capture::SessionCapture capture(cmd.record, capture::Encoding::kOwnThread, cmd.record_keys, seed,
-                                  *display, display->keyboard(), console);
-  display->set_frame_hook([&capture] { capture.FrameBoundary(); });
-  // Ctrl+F12 starts and stops a numbered video beside the screenshots; the
-  // title says so while it runs.
-  display->set_record_toggle([&capture, dir = options.screenshot_dir] {
-    const std::string started = capture.ToggleVideo(dir);
-    return started.empty()
-               ? std::string()
-               : "moonform - recording " + std::filesystem::path(started).filename().string();
-  });
-  const runner::RunOutcome outcome =
-      runner::RunShow(Platform{*display, capture.keyboard(), console, clock, files},
-                      ShowOptions{seed, cmd.form.get()}, hooks);
-  // The video and the key script are complete before the window waits.
-  capture.Finish();
-  // The screen stays until a key or the window's close, after the closing
-  // messages and after a runtime error alike.
-  if (!outcome.halt) {
-    text_mode.WaitForDismissal();
-  } else if (outcome.halt->kind() == platform::ShowHalted::Kind::kRuntimeError) {
-    ShowErrorAndWait(*display, outcome.halt->message());
-  }
-  if (cmd.stats) std::cerr << display->stats().Line() << "\n" << std::flush;
-  return outcome.exit_code;
+  // The title names the saved file with its folder at the text screen.
+  display->set_saved_file([&run] { return run.files().SavedPath(); });
+  WindowRun window(*display, options.screenshot_dir);
+  return run.Run(window);
 }
 
 }  // namespace moonform::window

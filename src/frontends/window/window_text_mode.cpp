@@ -5,15 +5,8 @@
 
 namespace moonform::window {
 
-WindowTextMode::WindowTextMode(WindowDisplay& display, platform::TextScreen& screen,
-                               platform::TextScreenObserver* next)
-    : display_(display), screen_(screen), next_(next) {
-  screen_.SetObserver(this);
-}
-
-WindowTextMode::~WindowTextMode() {
-  screen_.SetObserver(next_);
-}
+WindowTextMode::WindowTextMode(WindowDisplay& display, platform::TextScreen& screen)
+    : display_(display), screen_(screen), subscription_(screen.Subscribe(*this)) {}
 
 void WindowTextMode::Show() {
   if (!display_.window()) return;
@@ -40,44 +33,29 @@ void WindowTextMode::Refresh() {
   if (display_.closed()) display_.CloseWindow();
 }
 
-void WindowTextMode::WaitForDismissal() {
+void WindowTextMode::WaitForDismissal(const std::function<void()>& each_frame) {
   platform::FramePacer pacer(display_.clock(), platform::kFramePeriodNs);
   display_.ClearKeyPressed();
+  display_.SetWaitingForKey();
   Show();
   while (display_.window() && !display_.key_pressed()) {
+    if (each_frame) each_frame();
     pacer.WaitNextFrame();
     Refresh();
   }
 }
 
-void WindowTextMode::OnRestore(const platform::TextScreen& s) {
-  if (next_) next_->OnRestore(s);
+void WindowTextMode::OnRestore(const platform::TextScreen&) {
   Show();
 }
 
-void WindowTextMode::OnWrite(const platform::TextScreen& s, int x, int y) {
-  if (next_) next_->OnWrite(s, x, y);
-}
-
-void WindowTextMode::OnNewLine(const platform::TextScreen& s, int y) {
-  if (next_) next_->OnNewLine(s, y);
-}
-
-void WindowTextMode::OnCursorMoved(const platform::TextScreen& s, int from_x, int from_y) {
-  if (next_) next_->OnCursorMoved(s, from_x, from_y);
-}
-
-void WindowTextMode::OnCursorShape(const platform::TextScreen& s) {
-  if (next_) next_->OnCursorShape(s);
-}
-
-void WindowTextMode::OnDelay(const platform::TextScreen& s, int ms) {
-  if (next_) next_->OnDelay(s, ms);
+void WindowTextMode::OnDelay(const platform::TextScreen&, int) {
   // What has been written so far shows during the delay, as on the PC.
   Show();
 }
 
-void ShowErrorAndWait(WindowDisplay& display, std::string_view line) {
+void ShowErrorAndWait(WindowDisplay& display, std::string_view line,
+                      const std::function<void()>& each_frame) {
   if (!display.window()) return;
   platform::TextScreen screen(display.clock());
   display.LeaveGraphics();
@@ -87,8 +65,8 @@ void ShowErrorAndWait(WindowDisplay& display, std::string_view line) {
     screen.WriteChar(static_cast<std::uint8_t>(ch));
   }
   screen.EndLine();
-  WindowTextMode text_mode(display, screen, nullptr);
-  text_mode.WaitForDismissal();
+  WindowTextMode text_mode(display, screen);
+  text_mode.WaitForDismissal(each_frame);
 }
 
 }  // namespace moonform::window

@@ -95,7 +95,7 @@ const TerminalCase kTerminals[] = {
        return std::vector<std::string>{"xterm", "-ti",       "vt340",  "-bg", "black", "-fg",
                                        "white", "-geometry", "100x40", "-e",  "sh",    run};
      },
-     // libchafa picks 256 colours for the picture; the gray ramp's steps are 4 apart.
+     // Sixel gives colours in whole per cents; the gray ramp's steps are 4 apart.
      12},
     {"kitty", "kitty",
      [](const std::string& run) {

@@ -181,14 +181,33 @@ class RealWindowTest : public ::testing::TestWithParam<cli::Aspect> {
     const auto end = Clock::now() + std::chrono::seconds(15);
     while (Clock::now() < end) {
       std::string out;
-      if (RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^moonform$"}, XEnv(), dir_,
-                     &out) == 0 &&
+      if (RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^moonform( - |$)"}, XEnv(),
+                     dir_, &out) == 0 &&
           !out.empty()) {
         return out.substr(0, out.find('\n'));
       }
       if (window_.Wait(std::chrono::milliseconds(100))) break;
     }
     return "";
+  }
+
+  // The window's title as the X server has it (its UTF-8 name, the one
+  // window managers show).
+  std::string Title(const std::string& id) {
+    std::string out;
+    RunCommand({"xdotool", "getwindowname", id}, XEnv(), dir_, &out);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+
+  // Whether the title comes to `want` while the run goes on.
+  bool WaitForTitle(const std::string& id, const std::string& want) {
+    const auto end = Clock::now() + std::chrono::seconds(15);
+    while (Clock::now() < end) {
+      if (Title(id) == want) return true;
+      if (window_.Wait(std::chrono::milliseconds(50))) break;
+    }
+    return false;
   }
 
   // Whether the window run's standard output has come to `want` while the
@@ -301,7 +320,9 @@ TEST_P(RealWindowTest, ShowsWhatHeadlessShowsAndRunsToItsEnd) {
   ASSERT_EQ(RunCommand({"xprop", "-id", id, "WM_NAME", "WM_NORMAL_HINTS", "_NET_WM_ICON"}, XEnv(),
                        dir_, &hints),
             0);
-  EXPECT_NE(hints.find("WM_NAME(STRING) = \"moonform\""), std::string::npos) << hints;
+  EXPECT_NE(hints.find("WM_NAME(STRING) = \"moonform"), std::string::npos) << hints;
+  // At the menu the title says what to press.
+  EXPECT_TRUE(WaitForTitle(id, "moonform - Up/Down to choose, Enter to select")) << Title(id);
   EXPECT_NE(hints.find(aspect == cli::Aspect::kVga ? "minimum size: 320 by 240"
                                                    : "minimum size: 320 by 200"),
             std::string::npos)
@@ -329,6 +350,8 @@ TEST_P(RealWindowTest, ShowsWhatHeadlessShowsAndRunsToItsEnd) {
   EXPECT_LT(BestTextScreenMatch(id, aspect, "closing_without_app"), 640 * 400 / 100)
       << "the window does not show the closing screen";
   EXPECT_FALSE(window_.Wait(std::chrono::milliseconds(500))) << "the window did not wait";
+  // Nothing was saved; the title says how to get out.
+  EXPECT_TRUE(WaitForTitle(id, "moonform - press a key to close")) << Title(id);
 
   // A key ends the run.
   ASSERT_EQ(RunCommand({"xdotool", "key", "space"}, XEnv(), dir_), 0);
@@ -371,6 +394,45 @@ TEST_P(RealWindowTest, ClosingTheWindowAtTheTextScreenEndsTheRunWithZero) {
   const std::string err = ReadFile(dir_ / "window.err");
   EXPECT_EQ(err.rfind("moonform stats: frames=", 0), 0u) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// The title says what to press at the menu and at an answer, and at the text
+// screen where the application file went, with its whole folder; an F12
+// screenshot's note names its full path too.
+TEST_P(RealWindowTest, TheTitleSaysWhatToPressAndWhereTheFileWent) {
+  if (GetParam() != cli::Aspect::kVga) GTEST_SKIP() << "the pixel shape plays no part here";
+  window_ =
+      Child::Start({MOONFORM_BINARY, "--window", "--seed", "8"}, XEnv(), (dir_ / "run").string(),
+                   (dir_ / "window.out").string(), (dir_ / "window.err").string());
+  const std::string id = FindWindow();
+  ASSERT_FALSE(id.empty()) << "no window; stderr: " << ReadFile(dir_ / "window.err");
+  ASSERT_TRUE(WaitForTitle(id, "moonform - Up/Down to choose, Enter to select")) << Title(id);
+  ASSERT_EQ(RunCommand({"xdotool", "windowfocus", "--sync", id}, XEnv(), dir_), 0);
+  // Courier, and the handle typed.
+  ASSERT_EQ(RunCommand({"xdotool", "key", "--delay", "60", "Down", "Return", "N", "i", "g", "h",
+                        "t", "space", "O", "w", "l"},
+                       XEnv(), dir_),
+            0);
+  EXPECT_TRUE(
+      WaitForTitle(id, "moonform - type your answer, Backspace to correct, Enter when done"))
+      << Title(id);
+  std::vector<std::string> keys = {"xdotool", "key", "--delay", "60", "Return"};
+  for (int i = 0; i < 7; ++i) keys.insert(keys.end(), {"a", "Return"});
+  ASSERT_EQ(RunCommand(keys, XEnv(), dir_), 0);
+  const std::string saved = (dir_ / "run" / "Night_Ow.APP").string();
+  EXPECT_TRUE(WaitForTitle(id, "moonform - saved " + saved + " - press a key to close"))
+      << Title(id);
+  ASSERT_EQ(RunCommand({"xdotool", "key", "F12"}, XEnv(), dir_), 0);
+  EXPECT_TRUE(WaitForTitle(id, "moonform - saved " + (dir_ / "run" / "moonform-0001.png").string()))
+      << Title(id);
+  // The note goes after two seconds; the run ends with a key.
+  EXPECT_TRUE(WaitForTitle(id, "moonform - saved " + saved + " - press a key to close"))
+      << Title(id);
+  ASSERT_EQ(RunCommand({"xdotool", "key", "space"}, XEnv(), dir_), 0);
+  const std::optional<int> code = window_.Wait(std::chrono::seconds(20));
+  ASSERT_TRUE(code.has_value()) << "a key at the text screen did not end the run";
+  EXPECT_EQ(*code, 0) << ReadFile(dir_ / "window.err");
+  EXPECT_TRUE(fs::is_regular_file(saved));
 }
 
 // A runtime error stands on the window's text screen, as on the PC's screen,

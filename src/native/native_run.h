@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "capture/session_capture.h"
+#include "cli/command_line.h"
+#include "flow/show.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/text_screen.h"
+#include "posix/console_hooks.h"
+#include "posix/posix_file_system.h"
+#include "posix/signal_cleanup.h"
+#include "posix/terminal_mirror.h"
+#include "runner/run_sequence.h"
+
+namespace moonform::native {
+
+// What a native front-end lends its run besides the clock and files the run
+// owns: its display and keyboard, and the few steps that are its own. Each
+// step is called once, in the order declared; a front-end overrides only
+// the ones it needs.
+class NativeFrontEnd {
+ public:
+  virtual ~NativeFrontEnd() = default;
+
+  virtual platform::Display& display() = 0;
+  virtual platform::Keyboard& keyboard() = 0;
+
+  // The text screen and its mirror on standard output exist: a front-end
+  // that shows the text screen itself subscribes, the terminal styles the
+  // mirror.
+  virtual void AttachText(platform::TextScreen& /*screen*/, posix::TerminalMirror& /*mirror*/) {}
+  // The recording exists (the window's Ctrl+F12 starts and stops videos).
+  virtual void AttachCapture(capture::SessionCapture& /*capture*/) {}
+  // The show is over: give back what graphics took (`runner::RunHooks`),
+  // before the closing text's output is finished or a halt reported.
+  virtual void TearDown() {}
+  // After the run sequence, before the recording is finished: the
+  // terminal's modes come back, so a recording's failure line lands on the
+  // terminal as it was found.
+  virtual void Restore() {}
+  // After the run's recording is finished: what the front-end still shows
+  // or writes (the window's text screen until a key, the headless screen
+  // file). Returns the exit code, the outcome's unless it fails itself.
+  virtual int Finish(const runner::RunOutcome& outcome) { return outcome.exit_code; }
+  // The --stats line, or "" for none.
+  virtual std::string StatsLine() const { return ""; }
+};
+
+// True when the recordings the command line asks for can't be made (a link,
+// a directory or a read-only file under the name, a missing directory),
+// which one line on standard error then says; a front-end asks before it
+// starts anything.
+bool RecordingRefused(const cli::CommandLine& command_line);
+
+// How the run's time passes: the machine's, or virtual (headless: a whole
+// run takes milliseconds, and recording on the show's thread costs nothing).
+enum class Time { kReal, kVirtual };
+
+// One native run of the show, in one order for every native front-end:
+//
+//   1. the clock (`Time`);
+//   2. the seed, resolved once: --seed, else the key script's, else the
+//      time of day (`SeedOf`), so a recorded key script can hold it;
+//   3. the show's options (a form file is read here, once, before any
+//      display opens);
+//   4. the application file's file system;
+//   5. the signal clean-up, from here on in force: the front-end's own start
+//      (its display, the terminal's session on `signals()`) comes after, so
+//      its restore hook joins the chain; the window asks SDL to take no
+//      signals;
+//   6. the text screen and the console hooks (the closing text mirrored to
+//      standard output; the front-end's `TearDown`);
+//
+// then the front-end starts on `clock()` and calls `Run(front_end)`:
+//
+//   7. `AttachText`, then the recording (`--record`, `--record-keys`), fed
+//      by the display's frame boundary, `AttachCapture`;
+//   8. the run sequence (`runner::RunShow`) with the show's keyboard (the
+//      key recorder's when keys are recorded);
+//   9. `Restore`, the run's recording finished (`FinishRun`: a video the
+//      window's Ctrl+F12 started goes on), `Finish`, every recording
+//      finished, the --stats line.
+//
+// The objects are destroyed in the reverse order: the front-end's (made
+// after this object) before the text screen and the file system.
+class NativeRun {
+ public:
+  // `script_seed` is a key script's `seed` entry, which --seed overrides.
+  NativeRun(const cli::CommandLine& command_line, Time time,
+            std::optional<std::uint32_t> script_seed = std::nullopt);
+  NativeRun(const NativeRun&) = delete;
+  NativeRun& operator=(const NativeRun&) = delete;
+
+  platform::Clock& clock() { return *clock_; }
+  // True when the command line's form file has faults, which standard error
+  // then names, one line each: the front-end starts nothing and ends with
+  // `runner::kExitBadForm`.
+  bool form_failed() const { return form_failed_; }
+  // The form the show plays: the form file's, or the built-in one.
+  const Form& form() const { return form_ ? *form_ : BuiltinForm(); }
+  posix::SignalCleanup& signals() { return signals_; }
+  std::uint32_t seed() const { return options_.seed.value_or(0); }
+  // The application file's file system (where the file went, once saved).
+  const posix::PosixFileSystem& files() const { return files_; }
+
+  // Runs the show on the front-end (started on `clock()`) and returns the
+  // exit code.
+  int Run(NativeFrontEnd& front_end);
+
+ private:
+  const cli::CommandLine& command_line_;
+  Time time_;
+  std::unique_ptr<platform::Clock> clock_;
+  std::optional<Form> form_;
+  bool form_failed_ = false;
+  ShowOptions options_;
+  posix::PosixFileSystem files_;
+  posix::SignalCleanup signals_;
+  platform::TextScreen screen_;
+  NativeFrontEnd* front_end_ = nullptr;
+  posix::ConsoleHooks hooks_;
+};
+
+}  // namespace moonform::native
