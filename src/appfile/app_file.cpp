@@ -38,7 +38,17 @@ std::string FormAppName(std::string_view handle) {
     const auto b = static_cast<std::uint8_t>(c);
     if (b <= 31 || b == ' ' || b == '/' || b == '\\' || b == ':') c = '_';
   }
+  if (!name.empty() && name[0] == '.') name[0] = '_';
   return name;
+}
+
+std::string AnswerInFile(std::string_view answer) {
+  std::string line(answer);
+  for (char& c : line) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (b <= 31 || b == 127) c = '_';
+  }
+  return line;
 }
 
 CheckLocation CreateCheck() {
@@ -88,7 +98,7 @@ void AppFile::OpenAppFile() {
   int slot = 1;
   for (const FormQuestion& question : form_.common) {
     WriteLine(question.label);
-    WriteLine(answers_[slot++]);
+    WriteLine(AnswerInFile(answers_[slot++]));
   }
   WriteLine("");
 }
@@ -101,7 +111,7 @@ void AppFile::WriteRoleSection(Role role) {
   int slot = static_cast<int>(form_.common.size()) + 1;
   for (const FormQuestion& question : section.questions) {
     WriteLine(question.label);
-    WriteLine(answers_[slot++]);
+    WriteLine(AnswerInFile(answers_[slot++]));
   }
 }
 

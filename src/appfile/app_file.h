@@ -25,10 +25,18 @@ std::string ToFileText(std::string_view utf8);
 // `AppName`: the file's base name, from the first 8 characters of the handle
 // (answer slot 1, always 40 characters, so the name always has 8). Blanks,
 // slash, backslash, colon and the control characters 0..31 become
-// underscores, so the name stays a plain name in the current directory;
-// everything else, letters in their typed case, is kept. Bytes are code page
-// 437.
+// underscores, so the name stays a plain name in the current directory, and
+// so does a full stop in the first place, so the name is never a hidden
+// file's; everything else, letters in their typed case, is kept. Bytes are
+// code page 437.
 std::string FormAppName(std::string_view handle);
+
+// An answer as the file carries it: every control character (0..31) and DEL
+// (127) as an underscore, as the name's rule has it, so that reading the file
+// on a terminal or a board that shows ANSI never acts on what an applicant
+// typed (a title, a cleared screen); everything else as stored, the length
+// unchanged. The screen shows the answer as typed.
+std::string AnswerInFile(std::string_view answer);
 
 // Where a failed I/O check reports the failure: a segment and an offset, as
 // the run-time error report prints them. Each check (the create, every line

@@ -80,8 +80,7 @@ void ScreenRecorder::AddGraphicsFrame(const platform::FrameBuffer& frame,
 void ScreenRecorder::AddTextFrames(const platform::TextScreen& screen, std::int64_t count) {
   if (stopped_ || count <= 0) return;
   Item item;
-  item.text.emplace(screen);
-  item.text->SetObserver(nullptr);  // a still copy: nothing to tell
+  item.text.emplace(screen);  // a still copy, which tells nobody
   item.text_first = text_frames_;
   item.text_count = count;
   text_frames_ += count;
@@ -209,13 +208,7 @@ bool ScreenRecorder::Finish() {
 }
 
 TextFrameCounter::TextFrameCounter(platform::TextScreen& screen, ScreenRecorder& recorder)
-    : screen_(screen), recorder_(recorder), next_(screen.observer()) {
-  screen_.SetObserver(this);
-}
-
-TextFrameCounter::~TextFrameCounter() {
-  screen_.SetObserver(next_);
-}
+    : screen_(screen), recorder_(recorder), subscription_(screen.Subscribe(*this)) {}
 
 void TextFrameCounter::Finish() {
   if (finished_) return;
@@ -223,29 +216,11 @@ void TextFrameCounter::Finish() {
   if (in_text_mode_) recorder_.AddTextFrames(screen_, 1);
 }
 
-void TextFrameCounter::OnRestore(const platform::TextScreen& screen) {
+void TextFrameCounter::OnRestore(const platform::TextScreen&) {
   in_text_mode_ = true;
-  if (next_) next_->OnRestore(screen);
-}
-
-void TextFrameCounter::OnWrite(const platform::TextScreen& screen, int x, int y) {
-  if (next_) next_->OnWrite(screen, x, y);
-}
-
-void TextFrameCounter::OnNewLine(const platform::TextScreen& screen, int y) {
-  if (next_) next_->OnNewLine(screen, y);
-}
-
-void TextFrameCounter::OnCursorMoved(const platform::TextScreen& screen, int from_x, int from_y) {
-  if (next_) next_->OnCursorMoved(screen, from_x, from_y);
-}
-
-void TextFrameCounter::OnCursorShape(const platform::TextScreen& screen) {
-  if (next_) next_->OnCursorShape(screen);
 }
 
 void TextFrameCounter::OnDelay(const platform::TextScreen& screen, int ms) {
-  if (next_) next_->OnDelay(screen, ms);
   if (ms <= 0) return;
   in_text_mode_ = true;
   delay_ms_ += ms;

@@ -130,13 +130,11 @@ class ScreenRecorder {
 // the final screen is one more frame, so a video ends on what the screen
 // ended on.
 //
-// It joins the screen's observer (such as the terminal mirror) rather than
-// replacing it: every call is passed on to the observer the screen had. Made
-// after that observer and destroyed before it.
+// It subscribes to the screen beside its other observers (the terminal
+// mirror, the window) while it lives.
 class TextFrameCounter final : public platform::TextScreenObserver {
  public:
   TextFrameCounter(platform::TextScreen& screen, ScreenRecorder& recorder);
-  ~TextFrameCounter() override;
   TextFrameCounter(const TextFrameCounter&) = delete;
   TextFrameCounter& operator=(const TextFrameCounter&) = delete;
 
@@ -144,20 +142,17 @@ class TextFrameCounter final : public platform::TextScreenObserver {
   void Finish();
 
   void OnRestore(const platform::TextScreen& screen) override;
-  void OnWrite(const platform::TextScreen& screen, int x, int y) override;
-  void OnNewLine(const platform::TextScreen& screen, int y) override;
-  void OnCursorMoved(const platform::TextScreen& screen, int from_x, int from_y) override;
-  void OnCursorShape(const platform::TextScreen& screen) override;
   void OnDelay(const platform::TextScreen& screen, int ms) override;
 
  private:
   platform::TextScreen& screen_;
   ScreenRecorder& recorder_;
-  platform::TextScreenObserver* next_;
   bool in_text_mode_ = false;
   bool finished_ = false;
   std::int64_t delay_ms_ = 0;
   std::int64_t frames_ = 0;
+  // Last: subscribed once the rest is made, cancelled first.
+  platform::TextScreen::Subscription subscription_;
 };
 
 }  // namespace moonform::capture

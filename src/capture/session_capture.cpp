@@ -14,14 +14,15 @@
 namespace moonform::capture {
 
 SessionCapture::SessionCapture(const std::string& video, Encoding encoding, const std::string& keys,
-                               std::uint32_t seed, const platform::Display& display,
+                               std::uint32_t seed, platform::Display& display,
                                platform::Keyboard& keyboard, platform::TextScreen& screen)
-    : display_(display), keyboard_(keyboard), screen_(screen) {
+    : keyboard_(keyboard), screen_(screen) {
   if (!video.empty()) {
     video_ = std::make_unique<ScreenRecorder>(video, encoding);
     text_frames_.emplace(screen, *video_);
   }
   if (!keys.empty()) keys_.emplace(keys, seed, keyboard);
+  frames_ = display.SubscribeFrames(*this);
 }
 
 std::string SessionCapture::Refusal(const std::string& video, const std::string& keys) {
@@ -39,8 +40,8 @@ platform::Keyboard& SessionCapture::keyboard() {
   return keyboard_;
 }
 
-void SessionCapture::FrameBoundary() {
-  if (video_) video_->AddGraphicsFrame(display_.frame(), display_.palette());
+void SessionCapture::OnFrameBoundary(const platform::Display& display) {
+  if (video_) video_->AddGraphicsFrame(display.frame(), display.palette());
   if (keys_) keys_->FrameBoundary();
 }
 

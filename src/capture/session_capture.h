@@ -17,18 +17,17 @@
 namespace moonform::capture {
 
 // What a front-end records of a run, set up in one place: the video
-// (`--record`) and the key script (`--record-keys`). The front-end makes it
-// after its run hooks (the text screen's observer), hands the show
-// `keyboard()`, calls `FrameBoundary` at the start of every frame wait and
-// `Finish` once the show is over; none of it changes how the show runs or
-// ends.
-class SessionCapture {
+// (`--record`) and the key script (`--record-keys`). The native run makes it,
+// hands the show `keyboard()` and calls `Finish` once the show is over; it
+// takes the frame boundaries from the display's frame observers. None of it
+// changes how the show runs or ends.
+class SessionCapture final : public platform::FrameObserver {
  public:
   // `video` and `keys` are file names, empty for none; `seed` is the seed
   // the show runs with (the key script holds it). The display, keyboard and
   // screen must outlive this object.
   SessionCapture(const std::string& video, Encoding encoding, const std::string& keys,
-                 std::uint32_t seed, const platform::Display& display, platform::Keyboard& keyboard,
+                 std::uint32_t seed, platform::Display& display, platform::Keyboard& keyboard,
                  platform::TextScreen& screen);
 
   // Why the recordings can't be made, as one line without "moonform: "
@@ -38,7 +37,7 @@ class SessionCapture {
   static std::string Refusal(const std::string& video, const std::string& keys);
 
   // Finishes what `Finish` has not.
-  ~SessionCapture() { Finish(); }
+  ~SessionCapture() override { Finish(); }
   SessionCapture(const SessionCapture&) = delete;
   SessionCapture& operator=(const SessionCapture&) = delete;
 
@@ -46,7 +45,7 @@ class SessionCapture {
   platform::Keyboard& keyboard();
   // The frame boundary: the screen's frame into the video, one more frame
   // for the key script.
-  void FrameBoundary();
+  void OnFrameBoundary(const platform::Display& display) override;
   // The show is over: ends the key script and the run's video (`--record`),
   // a failure one line on standard error each. A video started by
   // `ToggleVideo` goes on, through `TextScreenFrame`, until it is toggled off
@@ -74,7 +73,6 @@ class SessionCapture {
   const ScreenRecorder* video() const { return video_.get(); }
 
  private:
-  const platform::Display& display_;
   platform::Keyboard& keyboard_;
   platform::TextScreen& screen_;
   std::unique_ptr<ScreenRecorder> video_;
@@ -87,6 +85,8 @@ class SessionCapture {
   std::vector<std::thread> finishing_;
   bool run_finished_ = false;
   bool finished_ = false;
+  // Last: subscribed once the rest is made, cancelled first.
+  platform::Display::FrameSubscription frames_;
 };
 
 }  // namespace moonform::capture

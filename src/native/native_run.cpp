@@ -15,6 +15,14 @@ std::unique_ptr<platform::Clock> MakeClock(Time time) {
 
 }  // namespace
 
+bool RecordingRefused(const cli::CommandLine& command_line) {
+  const std::string refusal =
+      capture::SessionCapture::Refusal(command_line.record, command_line.record_keys);
+  if (refusal.empty()) return false;
+  std::cerr << "moonform: " << refusal << "\n" << std::flush;
+  return true;
+}
+
 NativeRun::NativeRun(const cli::CommandLine& command_line, Time time,
                      std::optional<std::uint32_t> script_seed)
     : command_line_(command_line),
@@ -37,7 +45,6 @@ int NativeRun::Run(NativeFrontEnd& front_end) {
                                                           : capture::Encoding::kOwnThread,
                                   command_line_.record_keys, seed(), front_end.display(),
                                   front_end.keyboard(), screen_);
-  front_end.SetFrameHook([&capture] { capture.FrameBoundary(); });
   front_end.AttachCapture(capture);
   const runner::RunOutcome outcome =
       runner::RunShow(Platform{front_end.display(), capture.keyboard(), screen_, *clock_, files_},

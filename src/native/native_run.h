@@ -32,9 +32,6 @@ class NativeFrontEnd {
 
   virtual platform::Display& display() = 0;
   virtual platform::Keyboard& keyboard() = 0;
-  // `hook` is to be called at the start of every frame wait from now on:
-  // where the recording takes its frames.
-  virtual void SetFrameHook(std::function<void()> hook) = 0;
 
   // The text screen and its mirror on standard output exist: a front-end
   // that shows the text screen itself subscribes, the terminal styles the
@@ -56,6 +53,12 @@ class NativeFrontEnd {
   // The --stats line, or "" for none.
   virtual std::string StatsLine() const { return ""; }
 };
+
+// True when the recordings the command line asks for can't be made (a link,
+// a directory or a read-only file under the name, a missing directory),
+// which one line on standard error then says; a front-end asks before it
+// starts anything.
+bool RecordingRefused(const cli::CommandLine& command_line);
 
 // How the run's time passes: the machine's, or virtual (headless: a whole
 // run takes milliseconds, and recording on the show's thread costs nothing).
@@ -79,7 +82,7 @@ enum class Time { kReal, kVirtual };
 // then the front-end starts on `clock()` and calls `Run(front_end)`:
 //
 //   7. `AttachText`, then the recording (`--record`, `--record-keys`), fed
-//      at the frame hook, `AttachCapture`;
+//      by the display's frame boundary, `AttachCapture`;
 //   8. the run sequence (`runner::RunShow`) with the show's keyboard (the
 //      key recorder's when keys are recorded);
 //   9. `Restore`, the run's recording finished (`FinishRun`: a video the

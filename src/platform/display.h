@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "pc/dac.h"
+#include "platform/subscribers.h"
 
 namespace moonform::platform {
 
@@ -43,13 +44,24 @@ inline std::array<pc::Rgb8, 256> PaletteColours(const Palette& palette) {
   return colours;
 }
 
+class Display;
+
+// Told at every frame boundary, at the start of the frame wait, with the
+// frame as it shows then: where a recording takes its frames.
+class FrameObserver {
+ public:
+  virtual ~FrameObserver() = default;
+  virtual void OnFrameBoundary(const Display& display) = 0;
+};
+
 // The VGA adapter as the engine sees it: a 65,536-byte frame buffer and a
 // 256-entry palette that the engine reads and writes directly, plus a frame
 // clock. The memory belongs to the display and lives as long as it does.
 //
 // Front-ends derive from it. They present `frame()` through `palette()` at each
 // frame boundary; between boundaries nothing the engine writes needs to be
-// visible.
+// visible. Each `WaitFrame` first tells the frame observers
+// (`TellFrameBoundary`).
 class Display {
  public:
   virtual ~Display() = default;
@@ -77,13 +89,25 @@ class Display {
   // `ShowHalted` to end the run (a closed window, an exhausted key script).
   virtual void WaitFrame() = 0;
 
+  using FrameSubscription = Subscribers<FrameObserver>::Subscription;
+  // `observer` is told of every frame boundary from now on, until the
+  // subscription goes.
+  FrameSubscription SubscribeFrames(FrameObserver& observer) {
+    return frame_observers_.Subscribe(observer);
+  }
+
  protected:
   virtual void OnEnterGraphics() {}
   virtual void OnLeaveGraphics() {}
+  // The start of every `WaitFrame`: the frame observers are told.
+  void TellFrameBoundary() {
+    frame_observers_.Tell([this](FrameObserver& o) { o.OnFrameBoundary(*this); });
+  }
 
  private:
   FrameBuffer frame_{};
   Palette palette_{};
+  Subscribers<FrameObserver> frame_observers_;
 };
 
 }  // namespace moonform::platform

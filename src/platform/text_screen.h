@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/subscribers.h"
 #include "platform/text_console.h"
 
 namespace moonform::platform {
@@ -22,7 +22,7 @@ class TextScreen;
 // Told of every change to a `TextScreen`, right after the screen has made it,
 // so a front-end can mirror the screen on a real terminal. The screen can be
 // read from every call. All calls come from the thread that drives the
-// console.
+// console. An observer overrides only the calls it uses.
 class TextScreenObserver {
  public:
   virtual ~TextScreenObserver() = default;
@@ -47,12 +47,13 @@ class TextScreenObserver {
 
 // The text screen of a PC in colour text mode, kept in memory: `columns` x
 // `rows` cells, a cursor, the current colour and the cursor's shape. Every
-// front-end hands one to the show as its console; an observer mirrors it to a
-// terminal and the headless front-end saves it at the end of a run.
+// front-end hands one to the show as its console; observers mirror it to a
+// terminal, show it in a window or record it, and the headless front-end
+// saves it at the end of a run.
 //
 // `Delay` sleeps on the injected clock: a `VirtualClock` in headless runs, the
-// machine's clock elsewhere. The clock and the observer are not owned and
-// must outlive the screen (or be detached first).
+// machine's clock elsewhere. The clock is not owned and must outlive the
+// screen; so must every subscription. A copy has no observers.
 class TextScreen final : public TextConsole {
  public:
   // The colour text mode's attribute at start: light gray.
@@ -63,11 +64,10 @@ class TextScreen final : public TextConsole {
 
   explicit TextScreen(Clock& clock, int columns = 80, int rows = 25);
 
-  // Attaches one observer, or none with nullptr.
-  void SetObserver(TextScreenObserver* observer) { observer_ = observer; }
-  // The observer attached, or nullptr: one that joins another passes its
-  // calls on.
-  TextScreenObserver* observer() const { return observer_; }
+  using Subscription = Subscribers<TextScreenObserver>::Subscription;
+  // `observer` is told of every change from now on, after the observers
+  // subscribed before it, until the subscription goes.
+  Subscription Subscribe(TextScreenObserver& observer) { return observers_.Subscribe(observer); }
 
   void RestoreTextMode() override;
   void SetColour(std::uint8_t colour) override { colour_ = colour & 0x0F; }
@@ -106,41 +106,7 @@ class TextScreen final : public TextConsole {
   std::uint8_t colour_ = kStartColour;
   std::uint8_t cursor_start_ = kModeCursorStart;
   std::uint8_t cursor_end_ = kModeCursorEnd;
-  TextScreenObserver* observer_ = nullptr;
-};
-
-// What has changed on a `TextScreen` since it was last redrawn: which rows and
-// whether the cursor. A front-end that draws the screen from its cells (the
-// page, a window) attaches one and redraws what changed when the screen
-// waits: `on_delay` is called at every delay, which is where each spinner frame
-// must show. It attaches itself to the screen and detaches when destroyed; the
-// screen must outlive it.
-class TextScreenChanges final : public TextScreenObserver {
- public:
-  TextScreenChanges(TextScreen& screen, std::function<void()> on_delay);
-  ~TextScreenChanges() override;
-  TextScreenChanges(const TextScreenChanges&) = delete;
-  TextScreenChanges& operator=(const TextScreenChanges&) = delete;
-
-  // True once for a row that changed since the last call for it.
-  bool TakeRow(int y);
-  // True once when the cursor moved or changed shape since the last call.
-  bool TakeCursor();
-
-  void OnRestore(const TextScreen& screen) override;
-  void OnWrite(const TextScreen& screen, int x, int y) override;
-  void OnNewLine(const TextScreen& screen, int y) override;
-  void OnCursorMoved(const TextScreen& screen, int from_x, int from_y) override;
-  void OnCursorShape(const TextScreen& screen) override;
-  void OnDelay(const TextScreen& screen, int ms) override;
-
- private:
-  void MarkAll();
-
-  TextScreen& screen_;
-  std::function<void()> on_delay_;
-  std::vector<bool> rows_;
-  bool cursor_ = true;
+  Subscribers<TextScreenObserver> observers_;
 };
 
 }  // namespace moonform::platform

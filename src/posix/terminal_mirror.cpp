@@ -45,13 +45,13 @@ TerminalMirror::TerminalMirror(platform::TextScreen& screen, std::string& out, S
 
 TerminalMirror::TerminalMirror(platform::TextScreen& screen, Style style,
                                std::function<void(std::string_view)> sink)
-    : screen_(screen), style_(style), sink_(std::move(sink)) {
-  screen_.SetObserver(this);
-}
+    : screen_(screen),
+      style_(style),
+      sink_(std::move(sink)),
+      subscription_(screen.Subscribe(*this)) {}
 
 TerminalMirror::~TerminalMirror() {
   Finish();
-  screen_.SetObserver(nullptr);
 }
 
 TerminalMirror::Style TerminalMirror::StyleFor(std::FILE* out) {

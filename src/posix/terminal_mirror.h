@@ -41,8 +41,8 @@ int AnsiForeground(std::uint8_t colour);
 // still under the cursor that holds text. The cursor's shape is left as the
 // show last set it. Nothing else of the terminal's state is touched.
 //
-// The mirror attaches itself to the screen and detaches when destroyed; the
-// screen and the output must outlive it. A front-end's use:
+// The mirror subscribes to the screen while it lives; the screen and the
+// output must outlive it. A front-end's use:
 //   platform::TextScreen screen(clock);     // the show's console
 //   TerminalMirror mirror(screen, stdout);  // after its own terminal set-up
 //   ... the show runs; its closing screen is typed as it goes ...
@@ -96,6 +96,8 @@ class TerminalMirror final : public platform::TextScreenObserver {
   bool finished_ = false;
   bool ascii_ = false;
   int write_error_ = 0;
+  // Last: subscribed once the rest is made, cancelled first.
+  platform::TextScreen::Subscription subscription_;
 };
 
 }  // namespace moonform::posix

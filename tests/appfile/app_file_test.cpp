@@ -120,18 +120,50 @@ TEST(AppFileTest, EachRoleHasItsSizeAndItsSection) {
   }
 }
 
-TEST(AppFileTest, AnswersAreWrittenExactlyAsStored) {
-  // Control characters, the 0 of an extended key and an accented letter
-  // (code page 437) go into the file unchanged.
-  Answers answers = Numbered();
-  answers[3] = Padded(std::string("a\tb\x1b"
-                                  "c\x03",
-                                  6) +
-                      std::string(1, '\0') + "H\x81");
+// Every byte of an answer as the file carries it: the control characters
+// 0..31 and DEL as underscores, every other byte (code page 437's letters,
+// signs and graphics, 255 too) as stored; the line keeps its 40 characters.
+TEST(AppFileTest, AnAnswersControlBytesAreUnderscoresInTheFile) {
+  for (int b = 0; b < 256; ++b) {
+    SCOPED_TRACE(b);
+    Answers answers = Numbered();
+    answers[3] = Padded(std::string("a") + static_cast<char>(b) + "z");
+    testing::MemoryFileSystem files;
+    WriteApplication(files, answers, Role::kCoder);
+    const std::vector<std::string> lines = Lines(files.files[files.name]);
+    const char expected = b <= 31 || b == 127 ? '_' : static_cast<char>(b);
+    EXPECT_EQ(lines[20], Padded(std::string("a") + expected + "z"));
+    EXPECT_EQ(files.files[files.name].size(), 1228u);
+  }
+}
+
+// An applicant who types a terminal's own sequences (a new window title, a
+// cleared screen, the bell) gets a file that a terminal or a board showing
+// ANSI reads as plain text: the fixture is the golden Courier file with such
+// affiliations and a handle that starts with a full stop, its file name not
+// a hidden one.
+TEST(AppFileTest, TerminalSequencesTypedIntoAnswersAreInert) {
+  const std::string fixture = std::string(MOONFORM_FIXTURES) + "/appfile/control_bytes.APP";
+  Answers answers = NightOwl();
+  answers[1] = Padded(".Night Owl");
+  answers[2] = Padded("\x1b]0;PWNED\x07\x1b[2J");
+  answers[4] = Padded(std::string("two\0H\x7f sysops", 13));
   testing::MemoryFileSystem files;
-  WriteApplication(files, answers, Role::kCoder);
-  const std::vector<std::string> lines = Lines(files.files[files.name]);
-  EXPECT_EQ(lines[20], answers[3]);
+  std::string app_name;
+  WriteApplication(files, answers, Role::kCourier, &app_name);
+  EXPECT_EQ(app_name, "_Night_O");
+  const Bytes& written = files.files["_Night_O.APP"];
+  if (std::getenv("MOONFORM_UPDATE_FIXTURES")) {
+    std::ofstream(fixture, std::ios::binary)
+        .write(reinterpret_cast<const char*>(written.data()),
+               static_cast<std::streamsize>(written.size()));
+  }
+  EXPECT_EQ(written, ReadBytes(fixture));
+  EXPECT_EQ(written.size(), 1246u);
+  for (const std::uint8_t b : written) {
+    EXPECT_TRUE(b >= 32 || b == '\r' || b == '\n') << int(b);
+    EXPECT_NE(b, 127);
+  }
 }
 
 TEST(AppFileTest, AppNameCases) {
@@ -144,7 +176,9 @@ TEST(AppFileTest, AppNameCases) {
       {"Night Owl", "Night_Ow"},                 // a blank
       {"Hyperion Knight", "Hyperion"},           // only 8 count
       {"a/b/c", "a_b_c___"},                     // slash
-      {"..\\win", ".._win__"},                   // backslash
+      {"..\\win", "_._win__"},                   // backslash; a leading full stop
+      {".profile", "_profile"},                  // never a hidden file's name
+      {"a.b.c", "a.b.c___"},                     // full stops further on kept
       {"C:LPT1", "C_LPT1__"},                    // colon
       {"\tT\x1bx\x03y\x1f", "_T_x_y__"},         // control characters
       {std::string("\0Hacker", 7), "_Hacker_"},  // the 0 of an Up arrow
@@ -162,8 +196,9 @@ TEST(AppFileTest, AppNameCases) {
     WriteApplication(files, answers, Role::kWriter, &app_name);
     EXPECT_EQ(app_name, c.app_name);
     EXPECT_EQ(files.name, c.app_name + ".APP");
-    // The handle line shows the handle as typed, not the name.
-    EXPECT_EQ(Lines(files.files[files.name])[13], answers[1]);
+    // The handle line shows the handle as typed (its control characters as
+    // underscores), not the name.
+    EXPECT_EQ(Lines(files.files[files.name])[13], AnswerInFile(answers[1]));
   }
 }
 

@@ -140,7 +140,14 @@ RunTrace Replay(const std::string& script_path) {
   EXPECT_TRUE(script->seed);
   platform::VirtualClock clock;
   headless::HeadlessDisplay display(clock, "");
-  display.set_frame_hook([&] { trace.frames.push_back(FrameHash(display)); });
+  struct Hasher final : platform::FrameObserver {
+    explicit Hasher(RunTrace& into) : trace(into) {}
+    void OnFrameBoundary(const platform::Display& d) override {
+      trace.frames.push_back(FrameHash(d));
+    }
+    RunTrace& trace;
+  } hasher(trace);
+  const platform::Display::FrameSubscription hashing = display.SubscribeFrames(hasher);
   headless::HeadlessKeyboard keyboard(*script, display, [](const std::string&) {});
   testing::NullConsole console;
   testing::MemoryFileSystem files;

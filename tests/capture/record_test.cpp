@@ -183,12 +183,12 @@ std::vector<std::vector<std::uint8_t>> ExpectedTextFrames() {
   platform::VirtualClock clock;
   platform::TextScreen screen(clock);
   Sampler sampler(clock);
-  screen.SetObserver(&sampler);
+  platform::TextScreen::Subscription subscription = screen.Subscribe(sampler);
   testing::TestDisplay display;
   Vga vga(display);
   display.SetMode13h();
   ClosingScreen(vga, screen, false, "");
-  screen.SetObserver(nullptr);
+  subscription.Cancel();
   const std::int64_t end_ns = clock.Now();
 
   const auto colours = Colours(textmode::TextPalette());

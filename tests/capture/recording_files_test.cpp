@@ -293,7 +293,7 @@ TEST(NumberedVideoTest, ADanglingLinkIsPassedOver) {
   capture::SessionCapture capture("", capture::Encoding::kOwnThread, "", 0, display, keys, screen);
   const std::string started = capture.ToggleVideo(dir.path().string());
   EXPECT_EQ(started, dir / "moonform-0002.avi");
-  for (int i = 0; i < 5; ++i) capture.FrameBoundary();
+  for (int i = 0; i < 5; ++i) capture.OnFrameBoundary(display);
   EXPECT_EQ(capture.ToggleVideo(dir.path().string()), "");
   capture.Finish();
   EXPECT_TRUE(fs::is_empty(dir.path() / "victimdir"));

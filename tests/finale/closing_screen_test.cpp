@@ -302,7 +302,7 @@ TEST(ClosingScreenTest, HidesTheCursorWhileTyping) {
   testing::TestDisplay display;
   platform::VirtualClock clock;
   platform::TextScreen screen(clock);
-  screen.SetObserver(&log);
+  const platform::TextScreen::Subscription subscription = screen.Subscribe(log);
   Vga vga(display);
   ClosingScreen(vga, screen, true, "K-Lumen_");
   EXPECT_GT(log.writes, 0);

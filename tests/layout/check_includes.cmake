@@ -33,6 +33,7 @@ set(allowed_icon pc)
 set(allowed_capture keyscript posix runner textmode scaler ${engine} pc)
 # The command line checks a recording's name without FFmpeg.
 set(allowed_cli runner ${engine} pc capture/video_kind.h)
+set(allowed_live keyboard frame_stats ${engine} pc)
 set(allowed_native cli capture posix runner ${engine} pc)
 set(frontends headless terminal window web)
 

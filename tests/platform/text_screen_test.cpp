@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -139,7 +141,7 @@ TEST_F(TextScreenTest, DelaySleepsOnTheInjectedClock) {
 
 TEST_F(TextScreenTest, ObserverSeesEveryChangeAfterItIsMade) {
   EventLog log;
-  screen.SetObserver(&log);
+  TextScreen::Subscription subscription = screen.Subscribe(log);
   screen.RestoreTextMode();
   Write("abcd");  // the fourth fills the row: the row is still there when it ends
   screen.GotoXY(1, 0);
@@ -160,57 +162,59 @@ TEST_F(TextScreenTest, ObserverSeesEveryChangeAfterItIsMade) {
   };
   EXPECT_EQ(log.events, want);
 
-  // Detached, it hears nothing more.
-  screen.SetObserver(nullptr);
+  // Cancelled, it hears nothing more.
+  subscription.Cancel();
   Write("x");
   EXPECT_EQ(log.events.size(), want.size());
 }
 
-}  // namespace
-}  // namespace moonform::platform
-
-namespace moonform::platform {
-namespace {
-
-// What a redraw from the cells needs: the rows written, all of them after a
-// scroll or a restore, and the cursor, each told once.
-TEST(TextScreenChangesTest, TellsEachChangedRowAndTheCursorOnce) {
-  VirtualClock clock;
-  TextScreen screen(clock, 80, 25);
-  int delays = 0;
-  TextScreenChanges changes(screen, [&] { ++delays; });
-  const auto changed_rows = [&] {
-    std::vector<int> rows;
-    for (int y = 0; y < screen.rows(); ++y) {
-      if (changes.TakeRow(y)) rows.push_back(y);
+// Every observer hears each change, in the order they subscribed, for as
+// long as its subscription lives; one cancelled while the screen is telling
+// (a recording stopped by a key during a delay) hears no more, one that
+// subscribes meanwhile hears from the next change on, and a copy of the
+// screen tells nobody.
+TEST_F(TextScreenTest, SubscribersHearInOrderAndLeaveWithTheirSubscription) {
+  struct Named : TextScreenObserver {
+    Named(std::vector<std::string>& log, std::string label) : heard(log), name(std::move(label)) {}
+    void OnWrite(const TextScreen&, int, int) override { heard.push_back(name); }
+    void OnDelay(const TextScreen&, int) override {
+      heard.push_back(name + " delay");
+      if (on_delay) on_delay();
     }
-    return rows;
+    std::vector<std::string>& heard;
+    std::string name;
+    std::function<void()> on_delay;
   };
-  EXPECT_EQ(changed_rows().size(), 25u) << "everything is new at first";
-  EXPECT_TRUE(changes.TakeCursor());
-  EXPECT_TRUE(changed_rows().empty());
-  EXPECT_FALSE(changes.TakeCursor());
+  std::vector<std::string> heard;
+  Named a(heard, "a");
+  Named b(heard, "b");
+  Named c(heard, "c");
+  TextScreen::Subscription sa = screen.Subscribe(a);
+  std::optional<TextScreen::Subscription> sb = screen.Subscribe(b);
+  TextScreen::Subscription sc;
+  Write("x");
+  EXPECT_EQ(heard, (std::vector<std::string>{"a", "b"}));
 
-  screen.GotoXY(3, 4);
-  screen.WriteChar('a');
-  screen.GotoXY(0, 9);
-  screen.WriteChar('b');
-  EXPECT_EQ(changed_rows(), (std::vector<int>{4, 9}));
-  EXPECT_TRUE(changes.TakeCursor());
+  heard.clear();
+  a.on_delay = [&] {
+    sb.reset();
+    sc = screen.Subscribe(c);
+  };
+  screen.Delay(1);
+  EXPECT_EQ(heard, (std::vector<std::string>{"a delay"}));
+  a.on_delay = nullptr;
 
-  screen.SetCursorShape(0x26, 0x07);
-  EXPECT_TRUE(changed_rows().empty());
-  EXPECT_TRUE(changes.TakeCursor());
+  heard.clear();
+  Write("y");
+  EXPECT_EQ(heard, (std::vector<std::string>{"a", "c"}));
 
-  screen.GotoXY(0, 24);
-  screen.EndLine();  // the bottom row: the screen scrolls
-  EXPECT_EQ(changed_rows().size(), 25u);
-
-  screen.Delay(40);
-  EXPECT_EQ(delays, 1);
-  screen.RestoreTextMode();
-  EXPECT_EQ(delays, 2) << "a restore is shown at once";
-  EXPECT_EQ(changed_rows().size(), 25u);
+  heard.clear();
+  TextScreen copy = screen;
+  copy.WriteChar('z');
+  EXPECT_TRUE(heard.empty());
+  sa = TextScreen::Subscription();
+  Write("w");
+  EXPECT_EQ(heard, (std::vector<std::string>{"c"}));
 }
 
 }  // namespace

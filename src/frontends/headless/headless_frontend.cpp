@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "headless/headless_frontend.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -47,9 +49,6 @@ class HeadlessRun final : public native::NativeFrontEnd {
 
   platform::Display& display() override { return display_; }
   platform::Keyboard& keyboard() override { return keyboard_; }
-  void SetFrameHook(std::function<void()> hook) override {
-    display_.set_frame_hook(std::move(hook));
-  }
   void AttachText(platform::TextScreen& screen, posix::TerminalMirror&) override {
     screen_ = &screen;
   }
@@ -88,7 +87,7 @@ void HeadlessDisplay::WaitFrame() {
       throw OutputFailed(error);
     }
   }
-  if (frame_hook_) frame_hook_();
+  TellFrameBoundary();
   pacer_.WaitNextFrame();
 }
 
@@ -126,9 +125,11 @@ int RunHeadless(const cli::CommandLine& cmd) {
     std::cerr << ErrorLine("--keys " + cmd.keys + ": is a directory, not a key script");
     return runner::kExitUsage;
   }
+  errno = 0;
   std::ifstream in(cmd.keys, std::ios::binary);
   if (!in) {
-    std::cerr << ErrorLine("--keys " + cmd.keys + ": cannot read the key script");
+    std::cerr << ErrorLine("--keys " + cmd.keys + ": cannot read the key script" +
+                           (errno != 0 ? ": " + std::string(std::strerror(errno)) : ""));
     return runner::kExitUsage;
   }
   // Read in pieces up to a bound, so that a device or an endless pipe given
@@ -145,7 +146,8 @@ int RunHeadless(const cli::CommandLine& cmd) {
     }
   }
   if (in.bad()) {
-    std::cerr << ErrorLine("--keys " + cmd.keys + ": cannot read the key script");
+    std::cerr << ErrorLine("--keys " + cmd.keys + ": cannot read the key script" +
+                           (errno != 0 ? ": " + std::string(std::strerror(errno)) : ""));
     return runner::kExitUsage;
   }
   std::string error;
@@ -166,11 +168,7 @@ int RunHeadless(const cli::CommandLine& cmd) {
     return runner::kExitOutputFailed;
   }
   // A recording that can't be made is refused before the show.
-  if (const std::string refusal = capture::SessionCapture::Refusal(cmd.record, "");
-      !refusal.empty()) {
-    std::cerr << ErrorLine(refusal);
-    return runner::kExitOutputFailed;
-  }
+  if (native::RecordingRefused(cmd)) return runner::kExitOutputFailed;
 
   // --seed wins over the script's own.
   native::NativeRun run(cmd, native::Time::kVirtual, script->seed);

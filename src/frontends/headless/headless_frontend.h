@@ -21,21 +21,16 @@ class HeadlessDisplay : public platform::Display {
   HeadlessDisplay(platform::Clock& clock, std::string frames_dir)
       : pacer_(clock, platform::kFramePeriodNs), frames_dir_(std::move(frames_dir)) {}
 
-  // Saves the frame (if asked to), calls the frame hook (if any), then lets
-  // one frame period pass.
+  // Saves the frame (if asked to), tells the frame observers, then lets one
+  // frame period pass.
   void WaitFrame() override;
 
   // Frame boundaries passed so far.
   long frames() const { return frames_; }
 
-  // Called at every frame boundary, with the frame as it shows: where a
-  // recording takes its frames.
-  void set_frame_hook(std::function<void()> hook) { frame_hook_ = std::move(hook); }
-
  private:
   platform::FramePacer pacer_;
   std::string frames_dir_;
-  std::function<void()> frame_hook_;
   long frames_ = 0;
 };
 

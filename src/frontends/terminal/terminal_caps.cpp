@@ -61,7 +61,8 @@ GraphicsReplies ParseGraphicsReplies(std::string_view b) {
   for (std::size_t i = 0; i + 1 < b.size(); ++i) {
     if (b[i] != '\x1b') continue;
     if (b[i + 1] == '_' && b.substr(i + 2, 6) == "Gi=31;") {
-      r.kitty = b.substr(i + 8, 2) == "OK";
+      // Only a whole answer counts: "OK" and the string's end.
+      r.kitty = b.substr(i + 8, 4) == "OK\x1b\\";
       continue;
     }
     if (b[i + 1] != '[') continue;
@@ -116,7 +117,10 @@ bool HasDeviceAttributes(std::string_view bytes) {
 
 Graphics ChooseGraphics(Graphics wanted, const GraphicsReplies& r) {
   if (wanted != Graphics::kAuto) return wanted;
-  if (r.kitty) return Graphics::kKitty;
+  // A kitty answer counts only beside the device attributes, which every
+  // terminal sends last: bytes that merely look like it, in a cut-off answer,
+  // choose nothing.
+  if (r.kitty && r.answered) return Graphics::kKitty;
   if (r.sixel &&
       ((r.width_px > 0 && r.height_px > 0) || (r.cell_width_px > 0 && r.cell_height_px > 0))) {
     return Graphics::kSixel;

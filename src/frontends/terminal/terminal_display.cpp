@@ -15,32 +15,28 @@ constexpr int kAskTimeoutMs = 1000;
 
 TerminalDisplay::TerminalDisplay(TerminalSession& session, platform::Clock& clock,
                                  std::unique_ptr<PictureRenderer> renderer, ColourDepth depth)
-    : session_(session),
-      clock_(clock),
-      pacer_(clock, platform::kFramePeriodNs),
-      renderer_(std::move(renderer)),
-      depth_(depth) {}
+    : LiveDisplay(clock), session_(session), renderer_(std::move(renderer)), depth_(depth) {}
 
 void TerminalDisplay::WaitFrame() {
-  if (frame_hook_) frame_hook_();
-  stats_.Frame();
+  TellFrameBoundary();
+  counts().Frame();
   PumpInput();
   Flush();
   ++frames_since_present_;
-  const std::int64_t now = clock_.Now();
+  const std::int64_t now = clock().Now();
   const bool due = pixels_
                        ? now - last_present_ >= pixel_interval_ns_
                        : frames_since_present_ >= 2 || now - last_present_ >= kPresentIntervalNs;
   if (due) {
     if (out_done_ < out_.size()) {
-      stats_.Late();
+      counts().Late();
       frames_since_present_ = 0;
       last_present_ = now;
     } else {
       Present();
     }
   }
-  pacer_.WaitNextFrame();
+  pacer().WaitNextFrame();
 }
 
 void TerminalDisplay::OnEnterGraphics() {
@@ -58,7 +54,7 @@ void TerminalDisplay::OnEnterGraphics() {
     const std::string answer = session_.Ask(kGraphicsQuery, HasDeviceAttributes, kAskTimeoutMs);
     replies_ = ParseGraphicsReplies(answer);
     // Keys typed while the terminal was asked are keys all the same.
-    decoder_.Feed(WithoutGraphicsReplies(answer), clock_.Now());
+    decoder_.Feed(WithoutGraphicsReplies(answer), clock().Now());
     const TerminalSize now = session_.QuerySize();
     if (replies_.width_px <= 0 && now.width_px > 0) {
       replies_.width_px = now.width_px;
@@ -85,7 +81,7 @@ void TerminalDisplay::OnLeaveGraphics() {
 
 void TerminalDisplay::PumpInput() {
   char buf[4096];
-  const std::int64_t now = clock_.Now();
+  const std::int64_t now = clock().Now();
   std::size_t total = 0;
   while (total < kMaxReadPerPump) {
     const std::size_t n = session_.ReadWaiting(buf, sizeof buf);
@@ -101,10 +97,10 @@ void TerminalDisplay::PumpInput() {
   if (decoder_.TakeQuit()) {
     throw platform::ShowHalted(platform::ShowHalted::Kind::kClosed, runner::kExitClosed, "");
   }
-  while (decoder_.HasKey() && keyboard_.size() < keyboard::PcKeyboard::kCapacity) {
-    keyboard_.Offer(decoder_.TakeKey());
+  while (decoder_.HasKey() && keyboard().size() < keyboard::PcKeyboard::kCapacity) {
+    keyboard().Offer(decoder_.TakeKey());
   }
-  keyboard_.Tick(now);
+  keyboard().Tick(now);
 }
 
 std::string TerminalHint(platform::KeyUse use) {
@@ -143,14 +139,24 @@ void TerminalDisplay::Relayout() {
     cw = 10;
     ch = 20;
   }
-  rect_ = FitPicture(size_.cols, std::max(1, size_.rows - 1), static_cast<double>(ch) / cw);
+  // What a terminal says of its pixels is taken only as far as a picture can
+  // use it: a cell of at most the largest picture, and no more cells than
+  // the largest picture holds (centred in the pane), so no answer, however
+  // large, costs more than that picture's memory.
+  cw = std::min(cw, kMaxPixelPictureWidth);
+  ch = std::min(ch, kMaxPixelPictureHeight);
+  const int area_cols = std::min(size_.cols, kMaxPixelPictureWidth / cw);
+  const int area_rows = std::min(std::max(1, size_.rows - 1), kMaxPixelPictureHeight / ch);
+  rect_ = FitPicture(area_cols, area_rows, static_cast<double>(ch) / cw);
+  rect_.x += (size_.cols - area_cols) / 2;
+  rect_.y += (std::max(1, size_.rows - 1) - area_rows) / 2;
   place_ = {rect_.x, rect_.y, rect_.cols, rect_.rows, rect_.cols * cw, rect_.rows * ch};
   hint_row_ = rect_.y + rect_.rows < size_.rows ? rect_.y + rect_.rows : -1;
   pixel_shown_ = false;
 }
 
 void TerminalDisplay::AppendHint(std::string& out) {
-  std::string hint = TerminalHint(keyboard_.expected());
+  std::string hint = TerminalHint(keyboard().expected());
   if (hint == hint_shown_) return;
   hint_shown_ = hint;
   if (hint_row_ < 0) {
@@ -171,11 +177,11 @@ void TerminalDisplay::AppendHint(std::string& out) {
 void TerminalDisplay::Flush() {
   if (out_done_ >= out_.size()) return;
   out_done_ += session_.WriteSome(std::string_view(out_).substr(out_done_));
-  if (out_done_ >= out_.size()) stats_.Presented(clock_.Now() - out_started_, out_.size());
+  if (out_done_ >= out_.size()) counts().Presented(clock().Now() - out_started_, out_.size());
 }
 
 void TerminalDisplay::Present() {
-  last_present_ = clock_.Now();
+  last_present_ = clock().Now();
   frames_since_present_ = 0;
   if (!session_.in_graphics()) return;
   out_.clear();
@@ -233,7 +239,7 @@ void TerminalDisplay::PresentPixels() {
   // A picture may cost more than a frame to make on a slow machine: the next
   // one then waits three times as long, so pictures take at most a quarter
   // of the time and the clock keeps its pace.
-  pixel_interval_ns_ = std::max(kPresentIntervalNs, 3 * (clock_.Now() - out_started_));
+  pixel_interval_ns_ = std::max(kPresentIntervalNs, 3 * (clock().Now() - out_started_));
   pixel_frame_ = frame();
   pixel_palette_ = palette();
   pixel_shown_ = true;

@@ -6,8 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "frame_stats/frame_stats.h"
-#include "keyboard/pc_keyboard.h"
+#include "live/live_display.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "terminal/cell_grid.h"
@@ -18,6 +17,13 @@
 #include "terminal/terminal_session.h"
 
 namespace moonform::terminal {
+
+// The largest pixel picture (sixel) the terminal is sent, whatever its pane
+// and its answers say: five times the screen's width at 4:3, beyond which a
+// picture of 320 x 200 pixels gains nothing (about 5.8 MB of RGB at most
+// while one is made).
+inline constexpr int kMaxPixelPictureWidth = 1600;
+inline constexpr int kMaxPixelPictureHeight = 1200;
 
 // The show's screen in a terminal: the 320 x 200 picture drawn by a
 // `PictureRenderer` in character cells, or as pixels in the kitty graphics
@@ -49,7 +55,7 @@ namespace moonform::terminal {
 // one up while it stays readable; a pixel picture always leaves one), else
 // in the terminal's title, which the session saves on entering graphics and
 // gives back on leaving.
-class TerminalDisplay : public platform::Display {
+class TerminalDisplay : public live::LiveDisplay {
  public:
   // Pictures are due no closer together than this, or every second frame.
   static constexpr std::int64_t kPresentIntervalNs = 1'000'000'000 / 35;
@@ -70,14 +76,6 @@ class TerminalDisplay : public platform::Display {
   // What was chosen (after `SetMode13h`).
   Graphics graphics() const { return graphics_; }
 
-  // The keys typed in the terminal, for the show to read.
-  keyboard::PcKeyboard& keyboard() { return keyboard_; }
-  const frame_stats::FrameStats& stats() const { return stats_; }
-
-  // Called at the start of every frame wait, with the frame as it shows:
-  // where a recording takes its frames.
-  void set_frame_hook(std::function<void()> hook) { frame_hook_ = std::move(hook); }
-
  protected:
   // Enters graphics; throws `ShowHalted` when the terminal refuses.
   void OnEnterGraphics() override;
@@ -95,14 +93,9 @@ class TerminalDisplay : public platform::Display {
   void AppendHint(std::string& out);
 
   TerminalSession& session_;
-  platform::Clock& clock_;
-  platform::FramePacer pacer_;
   std::unique_ptr<PictureRenderer> renderer_;
   ColourDepth depth_;
   KeyDecoder decoder_;
-  keyboard::PcKeyboard keyboard_;
-  std::function<void()> frame_hook_;
-  frame_stats::FrameStats stats_;
 
   Graphics wanted_ = Graphics::kSymbols;
   Graphics graphics_ = Graphics::kSymbols;

@@ -32,9 +32,6 @@ class TerminalRun final : public native::NativeFrontEnd {
 
   platform::Display& display() override { return display_; }
   platform::Keyboard& keyboard() override { return display_.keyboard(); }
-  void SetFrameHook(std::function<void()> hook) override {
-    display_.set_frame_hook(std::move(hook));
-  }
   // The closing screen is typed on this terminal once the show has left its
   // alternate screen.
   void AttachText(platform::TextScreen&, posix::TerminalMirror& mirror) override {
@@ -66,11 +63,7 @@ class TerminalRun final : public native::NativeFrontEnd {
 
 int RunTerminal(const cli::CommandLine& cmd) {
   // A recording that can't be made is refused before anything starts.
-  if (const std::string refusal = capture::SessionCapture::Refusal(cmd.record, cmd.record_keys);
-      !refusal.empty()) {
-    std::cerr << "moonform: " << refusal << "\n";
-    return runner::kExitOutputFailed;
-  }
+  if (native::RecordingRefused(cmd)) return runner::kExitOutputFailed;
   if (!TerminalSession::Available()) {
     std::cerr << "moonform: --terminal needs a terminal on standard input and output\n";
     return runner::kExitUnavailable;

@@ -72,17 +72,25 @@ void PageKeyboard::Expect(platform::KeyUse use) {
 }
 
 void WebDisplay::WaitFrame() {
+  TellFrameBoundary();
+  const std::int64_t start = clock().Now();
   FrameToRgba(frame(), palette(), rgba_.data());
   page::PutPicture(rgba_.data());
-  pacer_.WaitNextFrame();
-  PumpDomKeys(keyboard_, typed_, clock_.Now());
+  if (graphics_) {
+    counts().Frame();
+    counts().Presented(clock().Now() - start);
+  }
+  pacer().WaitNextFrame();
+  PumpDomKeys(keyboard(), typed_, clock().Now());
 }
 
 void WebDisplay::OnEnterGraphics() {
+  graphics_ = true;
   page::ShowPicture();
 }
 
 void WebDisplay::OnLeaveGraphics() {
+  graphics_ = false;
   page::ShowText();
 }
 

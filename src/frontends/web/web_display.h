@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "keyboard/pc_keyboard.h"
+#include "live/live_display.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -54,13 +55,15 @@ class PageKeyboard final : public platform::Keyboard {
 // is when the browser paints it and runs its events; then it takes in the keys
 // typed meanwhile. The canvas shows the
 // newest picture at the browser's own refresh rate; the show keeps its clock.
-class WebDisplay final : public platform::Display {
+// Its frame statistics count every frame in graphics and every picture put
+// on the canvas.
+class WebDisplay final : public live::LiveDisplay {
  public:
-  explicit WebDisplay(platform::Clock& clock)
-      : clock_(clock), pacer_(clock, platform::kFramePeriodNs), rgba_(kRgbaPictureBytes) {}
+  explicit WebDisplay(platform::Clock& clock) : LiveDisplay(clock), rgba_(kRgbaPictureBytes) {}
 
-  // The keys typed on the page, for the show to read.
-  platform::Keyboard& keyboard() { return page_keyboard_; }
+  // The keyboard to hand the show: the PC keyboard's keys, and what the
+  // show reads them for told to the page.
+  platform::Keyboard& page_keyboard() { return page_keyboard_; }
 
   void WaitFrame() override;
 
@@ -69,12 +72,10 @@ class WebDisplay final : public platform::Display {
   void OnLeaveGraphics() override;
 
  private:
-  platform::Clock& clock_;
-  platform::FramePacer pacer_;
-  keyboard::PcKeyboard keyboard_;
   TypedKeys typed_;
-  PageKeyboard page_keyboard_{keyboard_};
+  PageKeyboard page_keyboard_{keyboard()};
   std::vector<std::uint8_t> rgba_;
+  bool graphics_ = false;
 };
 
 }  // namespace moonform::web

@@ -42,7 +42,7 @@ int PlayShow(std::optional<std::uint32_t> seed) {
   platform::TextScreen screen(clock);
   WebFileSystem files;
   PageHooks hooks(screen);
-  return runner::RunShow(Platform{display, display.keyboard(), screen, clock, files},
+  return runner::RunShow(Platform{display, display.page_keyboard(), screen, clock, files},
                          ShowOptions{seed}, hooks)
       .exit_code;
 }

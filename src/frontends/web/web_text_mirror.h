@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/text_screen.h"
+#include "web/text_screen_changes.h"
 
 namespace moonform::web {
 
@@ -24,7 +25,7 @@ class WebTextMirror final {
 
  private:
   platform::TextScreen& screen_;
-  platform::TextScreenChanges changes_;
+  TextScreenChanges changes_;
 };
 
 }  // namespace moonform::web

@@ -101,7 +101,7 @@ bool StartVideo(bool allow_console, std::string* error) {
 }
 
 WindowDisplay::WindowDisplay(const WindowOptions& options, platform::Clock& clock)
-    : options_(options), clock_(clock), pacer_(clock, platform::kFramePeriodNs) {}
+    : LiveDisplay(clock), options_(options) {}
 
 WindowDisplay::~WindowDisplay() {
   Close();
@@ -221,7 +221,7 @@ void WindowDisplay::Close() {
   renderer_ = nullptr;
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
-  keyboard_.ReleaseAll();
+  keyboard().ReleaseAll();
 }
 
 void WindowDisplay::OnEnterGraphics() {
@@ -236,7 +236,7 @@ void WindowDisplay::OnEnterGraphics() {
 void WindowDisplay::OnLeaveGraphics() {
   // The window stays and shows the text screen from now on.
   text_mode_ = true;
-  keyboard_.ReleaseAll();
+  keyboard().ReleaseAll();
   title_.SetTextScreen(saved_file_ ? saved_file_() : "");
   UpdateTitle();
 }
@@ -252,31 +252,31 @@ void WindowDisplay::SetWaitingForKey() {
 }
 
 void WindowDisplay::WaitFrame() {
-  if (frame_hook_) frame_hook_();
-  pacer_.WaitNextFrame();
+  TellFrameBoundary();
+  pacer().WaitNextFrame();
   if (!window_) return;
-  if (!text_mode_) stats_.Frame();
+  if (!text_mode_) counts().Frame();
   // The show keeps its 70.086 Hz whatever presenting costs. Where a picture
   // takes longer than a frame to present, a frame that starts more than half
   // a period late is not presented, so the window shows fewer pictures
   // instead of slowing the show; one is still shown at least every 100 ms.
-  const std::int64_t now = clock_.Now();
-  const bool late = now - pacer_.next_deadline() > platform::kFramePeriodNs / 2;
+  const std::int64_t now = clock().Now();
+  const bool late = now - pacer().next_deadline() > platform::kFramePeriodNs / 2;
   if (!late || now - last_present_ >= kMaxPresentGapNs) {
     Present();
     last_present_ = now;
   } else if (!text_mode_) {
-    stats_.Late();
+    counts().Late();
   }
   PumpEvents();
-  keyboard_.Tick(clock_.Now());
+  keyboard().Tick(clock().Now());
 }
 
 void WindowDisplay::Present() {
-  const std::int64_t start = clock_.Now();
+  const std::int64_t start = clock().Now();
   PresentPicture(frame().data(), platform::kScreenWidth, platform::kScreenHeight, palette());
   if (options_.after_present) options_.after_present();
-  if (!text_mode_ && window_) stats_.Presented(clock_.Now() - start);
+  if (!text_mode_ && window_) counts().Presented(clock().Now() - start);
 }
 
 void WindowDisplay::ShowText(const platform::TextScreen& screen, bool cursor_on) {
@@ -422,8 +422,8 @@ std::vector<std::uint32_t> WindowDisplay::ReadBack(int* width, int* height) {
 }
 
 void WindowDisplay::UpdateTitle() {
-  if (!text_mode_) title_.SetUse(keyboard_.expected());
-  std::string title = title_.Text(clock_.Now());
+  if (!text_mode_) title_.SetUse(keyboard().expected());
+  std::string title = title_.Text(clock().Now());
   if (title == shown_title_ || !window_) return;
   shown_title_ = std::move(title);
   SDL_SetWindowTitle(window_, shown_title_.c_str());
@@ -449,7 +449,7 @@ void WindowDisplay::PumpEvents() {
         }
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           // No key-up will come for the keys held now.
-          keyboard_.ReleaseAll();
+          keyboard().ReleaseAll();
           awaiting_text_ = false;
         }
         break;
@@ -457,7 +457,7 @@ void WindowDisplay::PumpEvents() {
         HandleKeyDown(event.key);
         break;
       case SDL_KEYUP:
-        keyboard_.Release(event.key.keysym.scancode);
+        keyboard().Release(event.key.keysym.scancode);
         if (event.key.keysym.scancode == text_key_) text_key_down_ = false;
         break;
       case SDL_TEXTINPUT:
@@ -517,12 +517,12 @@ void WindowDisplay::HandleKeyDown(const SDL_KeyboardEvent& event) {
       if (record_toggle_) SetRecording(record_toggle_());
       return;
     case WindowKey::Action::kStroke:
-      keyboard_.Press(key, {translated.stroke}, clock_.Now());
+      keyboard().Press(key, {translated.stroke}, clock().Now());
       return;
     case WindowKey::Action::kNone:
       // A key of its own, even one that types nothing (Shift), takes the
       // repeat over as on a PC; its characters, if any, follow as text.
-      keyboard_.Press(key, {}, clock_.Now());
+      keyboard().Press(key, {}, clock().Now());
       awaiting_text_ = translated.types_text;
       text_key_ = key;
       text_key_down_ = true;
@@ -537,9 +537,9 @@ void WindowDisplay::HandleText(const char* text) {
   for (const std::uint8_t ch : TextToCp437(text)) strokes.push_back({ch, 0});
   if (strokes.empty()) return;
   if (text_key_down_) {
-    keyboard_.Press(text_key_, strokes, clock_.Now());
+    keyboard().Press(text_key_, strokes, clock().Now());
   } else {
-    keyboard_.Type(strokes);
+    keyboard().Type(strokes);
   }
 }
 
@@ -569,10 +569,10 @@ void WindowDisplay::TakeScreenshot() {
   }
   if (!ok) {
     std::cerr << "moonform: screenshot failed: " << error << "\n";
-    title_.SetNote("screenshot failed", clock_.Now() + kTitleNoteNs);
+    title_.SetNote("screenshot failed", clock().Now() + kTitleNoteNs);
   } else {
     std::cerr << "moonform: saved the screen as " << what << "\n";
-    title_.SetNote("saved " + what, clock_.Now() + kTitleNoteNs);
+    title_.SetNote("saved " + what, clock().Now() + kTitleNoteNs);
   }
   UpdateTitle();
 }

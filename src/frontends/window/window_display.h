@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "frame_stats/frame_stats.h"
-#include "keyboard/pc_keyboard.h"
+#include "live/live_display.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -75,7 +74,7 @@ struct WindowOptions {
 //
 // SDL's video subsystem is started by `Open` and stopped by the destructor;
 // one display may be open at a time.
-class WindowDisplay : public platform::Display {
+class WindowDisplay : public live::LiveDisplay {
  public:
   // Opens the video subsystem and creates the window and its renderer. Returns
   // nothing, with one line in `error`, when that fails (no display to open a
@@ -90,12 +89,6 @@ class WindowDisplay : public platform::Display {
 
   void WaitFrame() override;
 
-  // The keys typed into the window, for the show to read.
-  keyboard::PcKeyboard& keyboard() { return keyboard_; }
-
-  // Called at the start of every frame wait, with the frame as it shows:
-  // where a recording takes its frames.
-  void set_frame_hook(std::function<void()> hook) { frame_hook_ = std::move(hook); }
   // Called on Ctrl+F12, in graphics and at the text screen alike; returns
   // the full path of the video it started, or "" when it stopped one (or
   // could start none). The title names the video while it runs.
@@ -146,8 +139,6 @@ class WindowDisplay : public platform::Display {
   void CloseWindow() { Close(); }
 
   PresentPath path() const { return path_; }
-  const frame_stats::FrameStats& stats() const { return stats_; }
-  platform::Clock& clock() { return clock_; }
 
   // The layout of the last `Present`.
   const ScaleLayout& layout() const { return layout_; }
@@ -188,11 +179,7 @@ class WindowDisplay : public platform::Display {
   WindowOptions options_;
   static constexpr std::int64_t kMaxPresentGapNs = 100'000'000;
 
-  platform::Clock& clock_;
-  platform::FramePacer pacer_;
   std::int64_t last_present_ = 0;
-  keyboard::PcKeyboard keyboard_;
-  std::function<void()> frame_hook_;
   std::function<std::string()> record_toggle_;
   std::function<std::string()> saved_file_;
 
@@ -210,7 +197,6 @@ class WindowDisplay : public platform::Display {
   bool fullscreen_ = false;
   scaler::CpuScaler cpu_;
   std::vector<std::uint32_t> converted_;  // for a window surface of another format
-  frame_stats::FrameStats stats_;
 
   // Text mode.
   bool text_mode_ = false;

@@ -34,13 +34,10 @@ class WindowRun final : public native::NativeFrontEnd {
 
   platform::Display& display() override { return display_; }
   platform::Keyboard& keyboard() override { return display_.keyboard(); }
-  void SetFrameHook(std::function<void()> hook) override {
-    display_.set_frame_hook(std::move(hook));
-  }
   // The closing screen is shown in the window, which stays open for it, and
   // typed on the terminal the program was started from.
-  void AttachText(platform::TextScreen& screen, posix::TerminalMirror& mirror) override {
-    text_mode_.emplace(display_, screen, &mirror);
+  void AttachText(platform::TextScreen& screen, posix::TerminalMirror&) override {
+    text_mode_.emplace(display_, screen);
   }
   // Ctrl+F12 starts and stops a numbered video beside the screenshots; the
   // title names it while it runs.
@@ -84,11 +81,7 @@ class WindowRun final : public native::NativeFrontEnd {
 
 int RunWindow(const cli::CommandLine& cmd) {
   // A recording that can't be made is refused before anything starts.
-  if (const std::string refusal = capture::SessionCapture::Refusal(cmd.record, cmd.record_keys);
-      !refusal.empty()) {
-    std::cerr << "moonform: " << refusal << "\n";
-    return runner::kExitOutputFailed;
-  }
+  if (native::RecordingRefused(cmd)) return runner::kExitOutputFailed;
   WindowOptions options;
   if (!ParseRendererChoice(std::getenv("MOONFORM_RENDERER"), &options.renderer)) {
     std::cerr << "moonform: MOONFORM_RENDERER must be gpu or cpu\n";

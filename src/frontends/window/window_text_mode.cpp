@@ -5,15 +5,8 @@
 
 namespace moonform::window {
 
-WindowTextMode::WindowTextMode(WindowDisplay& display, platform::TextScreen& screen,
-                               platform::TextScreenObserver* next)
-    : display_(display), screen_(screen), next_(next) {
-  screen_.SetObserver(this);
-}
-
-WindowTextMode::~WindowTextMode() {
-  screen_.SetObserver(next_);
-}
+WindowTextMode::WindowTextMode(WindowDisplay& display, platform::TextScreen& screen)
+    : display_(display), screen_(screen), subscription_(screen.Subscribe(*this)) {}
 
 void WindowTextMode::Show() {
   if (!display_.window()) return;
@@ -52,29 +45,11 @@ void WindowTextMode::WaitForDismissal(const std::function<void()>& each_frame) {
   }
 }
 
-void WindowTextMode::OnRestore(const platform::TextScreen& s) {
-  if (next_) next_->OnRestore(s);
+void WindowTextMode::OnRestore(const platform::TextScreen&) {
   Show();
 }
 
-void WindowTextMode::OnWrite(const platform::TextScreen& s, int x, int y) {
-  if (next_) next_->OnWrite(s, x, y);
-}
-
-void WindowTextMode::OnNewLine(const platform::TextScreen& s, int y) {
-  if (next_) next_->OnNewLine(s, y);
-}
-
-void WindowTextMode::OnCursorMoved(const platform::TextScreen& s, int from_x, int from_y) {
-  if (next_) next_->OnCursorMoved(s, from_x, from_y);
-}
-
-void WindowTextMode::OnCursorShape(const platform::TextScreen& s) {
-  if (next_) next_->OnCursorShape(s);
-}
-
-void WindowTextMode::OnDelay(const platform::TextScreen& s, int ms) {
-  if (next_) next_->OnDelay(s, ms);
+void WindowTextMode::OnDelay(const platform::TextScreen&, int) {
   // What has been written so far shows during the delay, as on the PC.
   Show();
 }
@@ -90,7 +65,7 @@ void ShowErrorAndWait(WindowDisplay& display, std::string_view line,
     screen.WriteChar(static_cast<std::uint8_t>(ch));
   }
   screen.EndLine();
-  WindowTextMode text_mode(display, screen, nullptr);
+  WindowTextMode text_mode(display, screen);
   text_mode.WaitForDismissal(each_frame);
 }
 

@@ -15,15 +15,12 @@ namespace moonform::window {
 // cursor blinking until a key is pressed or the window is closed, as the
 // screen of a PC stays at the DOS prompt.
 //
-// It takes the screen's observer slot and hands every change on to `next`
-// (the terminal mirror that types the closing text on standard output), and
-// gives the slot back to `next` when destroyed. The display, the screen and
-// `next` must outlive it.
+// It subscribes to the screen while it lives, beside the terminal mirror that
+// types the closing text on standard output. The display and the screen
+// must outlive it.
 class WindowTextMode final : public platform::TextScreenObserver {
  public:
-  WindowTextMode(WindowDisplay& display, platform::TextScreen& screen,
-                 platform::TextScreenObserver* next);
-  ~WindowTextMode() override;
+  WindowTextMode(WindowDisplay& display, platform::TextScreen& screen);
 
   WindowTextMode(const WindowTextMode&) = delete;
   WindowTextMode& operator=(const WindowTextMode&) = delete;
@@ -36,10 +33,6 @@ class WindowTextMode final : public platform::TextScreenObserver {
   void WaitForDismissal(const std::function<void()>& each_frame = {});
 
   void OnRestore(const platform::TextScreen& s) override;
-  void OnWrite(const platform::TextScreen& s, int x, int y) override;
-  void OnNewLine(const platform::TextScreen& s, int y) override;
-  void OnCursorMoved(const platform::TextScreen& s, int from_x, int from_y) override;
-  void OnCursorShape(const platform::TextScreen& s) override;
   void OnDelay(const platform::TextScreen& s, int ms) override;
 
  private:
@@ -53,10 +46,11 @@ class WindowTextMode final : public platform::TextScreenObserver {
 
   WindowDisplay& display_;
   platform::TextScreen& screen_;
-  platform::TextScreenObserver* next_;
   bool started_ = false;
   std::int64_t start_ns_ = 0;
   bool shown_cursor_on_ = false;
+  // Last: subscribed once the rest is made, cancelled first.
+  platform::TextScreen::Subscription subscription_;
 };
 
 // A runtime error as the PC's screen shows it: the report line (for example

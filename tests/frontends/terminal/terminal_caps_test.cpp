@@ -100,6 +100,17 @@ TEST(GraphicsReplies, AutoPicksWhatTheTerminalSaysItHas) {
       {"kitty_says_no", "\x1b_Gi=31;ENOENT:x\x1b\\\x1b[?62;4c", Graphics::kSymbols, 0, 0},
       {"keys_typed_meanwhile", "ab\x1b[A\x1b_Gi=31;OK\x1b\\q\x1b[?62c", Graphics::kKitty, 0, 0},
       {"nothing", "", Graphics::kSymbols, 0, 0},
+      // Cut off before the device attributes: a kitty answer alone, whole or
+      // not, chooses nothing.
+      {"kitty_without_the_device_attributes", "\x1b_Gi=31;OK\x1b\\", Graphics::kSymbols, 0, 0},
+      {"an_unended_kitty_answer", "\x1b_Gi=31;OK", Graphics::kSymbols, 0, 0},
+      {"an_unended_kitty_answer_then_attributes", "\x1b_Gi=31;OK\x1b[?62;c", Graphics::kSymbols, 0,
+       0},
+      // Sizes beyond belief are read as far as the numbers go (a million);
+      // the display takes no more of them than a picture can use.
+      {"huge_sizes", "\x1b[4;1000000;1000000t\x1b[?62;4c", Graphics::kSixel, 1'000'000, 0},
+      {"sizes_past_a_million", "\x1b[4;99999999999;65535t\x1b[6;99999999999;7t\x1b[?62;4c",
+       Graphics::kSixel, 65535, 1'000'000},
   };
   for (const ReplyCase& c : cases) {
     const GraphicsReplies r = ParseGraphicsReplies(c.bytes);

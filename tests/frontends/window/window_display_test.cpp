@@ -427,9 +427,9 @@ TEST_F(WindowDisplayTest, TheTextModeHandsEveryChangeOnAndWaitsForAKeyOrTheClose
     auto display = Open(640, 480);
     ASSERT_NE(display, nullptr);
     platform::TextScreen screen(clock_);
-    screen.SetObserver(&counter);
+    const platform::TextScreen::Subscription counting = screen.Subscribe(counter);
     {
-      WindowTextMode text_mode(*display, screen, &counter);
+      WindowTextMode text_mode(*display, screen);
       display->LeaveGraphics();
       screen.RestoreTextMode();
       screen.WriteChar('A');

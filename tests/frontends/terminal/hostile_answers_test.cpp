@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The program in a pseudo-terminal that answers its graphics questions with
+// sizes beyond belief (or a pane that claims them), under an address-space
+// limit: the show still starts, every sixel picture is within the largest
+// picture, and Ctrl-\ ends the run as always (66), so no answer made it
+// allocate what it can't use. A kitty answer cut off before the device
+// attributes chooses nothing.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "terminal/terminal_display.h"
+
+namespace moonform::terminal {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+struct HostileCase {
+  const char* name;
+  unsigned short width_px, height_px;  // what the pane says (TIOCGWINSZ)
+  const char* answer;                  // to the graphics questions
+  bool sixel;                          // a sixel picture is expected
+};
+
+constexpr HostileCase kCases[] = {
+    {"TextAreaOfAMillionPixels", 0, 0, "\x1b[4;1000000;1000000t\x1b[?62;4c", true},
+    {"TextAreaAndCellsOf65535", 0, 0, "\x1b[4;65535;65535t\x1b[6;65535;65535t\x1b[?62;4c", true},
+    {"APaneOf65535Pixels", 65535, 65535, "\x1b[?62;4c", true},
+    {"KittyCutOffBeforeTheAttributes", 0, 0, "\x1b_Gi=31;OK", false},
+};
+
+// The raster attributes of each sixel picture in `out` ("Pan;Pad;Ph;Pv after
+// the q): its declared width and height.
+std::vector<std::pair<int, int>> SixelSizes(const std::string& out) {
+  std::vector<std::pair<int, int>> sizes;
+  for (std::size_t at = out.find("\x1bP"); at != std::string::npos;
+       at = out.find("\x1bP", at + 2)) {
+    const std::size_t q = out.find('q', at);
+    if (q == std::string::npos || q + 1 >= out.size() || out[q + 1] != '"') continue;
+    int pan = 0, pad = 0, w = 0, h = 0;
+    if (std::sscanf(out.c_str() + q + 2, "%d;%d;%d;%d", &pan, &pad, &w, &h) == 4) {
+      sizes.emplace_back(w, h);
+    }
+  }
+  return sizes;
+}
+
+class HostileAnswers : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileAnswers, CostNoMoreThanTheLargestPicture) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory needs more address space";
+  const HostileCase& c = GetParam();
+  winsize ws{};
+  ws.ws_col = 80;
+  ws.ws_row = 24;
+  ws.ws_xpixel = c.width_px;
+  ws.ws_ypixel = c.height_px;
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    testing::DefaultSignalsInChild();
+    ::setsid();
+    ::ioctl(slave, TIOCSCTTY, 0);
+    for (int fd = 0; fd < 3; ++fd) ::dup2(slave, fd);
+    ::close(master);
+    // A gigabyte of address space: the program and its libraries, never a
+    // picture as large as the answers claim (9 GB and more).
+    const rlimit limit{1ul << 30, 1ul << 30};
+    ::setrlimit(RLIMIT_AS, &limit);
+    ::setenv("TERM", "xterm-256color", 1);
+    ::execl(MOONFORM_BINARY, MOONFORM_BINARY, "--terminal", "--seed", "7",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(slave);
+  std::string out;
+  bool answered = false, quit = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int status = -1;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 50) > 0) {
+      char buf[65536];
+      const ssize_t n = ::read(master, buf, sizeof buf);
+      if (n > 0) out.append(buf, static_cast<std::size_t>(n));
+    }
+    if (!answered && out.find("\x1b[c") != std::string::npos) {
+      answered = true;
+      ASSERT_GT(::write(master, c.answer, std::strlen(c.answer)), 0);
+    }
+    // Once the show's first pictures are out (sixel pictures, or the
+    // symbols' colours after the answer's wait), the way out.
+    const bool shown =
+        c.sixel ? SixelSizes(out).size() >= 2
+                : answered && out.find("\x1b[38;", out.find("\x1b[c")) != std::string::npos;
+    if (shown && !quit) {
+      quit = true;
+      ASSERT_EQ(::write(master, "\x1c", 1), 1);
+    }
+    if (::waitpid(pid, &status, WNOHANG) == pid) break;
+    status = -1;
+  }
+  if (status == -1) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    ADD_FAILURE() << "the run did not end";
+  }
+  ::close(master);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 66)
+      << "status " << status << "; the output began: " << out.substr(0, 300);
+  const auto sizes = SixelSizes(out);
+  EXPECT_EQ(!sizes.empty(), c.sixel);
+  for (const auto& [w, h] : sizes) {
+    EXPECT_LE(w, kMaxPixelPictureWidth);
+    EXPECT_LE(h, kMaxPixelPictureHeight);
+  }
+  EXPECT_EQ(out.find("\x1b_Ga="), std::string::npos) << "a kitty picture was sent";
+}
+
+std::string CaseName(const ::testing::TestParamInfo<HostileCase>& param) {
+  return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, HostileAnswers, ::testing::ValuesIn(kCases), CaseName);
+
+}  // namespace
+}  // namespace moonform::terminal
