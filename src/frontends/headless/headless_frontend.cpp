@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "headless/headless_frontend.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -123,9 +125,11 @@ int RunHeadless(const cli::CommandLine& cmd) {
     std::cerr << ErrorLine("--keys " + cmd.keys + ": is a directory, not a key script");
     return runner::kExitUsage;
   }
+  errno = 0;
   std::ifstream in(cmd.keys, std::ios::binary);
   if (!in) {
-    std::cerr << ErrorLine("--keys " + cmd.keys + ": cannot read the key script");
+    std::cerr << ErrorLine("--keys " + cmd.keys + ": cannot read the key script" +
+                           (errno != 0 ? ": " + std::string(std::strerror(errno)) : ""));
     return runner::kExitUsage;
   }
   // Read in pieces up to a bound, so that a device or an endless pipe given
@@ -142,7 +146,8 @@ int RunHeadless(const cli::CommandLine& cmd) {
     }
   }
   if (in.bad()) {
-    std::cerr << ErrorLine("--keys " + cmd.keys + ": cannot read the key script");
+    std::cerr << ErrorLine("--keys " + cmd.keys + ": cannot read the key script" +
+                           (errno != 0 ? ": " + std::string(std::strerror(errno)) : ""));
     return runner::kExitUsage;
   }
   std::string error;
@@ -151,6 +156,10 @@ int RunHeadless(const cli::CommandLine& cmd) {
     std::cerr << ErrorLine(cmd.keys + ": " + error);
     return runner::kExitUsage;
   }
+  // --seed wins over the script's own. A bad form stops the run before
+  // anything is made.
+  native::NativeRun run(cmd, native::Time::kVirtual, script->seed);
+  if (run.form_failed()) return runner::kExitBadForm;
   // Without a directory for them the script's shots are not taken, which
   // one line says: a run for its video or its file needs none.
   if (script->has_shots && cmd.shots_dir.empty()) {
@@ -165,8 +174,6 @@ int RunHeadless(const cli::CommandLine& cmd) {
   // A recording that can't be made is refused before the show.
   if (native::RecordingRefused(cmd)) return runner::kExitOutputFailed;
 
-  // --seed wins over the script's own.
-  native::NativeRun run(cmd, native::Time::kVirtual, script->seed);
   HeadlessDisplay display(run.clock(), cmd.frames_dir);
   HeadlessKeyboard keyboard(std::move(*script), display, [&](const std::string& name) {
     if (cmd.shots_dir.empty()) return;
