@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "keyboard/key_repeat.h"
@@ -15,17 +17,23 @@ namespace moonform::keyboard {
 // own key events to the PC's key strokes (`pc/keys.h`).
 //
 // Who calls what, and when: the front-end calls `Press`, `Release`, `Type`
-// and `Offer` as it takes in its events, and `Tick` once at every frame
+// and `Queue` as it takes in its events, and `Tick` once at every frame
 // boundary, after its events; both on the show's thread, inside the frame
 // wait. The show reads characters through `KeyPressed` and `ReadKey` in its
 // key loops, which run between frame boundaries. A key typed into a full
-// buffer is dropped, as on the PC, except through `Offer`, which lets a
-// front-end keep keys waiting on its side (a terminal's input, a paste).
+// buffer is dropped, as on the PC, except through `Queue`: keys that come
+// faster than the show reads them (a terminal's input, a paste, the page's
+// key buttons) wait behind the buffer, up to `max_waiting` of them, and go
+// into it, oldest first, as it has room.
 class PcKeyboard final : public platform::Keyboard {
  public:
   static constexpr std::size_t kCapacity = platform::TypeAheadBuffer::kCapacity;
+  // The keys that may wait behind the buffer unless told: about a minute of
+  // the show's reading.
+  static constexpr std::size_t kMaxWaiting = 4096;
 
-  PcKeyboard() : repeat_(buffer_) {}
+  explicit PcKeyboard(std::size_t max_waiting = kMaxWaiting)
+      : repeat_(buffer_), max_waiting_(max_waiting) {}
   PcKeyboard(const PcKeyboard&) = delete;
   PcKeyboard& operator=(const PcKeyboard&) = delete;
 
@@ -45,11 +53,24 @@ class PcKeyboard final : public platform::Keyboard {
   // key went up): they go into the buffer once, and any repeat ends.
   void Type(const std::vector<platform::KeyStroke>& strokes) { repeat_.Type(strokes); }
   // Stores one key if the buffer has room; false, and nothing stored, when it
-  // is full, so the caller can keep the key until a later frame.
+  // is full.
   bool Offer(platform::KeyStroke key) { return buffer_.Push(key); }
+  // Keys that wait their turn: after the keys already waiting, they go into
+  // the buffer as it has room (`TopUp`). Beyond `max_waiting` keys waiting,
+  // further ones are dropped.
+  void Queue(const std::vector<platform::KeyStroke>& strokes);
+  void Queue(platform::KeyStroke key) { Queue(std::vector<platform::KeyStroke>{key}); }
+  // Moves waiting keys, oldest first, into the buffer while it has room.
+  void TopUp();
+  // Keys waiting behind the buffer.
+  std::size_t waiting() const { return waiting_.size(); }
 
-  // The frame boundary at `now`: pushes the repeats that have fallen due.
-  void Tick(std::int64_t now) { repeat_.Tick(now); }
+  // The frame boundary at `now`: tops the buffer up from the waiting keys,
+  // then pushes the repeats that have fallen due.
+  void Tick(std::int64_t now) {
+    TopUp();
+    repeat_.Tick(now);
+  }
 
   bool KeyPressed() override { return buffer_.KeyPressed(); }
   std::uint8_t ReadKey() override { return buffer_.ReadKey(); }
@@ -65,6 +86,8 @@ class PcKeyboard final : public platform::Keyboard {
  private:
   platform::TypeAheadBuffer buffer_;
   KeyRepeat repeat_;
+  std::size_t max_waiting_;
+  std::deque<platform::KeyStroke> waiting_;
   platform::KeyUse expected_ = platform::KeyUse::kNone;
 };
 

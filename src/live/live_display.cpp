@@ -3,7 +3,7 @@
 
 namespace moonform::live {
 
-LiveDisplay::LiveDisplay(platform::Clock& clock)
-    : clock_(clock), pacer_(clock, platform::kFramePeriodNs) {}
+LiveDisplay::LiveDisplay(platform::Clock& clock, std::size_t max_waiting)
+    : clock_(clock), pacer_(clock, platform::kFramePeriodNs), keyboard_(max_waiting) {}
 
 }  // namespace moonform::live
