@@ -188,6 +188,8 @@ void EncodeMenuFrames(benchmark::State& state, capture::VideoKind kind, const ch
   state.counters["core_percent_at_70Hz"] =
       100.0 * 70.086 * spent.count() / static_cast<double>(state.iterations());
   std::error_code ec;
+  state.counters["bytes_per_frame"] = static_cast<double>(std::filesystem::file_size(video, ec)) /
+                                      static_cast<double>(state.iterations());
   std::filesystem::remove(video, ec);
 }
 

@@ -135,7 +135,8 @@ double StatsField(const std::string& stats, const std::string& name) {
 }
 
 // The program in its menu for 10 s in a 1152 x 864 window (80 % of Xvfb's
-// 1440 x 1080 screen), then Down x 4, Enter and a key at the text screen: the
+// 1440 x 1080 screen), not recording or recording (`--record`: 1 an `.avi`,
+// 2 an `.mp4`), then Down x 4, Enter and a key at the text screen: the
 // share of one core the program uses in the menu (all its threads counted)
 // beside Xvfb's own, the share of frames presented (--stats), and the time
 // from start to the window's first picture (the window is mapped with its
@@ -160,8 +161,14 @@ void BM_MenuCpuUnderXvfb(benchmark::State& state) {
     auto watch = std::make_unique<moonform::bench::MapWatch>(display);
     const std::string err = "/tmp/moonform-bench-" + std::to_string(::getpid()) + ".err";
     const auto spawned = std::chrono::steady_clock::now();
-    const pid_t show =
-        Spawn({MOONFORM_BINARY, "--window", "--stats", "--seed", "1"}, display, -1, err);
+    std::vector<std::string> command = {MOONFORM_BINARY, "--window", "--stats", "--seed", "1"};
+    const std::string video = "/tmp/moonform-bench-" + std::to_string(::getpid()) +
+                              (state.range(0) == 1 ? ".avi" : ".mp4");
+    if (state.range(0) != 0) {
+      command.push_back("--record");
+      command.push_back(video);
+    }
+    const pid_t show = Spawn(command, display, -1, err);
     const bool mapped = watch->WaitForMap(10000);
     const double first_ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - spawned)
@@ -194,6 +201,7 @@ void BM_MenuCpuUnderXvfb(benchmark::State& state) {
     Stop(show);
     const std::string stats = ReadAll(err);
     ::unlink(err.c_str());
+    ::unlink(video.c_str());
     const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
     state.counters["cpu_percent"] = 100.0 * static_cast<double>(after - before) / ticks / seconds;
     state.counters["xvfb_cpu_percent"] =
@@ -210,7 +218,17 @@ void BM_MenuCpuUnderXvfb(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_MenuCpuUnderXvfb)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// Not recording (the floor), recording `.avi` (goal: at most 8 % of a core
+// more than the floor) and `.mp4` (goal: at most 90 % of a core in all),
+// every frame presented.
+BENCHMARK(BM_MenuCpuUnderXvfb)
+    ->ArgName("record")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 // A process that spins on one core until it is stopped.
 pid_t BusyLoop(int core) {

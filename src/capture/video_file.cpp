@@ -15,10 +15,12 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "capture/zmbv_encoder.h"
 #include "pc/dac.h"
 #include "scaler/cpu_scaler.h"
 #include "scaler/scale_layout.h"
@@ -149,6 +151,11 @@ struct VideoFile::State {
   AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;
   SwsContext* sws = nullptr;
+  // The `.avi` path: the picture at 640 x 400 and its palette, encoded here.
+  std::unique_ptr<ZmbvEncoder> zmbv;
+  std::vector<std::uint8_t> avi_pixels;
+  std::array<std::uint8_t, 768> avi_palette{};
+  std::vector<std::uint8_t> avi_frame;
   // The descriptor FFmpeg writes through (the caller's, copied) and the
   // context over it.
   int fd = -1;
@@ -201,9 +208,78 @@ struct VideoFile::State {
     return true;
   }
 
+  // The `.avi` stream, encoded by `ZmbvEncoder`: 640 x 400, 8 bits a pixel,
+  // a key frame every two seconds or so (a player can seek, and a cut-off
+  // file loses little). An empty string, or what failed.
+  std::string SetUpAvi() {
+    zmbv = std::make_unique<ZmbvEncoder>(kAviWidth, kAviHeight, kAviKeyInterval);
+    avi_pixels.resize(static_cast<std::size_t>(kAviWidth) * kAviHeight);
+    stream = avformat_new_stream(format, nullptr);
+    if (!stream) return "out of memory";
+    stream->time_base = kTimeBase;
+    stream->avg_frame_rate = kFrameRate;
+    stream->r_frame_rate = kFrameRate;
+    stream->sample_aspect_ratio = AVRational{1, 1};
+    AVCodecParameters* p = stream->codecpar;
+    p->codec_type = AVMEDIA_TYPE_VIDEO;
+    p->codec_id = AV_CODEC_ID_ZMBV;
+    p->format = AV_PIX_FMT_PAL8;
+    p->width = kAviWidth;
+    p->height = kAviHeight;
+    p->bits_per_coded_sample = 8;
+    p->sample_aspect_ratio = AVRational{1, 1};
+    return "";
+  }
+
+  // The `.mp4` stream: x264 through libavcodec, fed yuv420p.
+  std::string SetUpMp4() {
+    const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
+    if (!x264) return "FFmpeg has no libx264 encoder";
+    codec = avcodec_alloc_context3(x264);
+    frame = av_frame_alloc();
+    if (!codec || !frame) return "out of memory";
+    AVCodecContext* c = codec;
+    c->width = kMp4Width;
+    c->height = kMp4Height;
+    c->time_base = kTimeBase;
+    c->framerate = kFrameRate;
+    c->sample_aspect_ratio = AVRational{1, 1};
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->gop_size = 280;
+    c->color_range = AVCOL_RANGE_MPEG;
+    c->colorspace = AVCOL_SPC_SMPTE170M;
+    c->color_primaries = AVCOL_PRI_BT709;
+    c->color_trc = AVCOL_TRC_IEC61966_2_1;
+    av_opt_set(c->priv_data, "preset", kMp4Preset, 0);
+    av_opt_set(c->priv_data, "tune", kMp4Tune, 0);
+    av_opt_set(c->priv_data, "crf", kMp4Crf, 0);
+    if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int rc = avcodec_open2(c, x264, nullptr);
+    if (rc < 0) return "cannot start the encoder: " + AvError(rc);
+
+    stream = avformat_new_stream(format, nullptr);
+    if (!stream) return "out of memory";
+    stream->time_base = kTimeBase;
+    stream->avg_frame_rate = kFrameRate;
+    stream->r_frame_rate = kFrameRate;
+    stream->sample_aspect_ratio = c->sample_aspect_ratio;
+    rc = avcodec_parameters_from_context(stream->codecpar, c);
+    if (rc < 0) return "cannot set up the stream: " + AvError(rc);
+
+    frame->format = c->pix_fmt;
+    frame->width = c->width;
+    frame->height = c->height;
+    rc = av_frame_get_buffer(frame, 0);
+    if (rc < 0) return "out of memory";
+    sws = sws_getContext(kMp4Width, kMp4Height, AV_PIX_FMT_RGB32, kMp4Width, kMp4Height,
+                         AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!sws) return "cannot set up the colour conversion";
+    return "";
+  }
+
   void FillAvi(const ScreenPicture& picture) {
-    std::uint8_t* out = frame->data[0];
-    const int line = frame->linesize[0];
+    std::uint8_t* out = avi_pixels.data();
+    constexpr int line = kAviWidth;
     if (picture.width == kAviWidth) {
       for (int y = 0; y < kAviHeight; ++y) {
         std::memcpy(out + y * line, picture.pixels.data() + y * kAviWidth, kAviWidth);
@@ -217,12 +293,34 @@ struct VideoFile::State {
         std::memcpy(row + line, row, kAviWidth);
       }
     }
-    // The palette as FFmpeg's paletted frames carry it: 0xAARRGGBB words.
-    auto* colours = reinterpret_cast<std::uint32_t*>(frame->data[1]);
     for (std::size_t i = 0; i < 256; ++i) {
       const platform::Rgb6 c = (*picture.palette)[i];
-      colours[i] = pc::DacColour(c.r, c.g, c.b).Argb();
+      avi_palette[3 * i] = pc::Expand6To8(c.r);
+      avi_palette[3 * i + 1] = pc::Expand6To8(c.g);
+      avi_palette[3 * i + 2] = pc::Expand6To8(c.b);
     }
+  }
+
+  // Encodes the picture in `avi_pixels` and writes its packet.
+  bool WriteAvi(std::string* error) {
+    bool ok = true;
+    const bool key = zmbv->Encode(avi_pixels.data(), avi_palette, avi_frame, &ok);
+    if (!ok) return Fail(error, "encoding failed: out of memory");
+    if (av_new_packet(packet, static_cast<int>(avi_frame.size())) < 0) {
+      return Fail(error, "out of memory");
+    }
+    std::memcpy(packet->data, avi_frame.data(), avi_frame.size());
+    packet->pts = packet->dts = frames;
+    packet->duration = 1;
+    if (key) packet->flags |= AV_PKT_FLAG_KEY;
+    packet->stream_index = stream->index;
+    av_packet_rescale_ts(packet, kTimeBase, stream->time_base);
+    const int written = av_interleaved_write_frame(format, packet);
+    av_packet_unref(packet);
+    if (written < 0) return Fail(error, "cannot write: " + AvError(written));
+    avio_flush(format->pb);
+    if (format->pb->error < 0) return Fail(error, "cannot write: " + AvError(format->pb->error));
+    return true;
   }
 
   void FillMp4(const ScreenPicture& picture) {
@@ -275,68 +373,10 @@ std::unique_ptr<VideoFile> VideoFile::Create(int fd, VideoKind kind, std::string
   if (s->fd < 0) return fail("cannot write the file: " + std::string(std::strerror(errno)));
   int rc = avformat_alloc_output_context2(&s->format, nullptr, avi ? "avi" : "mp4", nullptr);
   if (rc < 0) return fail("no " + std::string(avi ? "AVI" : "MP4") + " muxer: " + AvError(rc));
-  const AVCodec* codec =
-      avi ? avcodec_find_encoder(AV_CODEC_ID_ZMBV) : avcodec_find_encoder_by_name("libx264");
-  if (!codec) return fail(avi ? "FFmpeg has no ZMBV encoder" : "FFmpeg has no libx264 encoder");
-  s->codec = avcodec_alloc_context3(codec);
   s->packet = av_packet_alloc();
-  s->frame = av_frame_alloc();
-  if (!s->codec || !s->packet || !s->frame) return fail("out of memory");
-
-  AVCodecContext* c = s->codec;
-  c->width = avi ? kAviWidth : kMp4Width;
-  c->height = avi ? kAviHeight : kMp4Height;
-  c->time_base = kTimeBase;
-  c->framerate = kFrameRate;
-  c->sample_aspect_ratio = AVRational{1, 1};
-  if (avi) {
-    c->pix_fmt = AV_PIX_FMT_PAL8;
-    // A key frame every two seconds or so: a player can seek, and a cut-off
-    // file loses little.
-    c->gop_size = 140;
-    // ZMBV searches 17 x 17 places for each 16 x 16 block by default, which
-    // encodes some 20 frames a second; the show's pictures move by a pixel
-    // or stand still, so a search of one pixel either way (3 x 3 places, the
-    // least FFmpeg's encoder takes) runs about 15 times as fast, for files
-    // about 75 % larger. zlib at level 1 rather than 9: a menu frame takes a
-    // quarter less time, the files grow by half (about 210 kB a second of
-    // show), and the window's encoder thread keeps up more easily.
-    c->me_range = 1;
-    c->compression_level = 1;
-  } else {
-    c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->gop_size = 280;
-    c->color_range = AVCOL_RANGE_MPEG;
-    c->colorspace = AVCOL_SPC_SMPTE170M;
-    c->color_primaries = AVCOL_PRI_BT709;
-    c->color_trc = AVCOL_TRC_IEC61966_2_1;
-    av_opt_set(c->priv_data, "preset", kMp4Preset, 0);
-    av_opt_set(c->priv_data, "tune", kMp4Tune, 0);
-    av_opt_set(c->priv_data, "crf", kMp4Crf, 0);
-  }
-  if (s->format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  rc = avcodec_open2(c, codec, nullptr);
-  if (rc < 0) return fail("cannot start the encoder: " + AvError(rc));
-
-  s->stream = avformat_new_stream(s->format, nullptr);
-  if (!s->stream) return fail("out of memory");
-  s->stream->time_base = kTimeBase;
-  s->stream->avg_frame_rate = kFrameRate;
-  s->stream->r_frame_rate = kFrameRate;
-  s->stream->sample_aspect_ratio = c->sample_aspect_ratio;
-  rc = avcodec_parameters_from_context(s->stream->codecpar, c);
-  if (rc < 0) return fail("cannot set up the stream: " + AvError(rc));
-
-  s->frame->format = c->pix_fmt;
-  s->frame->width = c->width;
-  s->frame->height = c->height;
-  rc = av_frame_get_buffer(s->frame, 0);
-  if (rc < 0) return fail("out of memory");
-  if (!avi) {
-    s->sws = sws_getContext(kMp4Width, kMp4Height, AV_PIX_FMT_RGB32, kMp4Width, kMp4Height,
-                            AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!s->sws) return fail("cannot set up the colour conversion");
-  }
+  if (!s->packet) return fail("out of memory");
+  const std::string set_up = avi ? s->SetUpAvi() : s->SetUpMp4();
+  if (!set_up.empty()) return fail(set_up);
 
   s->io = OpenContext(s->fd, true);
   if (!s->io) return fail("out of memory");
@@ -360,6 +400,12 @@ std::unique_ptr<VideoFile> VideoFile::Create(int fd, VideoKind kind, std::string
 bool VideoFile::Add(const ScreenPicture& picture, std::string* error) {
   State& s = *state_;
   if (s.broken) return s.Fail(error, "the file is broken");
+  if (s.kind == VideoKind::kAvi) {
+    s.FillAvi(picture);
+    if (!s.WriteAvi(error)) return false;
+    ++s.frames;
+    return true;
+  }
   // The encoder may still hold the last frame's buffers: a new buffer then,
   // which also forgets the last converted picture.
   if (!av_frame_is_writable(s.frame)) {
@@ -367,11 +413,7 @@ bool VideoFile::Add(const ScreenPicture& picture, std::string* error) {
     if (rc < 0) return s.Fail(error, "out of memory");
     s.last_width = 0;
   }
-  if (s.kind == VideoKind::kAvi) {
-    s.FillAvi(picture);
-  } else {
-    s.FillMp4(picture);
-  }
+  s.FillMp4(picture);
   s.frame->pts = s.frames++;
   const int sent = avcodec_send_frame(s.codec, s.frame);
   if (sent < 0) return s.Fail(error, "encoding failed: " + AvError(sent));
@@ -381,9 +423,11 @@ bool VideoFile::Add(const ScreenPicture& picture, std::string* error) {
 bool VideoFile::Close(std::string* error) {
   State& s = *state_;
   if (s.broken) return s.Fail(error, "the file is broken");
-  const int sent = avcodec_send_frame(s.codec, nullptr);
-  if (sent < 0) return s.Fail(error, "encoding failed: " + AvError(sent));
-  if (!s.Drain(error)) return false;
+  if (s.codec) {
+    const int sent = avcodec_send_frame(s.codec, nullptr);
+    if (sent < 0) return s.Fail(error, "encoding failed: " + AvError(sent));
+    if (!s.Drain(error)) return false;
+  }
   const int rc = av_write_trailer(s.format);
   if (rc < 0) return s.Fail(error, "cannot finish the file: " + AvError(rc));
   if (s.format->pb->error < 0) {

@@ -65,6 +65,8 @@ class VideoFile {
 // The output sizes.
 inline constexpr int kAviWidth = 640;
 inline constexpr int kAviHeight = 400;
+// A key frame of `.avi` files every 140 frames, two seconds of the show.
+inline constexpr int kAviKeyInterval = 140;
 inline constexpr int kMp4Width = 1280;
 inline constexpr int kMp4Height = 960;
 

@@ -24,7 +24,11 @@ namespace moonform::keyboard {
 // buffer is dropped, as on the PC, except through `Queue`: keys that come
 // faster than the show reads them (a terminal's input, a paste, the page's
 // key buttons) wait behind the buffer, up to `max_waiting` of them, and go
-// into it, oldest first, as it has room.
+// into it, oldest first, as it has room. With `max_waiting_text`, text waits
+// only as far as an answer can take it: of the printable characters that
+// come one after the other (no other key between them) while keys wait, at
+// most that many are kept and the rest dropped, as the answer field would
+// drop them; other keys (Enter, Backspace, arrows) wait as they come.
 class PcKeyboard final : public platform::Keyboard {
  public:
   static constexpr std::size_t kCapacity = platform::TypeAheadBuffer::kCapacity;
@@ -32,8 +36,12 @@ class PcKeyboard final : public platform::Keyboard {
   // the show's reading.
   static constexpr std::size_t kMaxWaiting = 4096;
 
-  explicit PcKeyboard(std::size_t max_waiting = kMaxWaiting)
-      : repeat_(buffer_), max_waiting_(max_waiting) {}
+  // No limit on a run of waiting text.
+  static constexpr std::size_t kAnyText = 0;
+
+  explicit PcKeyboard(std::size_t max_waiting = kMaxWaiting,
+                      std::size_t max_waiting_text = kAnyText)
+      : repeat_(buffer_), max_waiting_(max_waiting), max_waiting_text_(max_waiting_text) {}
   PcKeyboard(const PcKeyboard&) = delete;
   PcKeyboard& operator=(const PcKeyboard&) = delete;
 
@@ -87,7 +95,11 @@ class PcKeyboard final : public platform::Keyboard {
   platform::TypeAheadBuffer buffer_;
   KeyRepeat repeat_;
   std::size_t max_waiting_;
+  std::size_t max_waiting_text_;
   std::deque<platform::KeyStroke> waiting_;
+  // The printable characters that came one after the other since the last
+  // other key, or since no key waited.
+  std::size_t text_run_ = 0;
   platform::KeyUse expected_ = platform::KeyUse::kNone;
 };
 

@@ -30,7 +30,8 @@ std::optional<int> ModifiedLetter(std::string_view name, std::string_view prefix
 }
 
 bool ParseNumber(std::string_view s, long& out) {
-  if (s.empty()) return false;
+  // Digits alone: no sign, so "-0" is refused as "-1" is.
+  if (s.empty() || s.front() == '-') return false;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && end == s.data() + s.size();
 }
@@ -59,7 +60,11 @@ std::string Shown(std::string_view text) {
     const std::string_view raw = text.substr(start, pos - start);
     const bool malformed = c == U'\uFFFD' && raw != "\xEF\xBF\xBD";
     std::string piece;
-    if (malformed || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+    if (c == U'\uFEFF') {
+      // A byte-order mark (one more than the one skipped at the start) is
+      // invisible as itself.
+      piece = "U+FEFF";
+    } else if (malformed || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
       for (char b : raw) {
         char hex[8];
         std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(b));
@@ -76,8 +81,8 @@ std::string Shown(std::string_view text) {
 
 // Decimal digits alone, leading zeros allowed, at most 4294967295.
 std::optional<std::uint32_t> ParseDecimalSeed(std::string_view s) {
-  if (s.empty() || s.size() > 20 ||
-      !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  // As many leading zeros as --seed takes: the value is checked as it grows.
+  if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
   }
   unsigned long long value = 0;
@@ -109,7 +114,7 @@ std::optional<platform::KeyStroke> KeyByName(std::string_view name) {
   long n = 0;
   constexpr std::string_view kExt = "Ext-";
   if (name.size() > kExt.size() && EqualsIgnoringCase(name.substr(0, kExt.size()), kExt)) {
-    if (ParseNumber(name.substr(kExt.size()), n) && n >= 1 && n <= 255) {
+    if (ParseNumber(name.substr(kExt.size()), n) && n >= 0 && n <= 255) {
       return pc::Extended(static_cast<std::uint8_t>(n));
     }
     return std::nullopt;
@@ -242,6 +247,9 @@ std::string KeyScriptLine(platform::KeyStroke key) {
       return "key Alt-" + std::string(1, static_cast<char>('A' + letter));
     }
   }
+  // The character 0 with scan code 0 (Ctrl+Space in a terminal) is what
+  // `key 0` gives.
+  if (key.scan == 0) return "key 0";
   return "key Ext-" + std::to_string(key.scan);
 }
 

@@ -24,7 +24,7 @@ namespace moonform::keyscript {
 //   key NAME    one key: Enter, Backspace, Tab, Esc, Space, Up, Down, Left,
 //               Right, Home, End, PgUp, PgDn, Ins, Del, F1..F10, Ctrl-A..Ctrl-Z,
 //               Alt-A..Alt-Z, Ext-N for another extended key (character 0,
-//               scan code N from 1 to 255), or a number 0..255 for one raw
+//               scan code N from 0 to 255), or a number 0..255 for one raw
 //               character (key 0 is the character 0 and then scan code 0, as
 //               the BIOS gives it)
 //   wait N      N more frames pass before the next key is offered; the waits
@@ -77,8 +77,10 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string* erro
 
 // The line of a key script that gives `key` to a headless run: `key NAME` for
 // the keys `pc::kNamedKeys` names, `key Ctrl-X` and `key Alt-X`, `key Ext-N`
-// for another extended key (character 0, scan code N), `type C` for a
-// character of code page 437 that prints, `key N` for any other character.
+// for another extended key (character 0, scan code N; `key 0` for scan code
+// 0), `type C` for a character of code page 437 that prints, `key N` for any
+// other character. Every line it makes is one `ParseKeyScript` reads back to
+// the same key.
 // Only the character reaches the show for a key that isn't extended, so its
 // scan code is left out. Without the line end.
 std::string KeyScriptLine(platform::KeyStroke key);

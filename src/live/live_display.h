@@ -25,9 +25,11 @@ class LiveDisplay : public platform::Display {
 
  protected:
   // `clock` must outlive the display; at most `max_waiting` keys wait behind
-  // the keyboard's buffer (`PcKeyboard::Queue`).
+  // the keyboard's buffer, and runs of text as far as `max_waiting_text`
+  // (`PcKeyboard`).
   explicit LiveDisplay(platform::Clock& clock,
-                       std::size_t max_waiting = keyboard::PcKeyboard::kMaxWaiting);
+                       std::size_t max_waiting = keyboard::PcKeyboard::kMaxWaiting,
+                       std::size_t max_waiting_text = keyboard::PcKeyboard::kAnyText);
 
   platform::FramePacer& pacer() { return pacer_; }
   frame_stats::FrameStats& counts() { return stats_; }

@@ -64,13 +64,66 @@ TEST(PcKeyboardQueueTest, WaitingKeysGoBehindTheBuffersOwn) {
             (std::vector<std::uint8_t>{0, 72, 'a'}));
 }
 
+// A paste or a burst types at most what an answer takes: of the printable
+// characters in a row, 40; the keys between them (Enter, Backspace, the
+// extended keys) wait as they come and start a new row; once nothing waits,
+// the next paste is a new one.
+TEST(PcKeyboardQueueTest, TextWaitsOnlyAsFarAsAnAnswerTakesIt) {
+  constexpr std::size_t kText = 40;  // the page's
+  const std::string forty(40, 'x');
+  const struct {
+    const char* name;
+    std::vector<std::string> pastes;  // added one after the other
+    std::string read;                 // what the show reads
+  } cases[] = {
+      {"a long paste", {forty + std::string(1 << 20, 'y')}, forty},
+      {"a burst after a paste", {forty, "more keys"}, forty},
+      {"answers between line breaks", {forty + "zz\r" + forty + "\r"}, forty + "\r" + forty + "\r"},
+      {"a backspace starts a new row", {forty + "\b" + "yz"}, forty + "\byz"},
+      {"control keys always wait", {forty + "\x1b\x03\t"}, forty + "\x1b\x03\t"},
+      {"an extended key starts a new row",
+       {forty + std::string("\0H", 2) + "ab"},
+       forty + std::string("\0H", 2) + "ab"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PcKeyboard buffer(PcKeyboard::kMaxWaiting, kText);
+    for (const std::string& paste : c.pastes) {
+      std::vector<KeyStroke> keys;
+      for (std::size_t i = 0; i < paste.size(); ++i) {
+        const auto ch = static_cast<std::uint8_t>(paste[i]);
+        keys.push_back(ch == 0 ? KeyStroke{0, static_cast<std::uint8_t>(paste[++i])}
+                               : KeyStroke{ch, 0});
+      }
+      buffer.Queue(keys);
+    }
+    EXPECT_LE(buffer.waiting(), 2 * kText + 4);
+    std::string read;
+    for (int pass = 0; pass < 1000 && (buffer.KeyPressed() || buffer.waiting() > 0); ++pass) {
+      buffer.TopUp();
+      while (buffer.KeyPressed()) read.push_back(static_cast<char>(buffer.ReadKey()));
+    }
+    EXPECT_EQ(read, c.read);
+  }
+  // Once the show has read everything, a new paste types again.
+  PcKeyboard buffer(PcKeyboard::kMaxWaiting, kText);
+  buffer.Queue(Text(forty.c_str()));
+  while (buffer.waiting() > 0) {
+    buffer.TopUp();
+    ReadAll(buffer);
+  }
+  buffer.Queue(Text("again"));
+  EXPECT_EQ(buffer.waiting(), 5u);
+}
+
 // Beyond the keyboard's limit further keys are dropped: 4096 unless told
 // (the page's), the terminal's 64.
 TEST(PcKeyboardQueueTest, KeysBeyondTheLimitAreDropped) {
   for (const std::size_t limit : {PcKeyboard::kMaxWaiting, std::size_t{64}}) {
     SCOPED_TRACE(limit);
-    PcKeyboard buffer(limit);
-    buffer.Queue(std::vector<KeyStroke>(limit - 1, KeyStroke{'a', 0}));
+    PcKeyboard buffer(limit, 40);
+    // Keys that aren't text wait up to the limit, on the page as anywhere.
+    buffer.Queue(std::vector<KeyStroke>(limit - 1, KeyStroke{0, 72}));
     buffer.Queue(Text("bc"));
     EXPECT_EQ(buffer.waiting(), limit);
     std::uint8_t last = 0;

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <variant>
+#include <vector>
+
 namespace moonform::keyscript {
 namespace {
 
@@ -109,6 +113,39 @@ TEST(KeyScriptTest, EveryNamedKeyAsTheBiosDeliversIt) {
   }
 }
 
+// What a recorded session writes, the reader takes back: every character 1
+// to 255 (the show reads only the character of a key that isn't extended)
+// and every extended key, the character 0 with each scan code 0 to 255.
+TEST(KeyScriptTest, EveryRecordedKeyReadsBack) {
+  std::vector<platform::KeyStroke> keys;
+  for (int b = 1; b < 256; ++b) keys.push_back({static_cast<std::uint8_t>(b), 0x39});
+  for (int scan = 0; scan < 256; ++scan) keys.push_back({0, static_cast<std::uint8_t>(scan)});
+  for (const platform::KeyStroke key : keys) {
+    const std::string line = KeyScriptLine(key);
+    SCOPED_TRACE(line);
+    std::string error;
+    const auto script = ParseKeyScript(line + "\n", &error);
+    ASSERT_TRUE(script) << error;
+    ASSERT_EQ(script->steps.size(), 1u);
+    const auto* step = std::get_if<ScriptKey>(&script->steps[0]);
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->key.ch, key.ch);
+    if (key.ch == 0) {
+      EXPECT_EQ(step->key.scan, key.scan);
+    }
+  }
+  // Both spellings of the zero key are one key.
+  EXPECT_EQ(KeyByName("Ext-0"), KeyByName("0"));
+}
+
+// The seed takes as many leading zeros as --seed does.
+TEST(KeyScriptTest, TheSeedTakesLeadingZeros) {
+  std::string error;
+  const auto script = ParseKeyScript("seed " + std::string(40, '0') + "4294967295\n", &error);
+  ASSERT_TRUE(script) << error;
+  EXPECT_EQ(script->seed, 4294967295u);
+}
+
 TEST(KeyScriptTest, MalformedLinesNameTheirLineAndTheFault) {
   const struct {
     std::string text;
@@ -119,8 +156,14 @@ TEST(KeyScriptTest, MalformedLinesNameTheirLineAndTheFault) {
       {"key 256\n", "line 1: unknown key name '256'"},
       {"key F11\n", "line 1: unknown key name 'F11'"},
       {"key Ctrl-1\n", "line 1: unknown key name 'Ctrl-1'"},
-      {"key Ext-0\n", "line 1: unknown key name 'Ext-0'"},
       {"key Ext-256\n", "line 1: unknown key name 'Ext-256'"},
+      {"key Ext--1\n", "line 1: unknown key name 'Ext--1'"},
+      {"key -1\n", "line 1: unknown key name '-1'"},
+      {"key -0\n", "line 1: unknown key name '-0'"},
+      {"wait -0\n", "line 1: 'wait' needs a number of frames"},
+      {"seed 1" + std::string(30, '0') + "\n", "line 1: 'seed' needs a whole number"},
+      // A second byte-order mark is invisible, so the message names it.
+      {"\xEF\xBB\xBF\xEF\xBB\xBFkey Enter\n", "line 1: unknown entry 'U+FEFFkey'"},
       {"seed\n", "line 1: 'seed' needs a whole number from 0 to 4294967295"},
       {"seed 4294967296\n", "line 1: 'seed' needs a whole number"},
       {"seed -1\n", "line 1: 'seed' needs a whole number"},

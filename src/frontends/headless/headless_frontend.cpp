@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "headless/headless_frontend.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -123,9 +125,11 @@ int RunHeadless(const cli::CommandLine& cmd) {
     std::cerr << ErrorLine("--keys " + cmd.keys + ": is a directory, not a key script");
     return runner::kExitUsage;
   }
+  errno = 0;
   std::ifstream in(cmd.keys, std::ios::binary);
   if (!in) {
-    std::cerr << ErrorLine("--keys " + cmd.keys + ": cannot read the key script");
+    std::cerr << ErrorLine("--keys " + cmd.keys + ": cannot read the key script" +
+                           (errno != 0 ? ": " + std::string(std::strerror(errno)) : ""));
     return runner::kExitUsage;
   }
   // Read in pieces up to a bound, so that a device or an endless pipe given
@@ -142,7 +146,8 @@ int RunHeadless(const cli::CommandLine& cmd) {
     }
   }
   if (in.bad()) {
-    std::cerr << ErrorLine("--keys " + cmd.keys + ": cannot read the key script");
+    std::cerr << ErrorLine("--keys " + cmd.keys + ": cannot read the key script" +
+                           (errno != 0 ? ": " + std::string(std::strerror(errno)) : ""));
     return runner::kExitUsage;
   }
   std::string error;

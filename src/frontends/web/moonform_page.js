@@ -13,10 +13,20 @@ const MoonformPage = (() => {
   const stage = byId("stage");
   const canvas = byId("screen");
   const context = canvas.getContext("2d", { alpha: false });
-  const picture = context.createImageData(320, 200);
+  // The show's picture at its own size: 320 x 200 while graphics are on, the
+  // 640 x 400 text screen after them.
+  const source = document.createElement("canvas");
+  const sourceContext = source.getContext("2d", { alpha: false });
+  // The picture enlarged by whole factors, each pixel a block.
+  const blocks = document.createElement("canvas");
+  const blocksContext = blocks.getContext("2d", { alpha: false });
+  let picture = null;
+  // The text screen's two pictures: the cursor shown, and not (its blink).
+  let textPictures = null;
+  let textShownSince = 0;
+  let blinkShown = null;
   const text = byId("text");
   const rows = byId("rows");
-  const cursor = byId("cursor");
   const hint = byId("hint");
   const keyRow = byId("keys");
   const typing = byId("typing");
@@ -51,10 +61,7 @@ const MoonformPage = (() => {
   let started = false;
   let graphics = true;
   let use = "none";
-  let colours = [];
   const keys = [];
-  // Each row's foreground colours, for the colour of the cursor on it.
-  const rowColours = [];
 
   for (let y = 0; y < kRows; ++y) rows.appendChild(document.createElement("div"));
 
@@ -78,10 +85,80 @@ const MoonformPage = (() => {
     // Beside the keys the hint keeps to the picture's width.
     if (side) hint.style.width = width + "px";
     fitText();
+    present();
   }
 
-  // The text screen is laid out at 80 x 25 cells of a fixed size and scaled
-  // to the stage, stretched to its 4:3 like a PC's text mode.
+  // The picture as the window's CPU path presents it: enlarged by the
+  // smallest whole factors that reach the canvas's size (each show pixel a
+  // block), then one linear step down to that size, so that every pixel of
+  // the show is the same size on the screen and only the edges between
+  // pixels blend. The canvas has the stage's size in device pixels. The
+  // newest picture is drawn once per refresh of the browser's display.
+  let presentPending = false;
+  function present() {
+    if (presentPending || !picture) return;
+    presentPending = true;
+    requestAnimationFrame(draw);
+  }
+
+  function draw() {
+    presentPending = false;
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(stage.clientWidth * ratio));
+    const height = Math.max(1, Math.round(stage.clientHeight * ratio));
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    const kx = Math.max(1, Math.ceil(width / source.width));
+    const ky = Math.max(1, Math.ceil(height / source.height));
+    if (blocks.width !== source.width * kx || blocks.height !== source.height * ky) {
+      blocks.width = source.width * kx;
+      blocks.height = source.height * ky;
+    }
+    blocksContext.imageSmoothingEnabled = false;
+    blocksContext.drawImage(source, 0, 0, blocks.width, blocks.height);
+    context.imageSmoothingEnabled = true;
+    context.imageSmoothingQuality = "low";
+    context.drawImage(blocks, 0, 0, width, height);
+  }
+
+  function setSourceSize(width, height) {
+    if (source.width !== width || source.height !== height) {
+      source.width = width;
+      source.height = height;
+    }
+    if (!picture || picture.width !== width || picture.height !== height) {
+      picture = sourceContext.createImageData(width, height);
+    }
+  }
+
+  // The VGA blinks the cursor by its frame counter, 16 frames of 70.086 Hz
+  // shown and 16 not, from the start of text mode.
+  const kBlinkMs = (16 * 1000) / 70.086;
+  function blinkOn() {
+    return Math.floor((performance.now() - textShownSince) / kBlinkMs) % 2 === 0;
+  }
+
+  function presentText() {
+    if (!textPictures) return;
+    blinkShown = blinkOn();
+    picture.data.set(blinkShown ? textPictures[0] : textPictures[1]);
+    sourceContext.putImageData(picture, 0, 0);
+    present();
+  }
+
+  // While the text screen shows, the cursor blinks on the page's own clock,
+  // also after the show has ended.
+  function blink() {
+    if (graphics || !textPictures) return;
+    if (blinkOn() !== blinkShown) presentText();
+    requestAnimationFrame(blink);
+  }
+
+  // The text screen's characters lie over its picture as real text, in
+  // transparent letters: 80 x 25 cells of a fixed size scaled to the stage,
+  // stretched to its 4:3 like a PC's text mode.
   function fitText() {
     if (text.hidden) return;
     const sx = stage.clientWidth / rows.offsetWidth;
@@ -275,10 +352,6 @@ const MoonformPage = (() => {
   window.addEventListener("resize", fit);
   if (document.fonts) document.fonts.ready.then(fitText);
 
-  function cssColour(c) {
-    return colours[c] || "#aaa";
-  }
-
   // The site's index.html opened from disk (the single page has the
   // attribute).
   function siteFromDisk() {
@@ -323,21 +396,36 @@ const MoonformPage = (() => {
     },
 
     putPicture(rgba) {
+      setSourceSize(320, 200);
       picture.data.set(rgba);
-      context.putImageData(picture, 0, 0);
+      sourceContext.putImageData(picture, 0, 0);
+      present();
+    },
+
+    putTextPictures(shown, hidden, width, height) {
+      const first = !textPictures;
+      textPictures = [new Uint8ClampedArray(shown), new Uint8ClampedArray(hidden)];
+      setSourceSize(width, height);
+      presentText();
+      if (first) requestAnimationFrame(blink);
+    },
+
+    // The canvas's picture as the person sees it (for the page's tests).
+    canvas() {
+      return canvas;
     },
 
     showPicture() {
       graphics = true;
       text.hidden = true;
-      canvas.hidden = false;
+      textPictures = null;
       showUse();
     },
 
     showText() {
       graphics = false;
-      canvas.hidden = true;
       text.hidden = false;
+      textShownSince = performance.now();
       showUse();
     },
 
@@ -347,39 +435,18 @@ const MoonformPage = (() => {
       if (use === "answer" && touch) typing.focus();
     },
 
-    setTextColours(rgb) {
-      colours = [];
-      for (let i = 0; i < 16; ++i) {
-        colours.push("rgb(" + rgb[3 * i] + "," + rgb[3 * i + 1] + "," + rgb[3 * i + 2] + ")");
-      }
-    },
-
-    // One row: runs of characters of one colour become one span each.
+    // One row's characters; the picture shows their colours, the row keeps
+    // them as the cells' colour numbers (hex digits).
     setTextRow(y, chars, fg) {
       const row = rows.children[y];
-      const cells = Array.from(chars);
-      rowColours[y] = fg;
-      row.textContent = "";
-      let start = 0;
-      for (let x = 1; x <= cells.length; ++x) {
-        if (x < cells.length && fg[x] === fg[start]) continue;
-        const span = document.createElement("span");
-        span.style.color = cssColour(fg[start]);
-        span.textContent = cells.slice(start, x).join("");
-        row.appendChild(span);
-        start = x;
-      }
+      row.textContent = chars;
+      row.dataset.fg = Array.from(fg, (c) => c.toString(16)).join("");
     },
 
-    // Shape 0 hides the cursor, 1 is the low underline, 2 a tall block.
+    // Shape 0 hides the cursor, 1 is the low underline, 2 a tall block; the
+    // picture draws it.
     setTextCursor(x, y, shape) {
-      cursor.hidden = shape === 0;
-      cursor.style.left = "calc(" + x + " * 1ch)";
-      cursor.style.top = y * 20 + (shape === 1 ? 16 : 2) + "px";
-      cursor.style.height = (shape === 1 ? 3 : 16) + "px";
-      // The cursor takes the colour of the cell it stands on, as on a PC.
-      const fg = rowColours[y];
-      cursor.style.color = cssColour(fg ? fg[x] : 7);
+      text.dataset.cursor = [x, y, shape].join(",");
     },
 
     // A line for screen readers: the live region keeps the run's lines, the
@@ -468,12 +535,14 @@ const MoonformPage = (() => {
             again.hidden = true;
             saved.hidden = true;
             status.textContent = "";
-            for (const row of rows.children) row.textContent = "";
+            for (const row of rows.children) {
+              row.textContent = "";
+              delete row.dataset.fg;
+            }
             said.textContent = "";
             answer = "";
             typing.value = "";
-            rowColours.length = 0;
-            cursor.hidden = true;
+            delete text.dataset.cursor;
             use = "none";
             delete document.body.dataset.ended;
             running = true;

@@ -18,4 +18,9 @@ inline constexpr std::size_t kRgbaPictureBytes = platform::kVisibleBytes * 4;
 void FrameToRgba(const platform::FrameBuffer& frame, const platform::Palette& palette,
                  std::uint8_t* rgba);
 
+// The same for any picture of `count` palette indices (the 640 x 400 text
+// screen): `rgba` takes 4 x `count` bytes.
+void PictureToRgba(const std::uint8_t* indices, std::size_t count, const platform::Palette& palette,
+                   std::uint8_t* rgba);
+
 }  // namespace moonform::web

@@ -59,7 +59,12 @@ class PageKeyboard final : public platform::Keyboard {
 // on the canvas.
 class WebDisplay final : public live::LiveDisplay {
  public:
-  explicit WebDisplay(platform::Clock& clock) : LiveDisplay(clock), rgba_(kRgbaPictureBytes) {}
+  // What the page types waits as far as one answer takes text.
+  static constexpr std::size_t kMaxWaitingText = 40;
+
+  explicit WebDisplay(platform::Clock& clock)
+      : LiveDisplay(clock, keyboard::PcKeyboard::kMaxWaiting, kMaxWaitingText),
+        rgba_(kRgbaPictureBytes) {}
 
   // The keyboard to hand the show: the PC keyboard's keys, and what the
   // show reads them for told to the page.

@@ -22,10 +22,6 @@ EM_JS(void, moonform_put_picture, (const std::uint8_t* rgba), {
 EM_JS(void, moonform_show_picture, (), { MoonformPage.showPicture(); });
 EM_JS(void, moonform_show_text, (), { MoonformPage.showText(); });
 
-EM_JS(void, moonform_set_text_colours, (const std::uint8_t* rgb), {
-  MoonformPage.setTextColours(HEAPU8.slice(rgb, rgb + 48));
-});
-
 EM_JS(void, moonform_set_text_row, (int y, const char* utf8, const std::uint8_t* colours,
                                     int columns), {
   MoonformPage.setTextRow(y, UTF8ToString(utf8), HEAPU8.slice(colours, colours + columns));
@@ -33,6 +29,13 @@ EM_JS(void, moonform_set_text_row, (int y, const char* utf8, const std::uint8_t*
 
 EM_JS(void, moonform_set_text_cursor, (int x, int y, int shape), {
   MoonformPage.setTextCursor(x, y, shape);
+});
+
+EM_JS(void, moonform_put_text_pictures, (const std::uint8_t* shown, const std::uint8_t* hidden,
+                                         int width, int height), {
+  const bytes = width * height * 4;
+  MoonformPage.putTextPictures(HEAPU8.subarray(shown, shown + bytes),
+                               HEAPU8.subarray(hidden, hidden + bytes), width, height);
 });
 
 EM_JS(void, moonform_download, (const char* name, const std::uint8_t* bytes, int size), {
@@ -67,14 +70,14 @@ void ShowPicture() {
 void ShowText() {
   moonform_show_text();
 }
-void SetTextColours(const std::uint8_t* rgb) {
-  moonform_set_text_colours(rgb);
-}
 void SetTextRow(int y, const char* utf8, const std::uint8_t* colours, int columns) {
   moonform_set_text_row(y, utf8, colours, columns);
 }
 void SetTextCursor(int x, int y, int shape) {
   moonform_set_text_cursor(x, y, shape);
+}
+void PutTextPictures(const std::uint8_t* shown, const std::uint8_t* hidden, int width, int height) {
+  moonform_put_text_pictures(shown, hidden, width, height);
 }
 void Download(const char* name, const std::uint8_t* bytes, int size) {
   moonform_download(name, bytes, size);

@@ -40,14 +40,15 @@ void PutPicture(const std::uint8_t* rgba);
 void ShowPicture();
 void ShowText();
 
-// The sixteen text colours as red, green, blue bytes, 48 in all; sent once
-// before the text screen is first drawn.
-void SetTextColours(const std::uint8_t* rgb);
 // Row `y` of the text screen: `utf8` holds its `columns` characters, and
 // `colours` their foreground colours 0..15.
 void SetTextRow(int y, const char* utf8, const std::uint8_t* colours, int columns);
 // The text cursor at cell (x, y): 0 hidden, 1 low (an underline), 2 tall.
 void SetTextCursor(int x, int y, int shape);
+// The text screen's picture, `width` x `height` pixels of red, green, blue
+// and alpha bytes: `shown` with the cursor in the shown phase of its blink,
+// `hidden` in the other; the page alternates them at the VGA's blink rate.
+void PutTextPictures(const std::uint8_t* shown, const std::uint8_t* hidden, int width, int height);
 
 // The browser downloads `size` bytes as the file `name` (UTF-8) and the page
 // keeps a link to save it again.

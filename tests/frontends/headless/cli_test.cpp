@@ -56,7 +56,9 @@ TEST(HeadlessCliTest, BadKeyScriptsGetOneLineAndTheUsageCode) {
     const char* message;
   } cases[] = {
       {{"--bogus"}, "--bogus"},
-      {{"--headless", "--keys", dir / "missing.keys"}, "cannot read the key script"},
+      {{"--headless", "--keys", dir / "missing.keys"},
+       "cannot read the key script: No such file or directory"},
+      {{"--headless", "--keys", good + "/x"}, "cannot read the key script: Not a directory"},
       {{"--headless", "--keys", bad}, "line 2: unknown key name 'Jump'"},
       {{"--headless", "--keys", dir.path().string()}, "is a directory, not a key script"},
       {{"--headless", "--keys", "/dev/zero"}, "larger than 1024 KiB"},

@@ -4,13 +4,17 @@
 // - desktop: the site from a server on 127.0.0.1, a whole Courier
 //   application typed on the keyboard, then "Play again" and a second
 //   Courier application whose answers are pasted (one a 40-character paste);
-// - phone: the site at 390 x 844 with touch and no keyboard, the role chosen
-//   with the on-screen keys and the answers sent through the text field;
+// - phone: the site at 390 x 844 (3 device pixels a CSS pixel) with touch and
+//   no keyboard, the role chosen with the on-screen keys and the answers sent
+//   through the text field, which shows each answer;
 // - disk: the single page moonform.html from file://, a Leave run;
-// - the site from file://, which must say on the page what to do.
+// - the site from file://, which must say on the page what to do;
+// - sharp: the menu at three window sizes and two device-pixel ratios, its
+//   single-pixel strokes measured on the canvas.
 // The headless program, run with the same seed and the same keys, is the
 // reference for the menu's picture, the application files and the closing
-// screens.
+// screens; the text mode's golden pictures are the reference for the closing
+// screen's picture.
 //
 //   node browser_test.mjs WEB_BUILD_DIR MOONFORM_BINARY FIXTURES_DIR
 //
@@ -42,6 +46,9 @@ const kAnswers = [
   "fun",
   "200",
 ];
+// The phone's application: the handle of the text mode's golden closing
+// screen, so that the page's picture of it can be compared.
+const kPhoneAnswers = ["K\u00f6nigOwl", ...kAnswers.slice(1)];
 // The second application, pasted: a handle of the answer field's full 40
 // characters first.
 const kLongHandle = "Moonlit Wanderer of the Velvet Night BBS";
@@ -171,19 +178,58 @@ function serve(site) {
   });
 }
 
-// The canvas's pixels, red, green, blue and alpha.
-async function canvasPixels(page) {
-  return page.evaluate(() => {
-    const canvas = document.getElementById("screen");
-    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
-    return Array.from(data);
-  });
+// The canvas's picture scaled back to `width` x `height` (the show's 320 x
+// 200, or the text screen's 640 x 400): the colour at the centre of each
+// show pixel's place on the canvas, red, green, blue and alpha.
+async function canvasPixels(page, width = kWidth, height = kHeight) {
+  return page.evaluate(
+    ([w, h]) => {
+      const canvas = document.getElementById("screen");
+      const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+      const out = new Array(w * h * 4);
+      for (let y = 0; y < h; ++y) {
+        const cy = Math.floor(((y + 0.5) * canvas.height) / h);
+        for (let x = 0; x < w; ++x) {
+          const cx = Math.floor(((x + 0.5) * canvas.width) / w);
+          for (let k = 0; k < 4; ++k) out[4 * (y * w + x) + k] = data[4 * (cy * canvas.width + cx) + k];
+        }
+      }
+      return out;
+    },
+    [width, height]
+  );
+}
+
+// The pixels of the text screen's picture on the page, scaled back, that
+// differ from a golden picture of the text mode (by more than a rounding
+// step of the picture's last, linear scaling), at best over the cursor's
+// two blink phases and a few moments.
+async function textPictureMismatches(page, goldens) {
+  let best = Infinity;
+  for (let attempt = 0; attempt < 6 && best > 0; ++attempt) {
+    const rgba = await canvasPixels(page, 640, 400);
+    for (const golden of goldens) {
+      let mismatches = 0;
+      for (let p = 0; p < golden.pixels.length; ++p) {
+        const index = golden.pixels[p];
+        for (let k = 0; k < 3; ++k) {
+          if (Math.abs(rgba[4 * p + k] - golden.palette[3 * index + k]) > 24) {
+            ++mismatches;
+            break;
+          }
+        }
+      }
+      best = Math.min(best, mismatches);
+    }
+    if (best > 0) await page.waitForTimeout(120);
+  }
+  return best;
 }
 
 // How many pixels of the headless shot's foreground (palette entries 32 to
 // 255: logo, arrows, menu words) show another colour on the canvas, and how
 // many foreground pixels there are.
-function foregroundMismatches(shot, rgba) {
+function foregroundMismatches(shot, rgba, tolerance = 0) {
   let mismatches = 0;
   let foreground = 0;
   for (let p = 0; p < shot.pixels.length; ++p) {
@@ -191,7 +237,7 @@ function foregroundMismatches(shot, rgba) {
     if (index < 32) continue;
     ++foreground;
     for (let k = 0; k < 3; ++k) {
-      if (rgba[4 * p + k] !== shot.palette[3 * index + k]) {
+      if (Math.abs(rgba[4 * p + k] - shot.palette[3 * index + k]) > tolerance) {
         ++mismatches;
         break;
       }
@@ -200,62 +246,46 @@ function foregroundMismatches(shot, rgba) {
   return { mismatches, foreground };
 }
 
-// The text screen as the page shows it: each row's characters, and each
-// cell's colour as a text colour number 0..15 (hex digit) found among the
-// sixteen colours of `palette`.
-async function pageTextScreen(page, palette) {
-  return page.evaluate((colours) => {
+// The text screen's real text on the page: each row's characters and each
+// cell's colour number (hex digit), and the cursor.
+async function pageTextScreen(page) {
+  return page.evaluate(() => {
     const rows = Array.from(document.getElementById("rows").children);
-    const probe = document.createElement("span");
-    document.body.appendChild(probe);
-    const wanted = colours.map((rgb) => {
-      probe.style.color = "rgb(" + rgb.join(",") + ")";
-      return getComputedStyle(probe).color;
-    });
-    probe.remove();
-    return rows.map((row) => {
-      let text = "";
-      let fg = "";
-      for (const span of row.children) {
-        const chars = Array.from(span.textContent);
-        const colour = wanted.indexOf(getComputedStyle(span).color);
-        text += chars.join("");
-        fg += (colour < 0 ? "?" : colour.toString(16)).repeat(chars.length);
-      }
-      return { text, fg };
-    });
-  }, palette);
-}
-
-// The closing screen on the page against a headless run's final screen:
-// the same characters, colours and cursor.
-async function checkClosingScreen(page, reference, palette, label) {
-  const shown = await pageTextScreen(page, palette);
-  const text = shown.map((row) => row.text);
-  const fg = shown.map((row) => row.fg);
-  const same = JSON.stringify(text) === JSON.stringify(reference.screen.text);
-  check(same, label + ": the page's text screen holds the headless run's closing messages");
-  if (!same) console.log(text.slice(0, 7).join("\n"));
-  check(
-    JSON.stringify(fg) === JSON.stringify(reference.screen.fg),
-    label + ": each character of the closing screen has the headless run's colour"
-  );
-  const cursor = await page.evaluate(() => {
-    const rows = document.getElementById("rows").getBoundingClientRect();
-    const element = document.getElementById("cursor");
-    const at = element.getBoundingClientRect();
+    const cursor = (document.getElementById("text").dataset.cursor || "0,0,0").split(",");
     return {
-      x: Math.round(((at.x - rows.x) / rows.width) * 80),
-      y: Math.floor(((at.y - rows.y) / rows.height) * 25),
-      visible: !element.hidden,
+      text: rows.map((row) => row.textContent),
+      fg: rows.map((row) => row.dataset.fg || ""),
+      cursor: { x: Number(cursor[0]), y: Number(cursor[1]), visible: cursor[2] !== "0" },
     };
   });
+}
+
+// The closing screen on the page against a headless run's final screen: the
+// same characters (as real text), colours and cursor; with `goldens`, its
+// picture is the text mode's golden picture.
+async function checkClosingScreen(page, reference, label, goldens = null) {
+  const shown = await pageTextScreen(page);
+  const same = JSON.stringify(shown.text) === JSON.stringify(reference.screen.text);
+  check(same, label + ": the page's text screen holds the headless run's closing messages");
+  if (!same) console.log(shown.text.slice(0, 7).join("\n"));
   check(
-    JSON.stringify(cursor) === JSON.stringify(reference.screen.cursor),
-    `${label}: the cursor stands where the headless run leaves it (${JSON.stringify(cursor)})`
+    JSON.stringify(shown.fg) === JSON.stringify(reference.screen.fg),
+    label + ": each character of the closing screen has the headless run's colour"
+  );
+  check(
+    JSON.stringify(shown.cursor) === JSON.stringify(reference.screen.cursor),
+    `${label}: the cursor stands where the headless run leaves it (${JSON.stringify(shown.cursor)})`
   );
   const hint = await page.evaluate(() => document.getElementById("hint").hidden);
   check(hint, label + ": the hint is hidden in text mode");
+  if (goldens) {
+    const mismatches = await textPictureMismatches(page, goldens);
+    check(
+      mismatches === 0,
+      `${label}: the picture, scaled back to 640 x 400, is the text mode's golden picture ` +
+        `(${mismatches} pixels differ)`
+    );
+  }
 }
 
 function waitForUse(page, use) {
@@ -289,13 +319,6 @@ async function hintText(page) {
     const hint = document.getElementById("hint");
     return hint.hidden ? null : hint.textContent;
   });
-}
-
-// The sixteen text colours, as the headless shot's palette holds them.
-function textColours(shot) {
-  const colours = [];
-  for (let i = 0; i < 16; ++i) colours.push([...shot.palette.subarray(3 * i, 3 * i + 3)]);
-  return colours;
 }
 
 // Desktop: the site served, a typed Courier application and its closing
@@ -411,14 +434,14 @@ async function desktopRun(browser, url, refs) {
 
   // The closing screen, typed after the picture has faded.
   await waitForShows(page, 1);
-  const canvasHidden = await page.evaluate(() => document.getElementById("screen").hidden);
-  check(canvasHidden, label + ": the picture is gone when the text screen shows");
-  const colours = textColours(refs.courier.menu);
-  await checkClosingScreen(page, refs.courier, colours, label);
+  await checkClosingScreen(page, refs.courier, label);
 
   // Play again: a new show in the same page, its answers pasted. The
-  // 40-character handle comes in one paste, more than the type-ahead buffer
-  // holds; Enter, pressed at once behind each paste, waits its turn.
+  // 40-character handle comes in one paste of a megabyte, more than the
+  // type-ahead buffer holds and far more than the field takes: its first 40
+  // characters are typed and the rest is dropped, so the file comes as soon
+  // as after a short paste; Enter, pressed at once behind each paste, waits
+  // its turn.
   await page.click("#again");
   await waitForUse(page, "menu");
   await page.keyboard.press("ArrowDown");
@@ -428,7 +451,7 @@ async function desktopRun(browser, url, refs) {
   // The last paste ends in a line break, which is Enter.
   for (const [n, answer] of kPastedAnswers.entries()) {
     const last = n === kPastedAnswers.length - 1;
-    const text = last ? answer + "\r\n" : answer;
+    const text = last ? answer + "\r\n" : n === 0 ? answer + "z".repeat(1 << 20) : answer;
     await page.evaluate((t) => navigator.clipboard.writeText(t), text);
     await page.keyboard.press("Control+V");
     if (!last) await page.keyboard.press("Enter");
@@ -445,7 +468,7 @@ async function desktopRun(browser, url, refs) {
       `run's ${refs.pasted.file.length} bytes`
   );
   await waitForShows(page, 2);
-  await checkClosingScreen(page, refs.pasted, colours, label + " (play again)");
+  await checkClosingScreen(page, refs.pasted, label + " (play again)");
   const status = await page.evaluate(() => document.getElementById("status").textContent);
   check(problems.length === 0, label + ": the page raised no script errors " + problems.join("; "));
   check(status === "", label + ": the page shows no error (" + status + ")");
@@ -479,6 +502,7 @@ async function phoneRun(browser, url, refs, shots) {
   const context = await browser.newContext({
     acceptDownloads: true,
     viewport: { width: 390, height: 844 },
+    deviceScaleFactor: 3,
     hasTouch: true,
     isMobile: true,
   });
@@ -555,8 +579,8 @@ async function phoneRun(browser, url, refs, shots) {
   // The field shows the answer as the show took it, without the placeholder,
   // and is empty again at the next question.
   const fieldProblems = [];
-  for (const [n, answer] of kAnswers.entries()) {
-    await page.keyboard.insertText(n === 0 ? answer.replace(" ", "\u20ac ") : answer);
+  for (const [n, answer] of kPhoneAnswers.entries()) {
+    await page.keyboard.insertText(n === 0 ? answer.replace("g", "\u20acg") : answer);
     try {
       await page.waitForFunction((a) => document.getElementById("typing").value === a, answer, {
         timeout: 10000,
@@ -568,7 +592,7 @@ async function phoneRun(browser, url, refs, shots) {
       fieldProblems.push(`answer ${n + 1} shows the placeholder`);
     }
     await page.tap('#keys button[data-key="Enter"]');
-    if (n + 1 < kAnswers.length) {
+    if (n + 1 < kPhoneAnswers.length) {
       await waitForQuestion(page, n + 2);
       const left = await fieldValue(page);
       if (left !== "") fieldProblems.push(`question ${n + 2} starts with "${left}"`);
@@ -582,12 +606,12 @@ async function phoneRun(browser, url, refs, shots) {
   const saved = await download;
   const bytes = fs.readFileSync(await saved.path());
   check(
-    bytes.equals(refs.courier.file),
+    bytes.equals(refs.konig.file) && saved.suggestedFilename() === "K\u00f6nigOwl.APP",
     `${label}: the download ${saved.suggestedFilename()} holds the headless run's ` +
       `${bytes.length} bytes`
   );
   await waitForShows(page, 1);
-  await checkClosingScreen(page, refs.courier, textColours(refs.courier.menu), label);
+  await checkClosingScreen(page, refs.konig, label, refs.goldens.withApp);
   cut = await layoutProblems(page, ["#stage", "#rows", "#again"]);
   check(
     cut.length === 0,
@@ -604,7 +628,10 @@ async function phoneRun(browser, url, refs, shots) {
 // screen; the site from file:// says what to do instead.
 async function diskRun(browser, singleUrl, siteUrl, refs) {
   const label = "disk";
-  const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
+  const context = await browser.newContext({
+    viewport: { width: 800, height: 600 },
+    deviceScaleFactor: 2,
+  });
   const page = await context.newPage();
   const problems = [];
   page.on("pageerror", (error) => problems.push(error.message));
@@ -613,7 +640,7 @@ async function diskRun(browser, singleUrl, siteUrl, refs) {
   for (let n = 0; n < 4; ++n) await page.keyboard.press("ArrowDown");
   await page.keyboard.press("Enter");
   await waitForShows(page, 1);
-  await checkClosingScreen(page, refs.leave, textColours(refs.courier.menu), label);
+  await checkClosingScreen(page, refs.leave, label, refs.goldens.withoutApp);
   const again = await page.evaluate(() => !document.getElementById("again").hidden);
   check(again, label + ": Play again is offered after the closing screen");
   check(problems.length === 0, label + ": the page raised no script errors " + problems.join("; "));
@@ -631,6 +658,126 @@ async function diskRun(browser, singleUrl, siteUrl, refs) {
     `${label}: the site from disk says what to do (${message.text})`
   );
   await context.close();
+}
+
+// Every show pixel one size on the screen: on the menu, single-pixel strokes
+// of the logo and the menu words (a bright pixel between two black ones on
+// each side in the headless shot, and no star beside it on the page) are
+// measured on the canvas, across and down, as the sum of their light over
+// the canvas's pixels. The canvas must have the stage's size in device
+// pixels, each measured width must be the scale within a blend's rounding,
+// and all of them one size, as none would be if whole canvas pixels were
+// handed out unevenly (a non-integer scale without the blend).
+async function sharpnessRun(browser, url, refs) {
+  const shot = refs.courier.menu;
+  const sizes = [
+    { width: 1024, height: 768, mobile: false },
+    { width: 390, height: 844, mobile: true },
+    { width: 1366, height: 700, mobile: false },
+  ];
+  for (const size of sizes) {
+    for (const ratio of [1, 2]) {
+      const label = `sharp ${size.width} x ${size.height} at ${ratio}x`;
+      const context = await browser.newContext({
+        viewport: { width: size.width, height: size.height },
+        deviceScaleFactor: ratio,
+        isMobile: size.mobile,
+        hasTouch: size.mobile,
+      });
+      const page = await context.newPage();
+      await page.goto(url);
+      await waitForUse(page, "menu");
+      let menu = { mismatches: -1 };
+      const deadline = Date.now() + 15000;
+      while (Date.now() < deadline) {
+        menu = foregroundMismatches(shot, await canvasPixels(page), 24);
+        if (menu.mismatches >= 0 && menu.mismatches < menu.foreground / 4) break;
+        await page.waitForTimeout(100);
+      }
+      const canvas = await page.evaluate(measureStrokes, {
+        ratio,
+        pixels: Array.from(shot.pixels),
+        palette: Array.from(shot.palette),
+      });
+      await context.close();
+      check(
+        canvas.width === canvas.wanted[0] && canvas.height === canvas.wanted[1],
+        `${label}: the canvas is the stage's ${canvas.wanted.join(" x ")} device pixels ` +
+          `(${canvas.width} x ${canvas.height})`
+      );
+      for (const [axis, found, scale] of [
+        ["across", canvas.across, canvas.width / kWidth],
+        ["down", canvas.down, canvas.height / kHeight],
+      ]) {
+        const low = Math.min(...found);
+        const high = Math.max(...found);
+        check(
+          menu.mismatches >= 0 &&
+            menu.mismatches < menu.foreground / 4 &&
+            found.length >= 20 &&
+            Math.abs(low - scale) <= 0.4 &&
+            Math.abs(high - scale) <= 0.4 &&
+            high - low <= 0.6,
+          `${label}: ${found.length} single-pixel strokes ${axis} measure ` +
+            `${low.toFixed(2)} to ${high.toFixed(2)} canvas pixels at a scale of ${scale.toFixed(2)}`
+        );
+      }
+    }
+  }
+}
+
+// Runs in the page: the canvas's size, the size it should have, and the
+// measured widths of the menu's single-pixel strokes on it, across and down,
+// for the headless shot's `pixels` and `palette`.
+function measureStrokes({ ratio, pixels, palette }) {
+  const kW = 320;
+  const kH = 200;
+  const element = document.getElementById("screen");
+  const stage = document.getElementById("stage");
+  const width = element.width;
+  const height = element.height;
+  const data = element.getContext("2d").getImageData(0, 0, width, height).data;
+  const sx = width / kW;
+  const sy = height / kH;
+  const light = (cx, cy) => {
+    const p = 4 * (cy * width + cx);
+    return data[p] + data[p + 1] + data[p + 2];
+  };
+  const index = (x, y) => pixels[y * kW + x];
+  const full = (i) => palette[3 * i] + palette[3 * i + 1] + palette[3 * i + 2];
+  // Black on the page at the centre of show pixel (x, y): no star there.
+  const dark = (x, y) => light(Math.floor((x + 0.5) * sx), Math.floor((y + 0.5) * sy)) === 0;
+  const across = [];
+  const down = [];
+  for (let y = 2; y < kH - 2; ++y) {
+    for (let x = 2; x < kW - 2; ++x) {
+      const i = index(x, y);
+      if (i < 100) continue;
+      if ([-2, -1, 1, 2].every((d) => index(x + d, y) === 0 && dark(x + d, y))) {
+        const cy = Math.floor((y + 0.5) * sy);
+        let sum = 0;
+        for (let cx = Math.round((x - 0.5) * sx); cx < Math.round((x + 1.5) * sx); ++cx) {
+          sum += light(cx, cy);
+        }
+        across.push(sum / full(i));
+      }
+      if ([-2, -1, 1, 2].every((d) => index(x, y + d) === 0 && dark(x, y + d))) {
+        const cx = Math.floor((x + 0.5) * sx);
+        let sum = 0;
+        for (let cy = Math.round((y - 0.5) * sy); cy < Math.round((y + 1.5) * sy); ++cy) {
+          sum += light(cx, cy);
+        }
+        down.push(sum / full(i));
+      }
+    }
+  }
+  return {
+    width,
+    height,
+    wanted: [Math.round(stage.clientWidth * ratio), Math.round(stage.clientHeight * ratio)],
+    across,
+    down,
+  };
 }
 
 async function main() {
@@ -657,8 +804,17 @@ async function main() {
   const program = path.resolve(binary);
   const refs = {
     courier: runHeadless(program, work, "courier", scriptLines(1, kAnswers), "Night_Ow.APP"),
+    konig: runHeadless(program, work, "konig", scriptLines(1, kPhoneAnswers), "K\u00f6nigOwl.APP"),
     pasted: runHeadless(program, work, "pasted", scriptLines(1, kPastedAnswers), "Moonlit_.APP"),
     leave: runHeadless(program, work, "leave", scriptLines(4, []), null),
+  };
+  const textmode = (name) => [
+    readIndexedPng(path.join(fixtures, "textmode", name + ".png")),
+    readIndexedPng(path.join(fixtures, "textmode", name + "_blink_off.png")),
+  ];
+  refs.goldens = {
+    withApp: textmode("closing_with_app"),
+    withoutApp: textmode("closing_without_app"),
   };
   const golden = fs.readFileSync(path.join(fixtures, "appfile", "Night_Ow.APP"));
   check(refs.courier.file.equals(golden), "the headless run writes the golden Courier file");
@@ -679,6 +835,7 @@ async function main() {
       desktopRun(browser, url, refs),
       phoneRun(browser, url, refs, shots),
       diskRun(browser, singleUrl, siteFileUrl, refs),
+      sharpnessRun(browser, url, refs),
     ]);
   } finally {
     await browser.close();
