@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <csignal>
 
+#include "keyboard/key_hints.h"
 #include "platform/halt.h"
 #include "runner/exit_codes.h"
 
@@ -14,7 +15,10 @@ constexpr int kAskTimeoutMs = 1000;
 
 TerminalDisplay::TerminalDisplay(TerminalSession& session, platform::Clock& clock,
                                  std::unique_ptr<PictureRenderer> renderer, ColourDepth depth)
-    : LiveDisplay(clock), session_(session), renderer_(std::move(renderer)), depth_(depth) {}
+    : LiveDisplay(clock, KeyDecoder::kMaxWaitingKeys),
+      session_(session),
+      renderer_(std::move(renderer)),
+      depth_(depth) {}
 
 void TerminalDisplay::WaitFrame() {
   TellFrameBoundary();
@@ -96,16 +100,25 @@ void TerminalDisplay::PumpInput() {
   if (decoder_.TakeQuit()) {
     throw platform::ShowHalted(platform::ShowHalted::Kind::kClosed, runner::kExitClosed, "");
   }
-  while (decoder_.HasKey() && keyboard().size() < keyboard::PcKeyboard::kCapacity) {
-    keyboard().Offer(decoder_.TakeKey());
-  }
+  while (decoder_.HasKey()) keyboard().Queue(decoder_.TakeKey());
   keyboard().Tick(now);
+}
+
+std::string TerminalHint(platform::KeyUse use) {
+  std::string hint(keyboard::KeyHint(use));
+  if (!hint.empty()) hint += " - ";
+  hint += keyboard::kTerminalQuitHint;
+  return hint;
 }
 
 void TerminalDisplay::Relayout() {
   size_ = session_.QuerySize();
+  hint_shown_.clear();
   if (!pixels_) {
-    rect_ = FitPicture(size_.cols, size_.rows, size_.cell_aspect);
+    // A row for the hint, where the picture stays readable without it.
+    rect_ = FitPicture(size_.cols, size_.rows - 1, size_.cell_aspect);
+    if (!PictureIsReadable(rect_)) rect_ = FitPicture(size_.cols, size_.rows, size_.cell_aspect);
+    hint_row_ = rect_.y + rect_.rows < size_.rows ? rect_.y + rect_.rows : -1;
     next_.Resize(rect_.cols, rect_.rows);
     shown_ = CellGrid{};
     return;
@@ -139,7 +152,27 @@ void TerminalDisplay::Relayout() {
   rect_.x += (size_.cols - area_cols) / 2;
   rect_.y += (std::max(1, size_.rows - 1) - area_rows) / 2;
   place_ = {rect_.x, rect_.y, rect_.cols, rect_.rows, rect_.cols * cw, rect_.rows * ch};
+  hint_row_ = rect_.y + rect_.rows < size_.rows ? rect_.y + rect_.rows : -1;
   pixel_shown_ = false;
+}
+
+void TerminalDisplay::AppendHint(std::string& out) {
+  std::string hint = TerminalHint(keyboard().expected());
+  if (hint == hint_shown_) return;
+  hint_shown_ = hint;
+  if (hint_row_ < 0) {
+    out.append("\x1b]2;moonform - ").append(hint).append("\x1b\\");
+    return;
+  }
+  // Centred, and never in the last column, so the terminal never wraps.
+  const int width = size_.cols - 1;
+  if (width <= 0) return;
+  if (static_cast<int>(hint.size()) > width) hint.resize(static_cast<std::size_t>(width));
+  const int row = hint_row_ + 1;
+  const int col = (width - static_cast<int>(hint.size())) / 2 + 1;
+  out.append("\x1b[").append(std::to_string(row)).append(";1H\x1b[0m\x1b[2K");
+  out.append("\x1b[").append(std::to_string(row)).append(";").append(std::to_string(col));
+  out.append("H").append(hint);
 }
 
 void TerminalDisplay::Flush() {
@@ -165,6 +198,7 @@ void TerminalDisplay::Present() {
   if (session_.TakeContinued()) {
     shown_ = CellGrid{};
     pixel_shown_ = false;
+    hint_shown_.clear();
   }
   if (rect_.cols <= 0 || rect_.rows <= 0) return;
   if (pixels_) {
@@ -178,6 +212,7 @@ void TerminalDisplay::Present() {
   out_.append("\x1b[?2026h");  // synchronised update: terminals that know it show no tearing
   const std::size_t before = out_.size();
   EncodeChanges(shown_, next_, out_, EncodeOptions{rect_.x, rect_.y, depth_});
+  AppendHint(out_);
   if (out_.size() == before) {
     out_.clear();
     return;
@@ -193,10 +228,13 @@ void TerminalDisplay::PresentPixels() {
       std::equal(frame().begin(), frame().begin() + platform::kVisibleBytes,
                  pixel_frame_.begin())) {
     out_.clear();
+    AppendHint(out_);
+    Flush();
     return;
   }
   out_started_ = last_present_;
   out_.append("\x1b[?2026h");
+  AppendHint(out_);
   pixels_->Encode(frame(), palette(), place_, out_);
   out_.append("\x1b[?2026l");
   // A picture may cost more than a frame to make on a slow machine: the next

@@ -46,9 +46,15 @@ inline constexpr int kMaxPixelPictureHeight = 1200;
 //
 // The display also owns the keyboard side of the terminal: its frame boundary
 // reads what the terminal sent, decodes it and hands the keys to the PC
-// keyboard; up to `KeyDecoder::kMaxWaitingKeys` more wait in the decoder. Ctrl-\ ends the run
+// keyboard, where up to `KeyDecoder::kMaxWaitingKeys` wait behind its buffer. Ctrl-\ ends the run
 // (`ShowHalted` with `kExitClosed`, like closing the window), and a terminal
 // that has gone away ends it like a hang-up (128 + SIGHUP).
+//
+// What to press stands beside the picture (`TerminalHint`): on the row below
+// it when the pane has a row to spare (a picture in character cells gives
+// one up while it stays readable; a pixel picture always leaves one), else
+// in the terminal's title, which the session saves on entering graphics and
+// gives back on leaving.
 class TerminalDisplay : public live::LiveDisplay {
  public:
   // Pictures are due no closer together than this, or every second frame.
@@ -82,6 +88,9 @@ class TerminalDisplay : public live::LiveDisplay {
   void Flush();
   void Relayout();
   void PresentPixels();
+  // Appends the bytes that show the hint for what the show reads keys for
+  // now, when it isn't showing already.
+  void AppendHint(std::string& out);
 
   TerminalSession& session_;
   std::unique_ptr<PictureRenderer> renderer_;
@@ -107,6 +116,14 @@ class TerminalDisplay : public live::LiveDisplay {
   std::int64_t out_started_ = 0;
   std::int64_t last_present_ = 0;
   int frames_since_present_ = 0;
+  // The row (0-based) the hint goes on, or -1 for the terminal's title, and
+  // what it shows there ("" when unknown).
+  int hint_row_ = -1;
+  std::string hint_shown_;
 };
+
+// The terminal's hint for `use`: what to press (`keyboard::KeyHint`) and,
+// always, the way out, Ctrl-\.
+std::string TerminalHint(platform::KeyUse use);
 
 }  // namespace moonform::terminal

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "terminal/terminal_frontend.h"
 
+#include <unistd.h>
+
 #include <iostream>
 #include <memory>
 
@@ -24,8 +26,9 @@ namespace {
 // The terminal's part of a native run.
 class TerminalRun final : public native::NativeFrontEnd {
  public:
-  TerminalRun(TerminalSession& session, TerminalDisplay& display, bool utf8)
-      : session_(session), display_(display), utf8_(utf8) {}
+  TerminalRun(TerminalSession& session, TerminalDisplay& display, bool utf8,
+              const posix::PosixFileSystem& files)
+      : session_(session), display_(display), utf8_(utf8), files_(files) {}
 
   platform::Display& display() override { return display_; }
   platform::Keyboard& keyboard() override { return display_.keyboard(); }
@@ -38,12 +41,22 @@ class TerminalRun final : public native::NativeFrontEnd {
   // Input typed ahead goes, the terminal's modes, cursor shape and colours
   // come back.
   void Restore() override { session_.Finish(); }
+  // Where the file went, with its whole folder, for the person at the
+  // terminal: one line after the closing text, when standard error is the
+  // terminal too (a script that keeps standard error gets what it got).
+  int Finish(const runner::RunOutcome& outcome) override {
+    if (!outcome.halt && outcome.app_saved && ::isatty(STDERR_FILENO) == 1) {
+      std::cerr << "moonform: saved " << files_.SavedPath() << "\n" << std::flush;
+    }
+    return outcome.exit_code;
+  }
   std::string StatsLine() const override { return display_.stats().Line(); }
 
  private:
   TerminalSession& session_;
   TerminalDisplay& display_;
   bool utf8_;
+  const posix::PosixFileSystem& files_;
 };
 
 }  // namespace
@@ -63,6 +76,7 @@ int RunTerminal(const cli::CommandLine& cmd) {
   const TerminalCaps caps = DetectCaps();
 
   native::NativeRun run(cmd, native::Time::kReal);
+  if (run.form_failed()) return runner::kExitBadForm;
   // The session hooks into the run's signal clean-up, which outlives it.
   TerminalSession session(run.signals());
   const TerminalSize size = session.QuerySize();
@@ -82,7 +96,7 @@ int RunTerminal(const cli::CommandLine& cmd) {
                       : g == "symbols" ? Graphics::kSymbols
                       : can_ask        ? Graphics::kAuto
                                        : Graphics::kSymbols);
-  TerminalRun terminal(session, display, caps.utf8);
+  TerminalRun terminal(session, display, caps.utf8, run.files());
   return run.Run(terminal);
 }
 

@@ -19,13 +19,15 @@
 namespace moonform::terminal {
 namespace {
 
-// Alternate screen, hidden cursor, colours reset, screen cleared, bracketed
-// paste on.
-constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J\x1b[?2004h";
+// The title saved on the terminal's title stack (the show may put its hint
+// there), alternate screen, hidden cursor, colours reset, screen cleared,
+// bracketed paste on.
+constexpr char kEnter[] = "\x1b[22;0t\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J\x1b[?2004h";
 // Back to the main screen. CAN first: it ends an escape sequence that a
 // picture cut short may have left open; then the end of a synchronised update
-// such a picture began, or the terminal would hold back what follows.
-constexpr char kLeave[] = "\x18\x1b[?2026l\x1b[?2004l\x1b[0m\x1b[?25h\x1b[?1049l";
+// such a picture began, or the terminal would hold back what follows; last
+// the title as it was.
+constexpr char kLeave[] = "\x18\x1b[?2026l\x1b[?2004l\x1b[0m\x1b[?25h\x1b[?1049l\x1b[23;0t";
 // The end of the run: colours reset, cursor shown in the terminal's default
 // shape.
 constexpr char kFinish[] = "\x1b[0m\x1b[0 q\x1b[?25h";

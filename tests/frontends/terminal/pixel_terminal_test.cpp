@@ -39,7 +39,9 @@ using testing::RunCommand;
 // Each front-layer pixel's colour in a capture, scaled back to 320 x 200:
 // the picture is where the capture isn't black (the terminals run on black,
 // and stars reach every edge of the picture); each screen pixel is read at
-// the middle of its block.
+// the middle of its block. The hint on the row below the picture is centred
+// and narrower than it, so the picture's top and bottom are taken from its
+// outer sixteenths alone.
 struct Match {
   int foreground = 0;         // pixels of colours 32..255 in the shot
   int close = 0;              // ... whose colour in the capture is within the tolerance
@@ -62,6 +64,18 @@ Match Compare(const IndexedPicture& shot, int width, int height,
   }
   if (x1 < x0) return m;
   m.width = x1 - x0 + 1;
+  y0 = height;
+  y1 = -1;
+  for (int y = 0; y < height; ++y) {
+    for (int x = x0; x <= x1; ++x) {
+      if (x >= x0 + m.width / 16 && x <= x1 - m.width / 16) continue;
+      const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+      if (p[0] + p[1] + p[2] < 48) continue;
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y);
+    }
+  }
+  if (y1 < y0) return m;
   m.height = y1 - y0 + 1;
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {

@@ -17,10 +17,16 @@
 #                      Night_Ow.APP (1246 bytes), the closing text, exit code 0;
 #                      keys typed during the closing text are neither echoed nor
 #                      left for the shell, and the cursor's shape (ESC [3 q for
-#                      the closing text) is back to the default (ESC [0 q)
+#                      the closing text) is back to the default (ESC [0 q);
+#                      standard error, the pane here, names the file's full
+#                      path after the closing text
 #   small              a 70 x 20 pane: one line on standard error, exit code 69
 #   read80x24,         the first question and a typed answer read as text in
-#   read160x50         the pane at that size
+#   read160x50         the pane at that size, and the row below the picture
+#                      says what to press at the menu and at the answer, and
+#                      how to get out
+#   title56x21         a pane of the least size has no row to spare: the
+#                      pane's title says what to press
 #   quit               Ctrl-\ during a question: exit code 66, no file
 #   quit-saved         Ctrl-\ once the file is saved (during the fade): exit
 #                      code 66, the file stays
@@ -85,6 +91,9 @@ case $case_name in
   noterm) term= mode= ;;
 esac
 if [ -n "$term" ]; then set_term="export TERM=$term"; else set_term="unset TERM"; fi
+# Standard error goes to a file, or in the courier case stays on the pane.
+run_show="sh -c 'echo \$\$ >\"$work/pid\"; exec \"\$0\" $mode --seed 7' \"$moonform\""
+if [ "$case_name" = courier ]; then : >"$work/stderr"; else run_show="$run_show 2>\"$work/stderr\""; fi
 if [ -n "$colorterm" ]; then set_ct="export COLORTERM=$colorterm"; else set_ct="unset COLORTERM"; fi
 cat >"$work/run.sh" <<EOF
 ulimit -c 0
@@ -94,7 +103,7 @@ $set_ct
 export LANG=$lang LC_ALL=$lang
 cd "$work/cwd"
 stty -a >"$work/stty.before"
-sh -c 'echo \$\$ >"$work/pid"; exec "\$0" $mode --seed 7' "$moonform" 2>"$work/stderr"
+$run_show
 echo \$? >"$work/rc.tmp"
 stty -a >"$work/stty.after"
 # Whatever was typed and not discarded would reach the shell now.
@@ -106,6 +115,7 @@ EOF
 width=160 height=50
 [ "$case_name" = small ] && width=70 height=20
 [ "$case_name" = read80x24 ] && width=80 height=24
+[ "$case_name" = title56x21 ] && width=56 height=21
 tmux_ -f /dev/null new-session -d -s show -x $width -y $height "sh $work/run.sh" ||
   fail "tmux could not start"
 # Every byte the show writes to the pane, for the checks of what it sent.
@@ -211,11 +221,26 @@ case $case_name in
     expect_rc=0
     ;;
   read80x24 | read160x50)
+    wait_for "pane_has 'Up/Down to choose, Enter to select - Ctrl-\\ to quit'" 10 ||
+      fail "no hint at the menu"
     tmux_ send-keys -t show Down
     tmux_ send-keys -t show Enter
     wait_for "pane_has handle?" 10 || fail "the first question doesn't read"
+    wait_for "pane_has 'type your answer, Backspace to correct, Enter when done - Ctrl-\\ to quit'" 10 ||
+      fail "no hint at the answer"
     tmux_ send-keys -t show -l "Night Owl 7"
     wait_for "pane_has 'NIGHT OWL 7'" 10 || fail "the typed answer doesn't read"
+    kill -TERM "$(cat "$work/pid")"
+    expect_rc=143
+    ;;
+  title56x21)
+    pane_title() { tmux_ display -p -t show '#{pane_title}'; }
+    wait_for "[ \"\$(pane_title)\" = 'moonform - Up/Down to choose, Enter to select - Ctrl-\\ to quit' ]" 10 ||
+      fail "the title says '$(pane_title)'"
+    pane_has 'Ctrl-\' && fail "a hint row on a pane without a row to spare"
+    tmux_ send-keys -t show Enter
+    wait_for "[ \"\$(pane_title)\" = 'moonform - type your answer, Backspace to correct, Enter when done - Ctrl-\\ to quit' ]" 10 ||
+      fail "the title says '$(pane_title)' at the answer"
     kill -TERM "$(cat "$work/pid")"
     expect_rc=143
     ;;
@@ -273,9 +298,13 @@ wait_for "! alternate_on" 5 || fail "the pane is still on the alternate screen"
 [ -s "$work/typed.after" ] && fail "typed keys reached the shell: $(cat "$work/typed.after")"
 # The stream ends with the terminal's own cursor shape and colours (tmux
 # copies it to the file as it comes).
+# After a saved application, with standard error on the pane, the line that
+# names the file's path follows.
 ends_clean() {
-  tail_bytes=$(tail -c 64 "$work/stream" | od -An -c | tr -d ' \n')
-  case $tail_bytes in
+  tail_bytes=$(tail -c 200 "$work/stream" | od -An -c | tr -d ' \n')
+  case $case_name:$tail_bytes in
+    courier:*'033[0m033[0q033[?25hmoonform:saved'*'/Night_Ow.APP\r\n') return 0 ;;
+    courier:*) return 1 ;;
     *'033[0m033[0q033[?25h') return 0 ;;
     *) return 1 ;;
   esac
@@ -294,7 +323,7 @@ if [ "$case_name" = courier ]; then
   screen=$(tmux_ capture-pane -p -t show)
   printf '%s\n' "$screen" | grep -q xyz && fail "typed keys were echoed into the closing text"
   for line in "So...your applycation is save as Night_Ow.APP ! Upload it in our" \
-    "WHQ and call back in ca. 48 houerz!" "I was sick!"; do
+    "WHQ and call back in ca. 48 houerz!" "I was sick!" "moonform: saved $work/cwd/Night_Ow.APP"; do
     printf '%s\n' "$screen" | grep -qF "$line" || fail "the closing screen lacks: $line"
   done
 elif [ "$case_name" != quit-saved ]; then
