@@ -46,6 +46,8 @@ bool ParseRendererChoice(const char* value, RendererChoice* choice);
 
 struct WindowOptions {
   RendererChoice renderer = RendererChoice::kAuto;
+  // The window's title: the form's.
+  std::string title = "moonform";
   bool fullscreen = false;
   cli::Aspect aspect = cli::Aspect::kVga;
   // Where F12 saves its screenshots.
@@ -142,7 +144,6 @@ class WindowDisplay : public live::LiveDisplay {
 
   // The layout of the last `Present`.
   const ScaleLayout& layout() const { return layout_; }
-  bool fullscreen() const { return fullscreen_; }
   SDL_Window* window() { return window_; }
   // Only on the GPU path.
   SDL_Renderer* renderer() { return renderer_; }
