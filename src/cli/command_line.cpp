@@ -30,12 +30,14 @@ Exit codes:
   101   disk full or an incomplete write
   150   the disk is write-protected
   2     a malformed command line or key script
-  65    the headless key script was used up before the show ended
+  65    the headless key script was used up before the show ended, or the
+        form file is bad (each fault named with its line and column)
   66    the window was closed, its display went away, or Ctrl-\ was pressed
         in the terminal, before the show ended (an application file already
         saved stays)
   69    the requested front-end can't start here
-  74    a picture, the screen file or the closing text couldn't be written
+  73    --print-form found its files there already
+  74    a picture, the screen file, the closing text or a form couldn't be written
   128+N the run was ended by signal N
 
 Environment:
@@ -167,6 +169,28 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->type_name("FILE")
       ->check(kNonEmpty)
       ->excludes(headless_flag);
+
+  auto* form = app.add_option("--form", cmd.form_file,
+                              "Play the form in FILE (TOML; see FORM FILES in the manual) "
+                              "instead of the built-in one")
+                   ->type_name("FILE")
+                   ->check(kNonEmpty);
+  auto* check_form =
+      app.add_option("--check-form", cmd.check_form,
+                     "Read the form in FILE and print its faults or a summary; exit 0 or 65")
+          ->type_name("FILE")
+          ->check(kNonEmpty)
+          ->excludes(form);
+  auto* print_form = app.add_option("--print-form", cmd.print_form,
+                                    "Write the form (the built-in one, or --form's) into the "
+                                    "new folder DIR as DIR/form.toml and DIR/logo.png")
+                         ->type_name("DIR")
+                         ->check(kNonEmpty)
+                         ->excludes(check_form);
+  for (CLI::Option* only : {check_form, print_form}) {
+    for (CLI::Option* show : {headless_flag, window_flag, terminal_flag, record, seed_option})
+      only->excludes(show);
+  }
 
   try {
     app.parse(argc, argv);

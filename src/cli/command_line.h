@@ -34,6 +34,13 @@ struct CommandLine {
   // Window and terminal: counts of frames, pictures and bytes at exit.
   bool stats = false;
 
+  // The form the show plays (a form file), empty for the built-in one.
+  std::string form_file;
+  // Instead of a show: check a form file, or write the form (the built-in
+  // one, or `form_file`'s) into a new folder.
+  std::string check_form;
+  std::string print_form;
+
   // Window.
   bool fullscreen = false;
   Aspect aspect = Aspect::kVga;

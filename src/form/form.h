@@ -25,6 +25,7 @@ struct PromptLayout {
   std::int16_t start_x = 0;
   std::string text;  // ASCII
   std::vector<std::int16_t> offsets;
+  friend bool operator==(const PromptLayout&, const PromptLayout&) = default;
 };
 
 // One question: its prompt, the label line the file writes above the answer
@@ -34,6 +35,7 @@ struct FormQuestion {
   PromptLayout prompt;
   std::string label;  // code page 437
   int max_length = 40;
+  friend bool operator==(const FormQuestion&, const FormQuestion&) = default;
 };
 
 // One line of the role menu: its word in small-set glyphs, the row of their
@@ -42,6 +44,7 @@ struct MenuWord {
   std::string text;  // ASCII
   std::int16_t y = 0;
   std::vector<std::int16_t> x;
+  friend bool operator==(const MenuWord&, const MenuWord&) = default;
 };
 
 // A role the applicant can choose: its menu line, the header line of its part
@@ -50,6 +53,7 @@ struct FormRole {
   MenuWord word;
   std::string header;  // code page 437
   std::vector<FormQuestion> questions;
+  friend bool operator==(const FormRole&, const FormRole&) = default;
 };
 
 // A line of the closing screen: its text, in which "{file}" stands for the
@@ -59,6 +63,7 @@ struct FormRole {
 struct ClosingLine {
   std::string text;  // code page 437
   std::int16_t colour = 0;
+  friend bool operator==(const ClosingLine&, const ClosingLine&) = default;
 };
 
 // Everything a show takes from its form: the logo, the menu, the questions,
@@ -76,7 +81,8 @@ struct Form {
   GlyphSets glyphs = GlyphSets::kOriginal;
   // The logo's 144 x 47 palette indices, row by row; 0 is background, the
   // picture uses the gray entries 32..255. All 0 leaves the box empty.
-  std::array<std::uint8_t, kLogoWidth * kLogoHeight> logo{};
+  using Logo = std::array<std::uint8_t, kLogoWidth * kLogoHeight>;
+  Logo logo{};
 
   // The questions every role asks first, in order; the file writes them under
   // the banner. Question `handle` (0-based) names the file.
@@ -97,6 +103,8 @@ struct Form {
   // written (an empty row follows them), then those shown always.
   std::vector<ClosingLine> after_application;
   std::vector<ClosingLine> always;
+
+  friend bool operator==(const Form&, const Form&) = default;
 
   // The menu's lines, 1 (the first role) to `MenuLines()` (leave).
   int MenuLines() const { return static_cast<int>(roles.size()) + 1; }

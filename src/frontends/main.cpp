@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/command_line.h"
+#include "form_commands.h"
 #include "headless/headless_frontend.h"
 #include "posix/standard_streams.h"
 #include "runner/exit_codes.h"
@@ -73,5 +74,15 @@ int main(int argc, char** argv) {
     std::cerr << parsed.error << std::flush;
     return parsed.exit_code;
   }
-  return Dispatch(*parsed.options);
+  const moonform::cli::CommandLine& cmd = *parsed.options;
+  // The form's own commands; a show reads its form in its native run.
+  if (!cmd.check_form.empty()) return moonform::frontends::CheckForm(cmd.check_form);
+  if (!cmd.print_form.empty()) {
+    if (cmd.form_file.empty())
+      return moonform::frontends::PrintForm(cmd.print_form, moonform::BuiltinForm());
+    const auto form = moonform::frontends::LoadFormForShow(cmd.form_file);
+    if (!form) return moonform::runner::kExitBadForm;
+    return moonform::frontends::PrintForm(cmd.print_form, *form);
+  }
+  return Dispatch(cmd);
 }

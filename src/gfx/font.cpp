@@ -89,6 +89,47 @@ constinit const std::array<Glyph, 25> SmallSet{{
 }};
 // clang-format on
 
+// A form's own texts need more glyphs than the show's. The small set's are
+// upright and blocky, most with the doubled lower stem; the capital set's
+// thin and leaning. None of them replaces a glyph above.
+// clang-format off
+constinit const std::array<Glyph, 23> ExtraSmallSet{{
+    {'j', {L(5, 0, 5, 6), L(4, 3, 4, 6), L(1, 6, 3, 6), L(0, 4, 0, 5)}},  // j
+    {'q', {L(6, 0, 6, 6), L(5, 3, 5, 6), L(0, 0, 5, 0), L(0, 3, 4, 3), L(0, 1, 0, 2)}},  // q
+    {'z', {L(0, 0, 6, 0), P(5, 1), P(4, 2), P(3, 3), P(2, 4), P(1, 5), L(0, 6, 6, 6)}},  // z
+    {'0', {L(1, 0, 1, 6), L(2, 3, 2, 6), L(2, 0, 6, 0), L(3, 6, 6, 6), L(6, 1, 6, 5), P(4, 3)}},  // 0
+    {'1', {P(1, 1), P(2, 0), L(3, 0, 3, 6), L(4, 3, 4, 6)}},  // 1
+    {'2', {L(0, 0, 5, 0), L(6, 1, 6, 2), L(1, 3, 5, 3), L(0, 4, 0, 6), L(1, 4, 1, 6), L(2, 6, 6, 6)}},  // 2
+    {'4', {L(0, 0, 0, 3), L(1, 3, 6, 3), L(5, 0, 5, 6), L(4, 4, 4, 6)}},  // 4
+    {'5', {L(0, 0, 6, 0), L(0, 1, 0, 2), L(0, 3, 5, 3), L(6, 3, 6, 6), L(5, 4, 5, 6), L(0, 6, 4, 6)}},  // 5
+    {'6', {L(1, 0, 6, 0), L(1, 1, 1, 6), L(2, 3, 2, 6), L(3, 3, 6, 3), L(6, 4, 6, 6), L(3, 6, 5, 6)}},  // 6
+    {'7', {L(0, 0, 6, 0), L(6, 1, 6, 2), L(5, 3, 5, 6), L(4, 4, 4, 6)}},  // 7
+    {'8', {L(1, 0, 6, 0), L(1, 1, 1, 6), L(2, 3, 2, 6), L(6, 1, 6, 6), L(3, 3, 5, 3), L(3, 6, 5, 6)}},  // 8
+    {'9', {L(0, 0, 6, 0), L(0, 1, 0, 3), L(1, 3, 5, 3), L(6, 1, 6, 6), L(5, 4, 5, 6), L(0, 6, 4, 6)}},  // 9
+    {'.', {L(1, 6, 2, 6)}},  // .
+    {',', {L(2, 5, 2, 6), P(1, 7)}},  // ,
+    {'!', {L(1, 0, 1, 4), L(2, 3, 2, 4), L(1, 6, 2, 6)}},  // !
+    {'\'', {L(1, 0, 1, 2), L(2, 0, 2, 1)}},  // '
+    {'-', {L(1, 3, 5, 3)}},  // -
+    {':', {L(1, 1, 2, 1), L(1, 5, 2, 5)}},  // :
+    {'/', {L(5, 0, 5, 1), L(4, 2, 4, 3), P(3, 4), L(2, 5, 2, 6), L(1, 5, 1, 6)}},  // /
+    {'(', {L(3, 0, 4, 0), L(2, 1, 2, 5), L(3, 3, 3, 5), L(3, 6, 4, 6)}},  // (
+    {')', {L(1, 0, 2, 0), L(3, 1, 3, 5), L(4, 3, 4, 5), L(1, 6, 2, 6)}},  // )
+    {'&', {L(1, 0, 3, 0), P(0, 1), P(4, 1), L(1, 2, 3, 2), L(0, 3, 0, 5), L(1, 3, 1, 5), P(3, 3), P(5, 3), P(4, 4), L(4, 5, 5, 5), L(1, 6, 3, 6), P(6, 6)}},  // &
+    {'+', {L(1, 3, 5, 3), L(3, 1, 3, 5), L(4, 4, 4, 5)}},  // +
+}};
+
+constinit const std::array<Glyph, 7> ExtraCapitalSet{{
+    {'\'', {P(4, 0), P(3, 1)}},  // '
+    {'-', {L(1, 4, 4, 4)}},  // -
+    {':', {P(3, 2), P(2, 6)}},  // :
+    {'&', {L(3, 1, 4, 1), P(2, 2), P(5, 2), L(3, 3, 4, 3), P(2, 4), P(4, 4), P(6, 4), P(1, 5), P(5, 5), P(1, 6), P(4, 6), P(6, 6), L(2, 7, 3, 7)}},  // &
+    {'+', {L(1, 4, 5, 4), P(4, 2), P(4, 3), P(3, 5), P(3, 6)}},  // +
+    {'@', {L(2, 0, 5, 0), P(1, 1), L(6, 1, 6, 3), L(0, 2, 0, 5), L(3, 2, 4, 2), L(2, 3, 2, 4), P(4, 3), L(4, 4, 5, 4), P(3, 5), P(1, 6), L(2, 7, 4, 7)}},  // @
+    {'#', {L(1, 3, 6, 3), L(0, 5, 5, 5), P(3, 1), P(3, 2), P(2, 4), P(1, 6), P(5, 1), P(5, 2), P(4, 4), P(3, 6)}},  // #
+}};
+// clang-format on
+
 namespace {
 
 // The glyph of `ch` in `set`, or none.
@@ -114,14 +155,41 @@ void Font::Draw(const Glyph& glyph, std::int16_t x, std::int16_t y, std::uint8_t
   }
 }
 
-void Font::DrawCapital(std::uint8_t ch, std::int16_t x, std::int16_t y, std::uint8_t colour) const {
+const Glyph* CapitalGlyph(std::uint8_t ch, GlyphSets sets) {
   // Lower-case letters are typed as often as capitals; they share the glyphs.
   if (ch >= 'a' && ch <= 'z') ch = static_cast<std::uint8_t>(ch - 'a' + 'A');
-  if (const Glyph* g = Find(CapitalSet, ch)) Draw(*g, x, y, colour);
+  if (const Glyph* g = Find(CapitalSet, ch)) return g;
+  return sets == GlyphSets::kExtended ? Find(ExtraCapitalSet, ch) : nullptr;
+}
+
+const Glyph* SmallGlyph(std::uint8_t ch, GlyphSets sets) {
+  if (const Glyph* g = Find(SmallSet, ch)) return g;
+  if (sets != GlyphSets::kExtended) return nullptr;
+  // A form's capitals are drawn with the small letters.
+  if (ch >= 'A' && ch <= 'Z') return SmallGlyph(static_cast<std::uint8_t>(ch - 'A' + 'a'), sets);
+  return Find(ExtraSmallSet, ch);
+}
+
+GlyphInk InkOf(const Glyph& glyph) {
+  GlyphInk ink{127, -128};
+  for (int i = 0; i < glyph.count; ++i) {
+    const Stroke& s = glyph.strokes[i];
+    ink.left = std::min<int>(ink.left, s.a);
+    ink.right = std::max<int>(ink.right, s.a);
+    if (s.line) {
+      ink.left = std::min<int>(ink.left, s.c);
+      ink.right = std::max<int>(ink.right, s.c);
+    }
+  }
+  return ink;
+}
+
+void Font::DrawCapital(std::uint8_t ch, std::int16_t x, std::int16_t y, std::uint8_t colour) const {
+  if (const Glyph* g = CapitalGlyph(ch, sets_)) Draw(*g, x, y, colour);
 }
 
 void Font::DrawSmall(std::uint8_t ch, std::int16_t x, std::int16_t y, std::uint8_t colour) const {
-  if (const Glyph* g = Find(SmallSet, ch)) Draw(*g, x, y, colour);
+  if (const Glyph* g = SmallGlyph(ch, sets_)) Draw(*g, x, y, colour);
 }
 
 }  // namespace moonform

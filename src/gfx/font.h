@@ -52,6 +52,25 @@ extern const std::array<Glyph, 43> CapitalSet;
 // y, 3 and ? (25). They span x 0..7 and y 0..7 around their origin.
 extern const std::array<Glyph, 25> SmallSet;
 
+// The glyphs a form's own texts add, drawn in each set's style: the small
+// set's missing letters, its digits and signs, and a few more signs in the
+// capital set. Drawn only with `GlyphSets::kExtended`.
+extern const std::array<Glyph, 23> ExtraSmallSet;
+extern const std::array<Glyph, 7> ExtraCapitalSet;
+
+// The glyph `Font::DrawSmall` draws for `ch` with `sets`, or none. With the
+// extended sets the capitals A..Z draw the small set's letters.
+const Glyph* SmallGlyph(std::uint8_t ch, GlyphSets sets);
+// The glyph `Font::DrawCapital` draws for `ch` with `sets`, or none.
+const Glyph* CapitalGlyph(std::uint8_t ch, GlyphSets sets);
+
+// The columns a glyph's strokes reach, relative to its origin.
+struct GlyphInk {
+  int left;
+  int right;
+};
+GlyphInk InkOf(const Glyph& glyph);
+
 // The show's own hand-drawn pixel font: a thin, right-leaning capital set for
 // the typed answers and an upright, blocky small set for the prompts and the
 // menu. Every glyph is a fixed list of pixels and lines drawn through the

@@ -3,6 +3,7 @@
 
 #include <iostream>
 
+#include "formfile/form_file.h"
 #include "posix/system_clock.h"
 
 namespace moonform::native {
@@ -33,8 +34,16 @@ NativeRun::NativeRun(const cli::CommandLine& command_line, Time time,
         if (front_end_) front_end_->TearDown();
       }) {
   options_.seed = SeedOf(command_line.seed ? command_line.seed : script_seed, *clock_);
-  // The show's further options (a form file) are read here, once, before
-  // any display opens.
+  // The form file is read here, once, before any display opens.
+  if (!command_line.form_file.empty()) {
+    formfile::FormResult read = formfile::LoadFormFile(command_line.form_file);
+    for (const formfile::FormProblem& problem : read.problems)
+      std::cerr << formfile::ProblemLine(command_line.form_file, problem) << "\n";
+    std::cerr << std::flush;
+    form_ = std::move(read.form);
+    form_failed_ = !form_;
+  }
+  options_.form = &form();
 }
 
 int NativeRun::Run(NativeFrontEnd& front_end) {

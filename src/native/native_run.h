@@ -100,6 +100,12 @@ class NativeRun {
   NativeRun& operator=(const NativeRun&) = delete;
 
   platform::Clock& clock() { return *clock_; }
+  // True when the command line's form file has faults, which standard error
+  // then names, one line each: the front-end starts nothing and ends with
+  // `runner::kExitBadForm`.
+  bool form_failed() const { return form_failed_; }
+  // The form the show plays: the form file's, or the built-in one.
+  const Form& form() const { return form_ ? *form_ : BuiltinForm(); }
   posix::SignalCleanup& signals() { return signals_; }
   std::uint32_t seed() const { return options_.seed.value_or(0); }
   // The application file's file system (where the file went, once saved).
@@ -113,6 +119,8 @@ class NativeRun {
   const cli::CommandLine& command_line_;
   Time time_;
   std::unique_ptr<platform::Clock> clock_;
+  std::optional<Form> form_;
+  bool form_failed_ = false;
   ShowOptions options_;
   posix::PosixFileSystem files_;
   posix::SignalCleanup signals_;

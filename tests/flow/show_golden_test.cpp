@@ -4,6 +4,10 @@
 // Leave run and a Distro run for seeds 1 to 20. The hashes were taken from
 // the program before the front-end layer was recut; a change to any frame of
 // any of these runs shows here.
+//
+// The form file's tests build this file once more, with the built-in form
+// written out by `moonform --print-form` and read back as a form file: the
+// same runs must give the same hashes.
 
 #include <gtest/gtest.h>
 
@@ -16,9 +20,18 @@
 #include "platform/clock.h"
 #include "platform/text_screen.h"
 #include "support/fakes.h"
+#ifdef MOONFORM_GOLDEN_FORM_ROUND_TRIP
+#include "formfile/round_trip.h"
+#endif
 
 namespace moonform {
 namespace {
+
+#ifndef MOONFORM_GOLDEN_FORM_ROUND_TRIP
+const Form& GoldenForm() {
+  return BuiltinForm();
+}
+#endif
 
 // FNV-1a, 64 bits.
 class Hash {
@@ -69,7 +82,7 @@ RunHashes RunAndHash(std::uint32_t seed, std::vector<std::uint8_t> keys) {
   platform::VirtualClock clock;
   platform::TextScreen screen(clock);
   testing::MemoryFileSystem files;
-  Show show(Platform{display, keyboard, screen, clock, files}, ShowOptions{seed});
+  Show show(Platform{display, keyboard, screen, clock, files}, ShowOptions{seed, &GoldenForm()});
   EXPECT_EQ(show.Run(), 0);
 
   Hash text;

@@ -30,11 +30,13 @@ set(allowed_textmode ${engine} pc)
 set(allowed_scaler ${engine} pc)
 set(allowed_frame_stats "")
 set(allowed_icon pc)
+# Form files read their logo with the PNG reader alone.
+set(allowed_formfile ${engine} pc png/png_reader.h)
 set(allowed_capture keyscript posix runner textmode scaler ${engine} pc)
 # The command line checks a recording's name without FFmpeg.
 set(allowed_cli runner ${engine} pc capture/video_kind.h)
 set(allowed_live keyboard frame_stats ${engine} pc)
-set(allowed_native cli capture posix runner ${engine} pc)
+set(allowed_native cli formfile capture posix runner ${engine} pc)
 set(frontends headless terminal window web)
 
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")

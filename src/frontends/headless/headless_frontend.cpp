@@ -156,6 +156,10 @@ int RunHeadless(const cli::CommandLine& cmd) {
     std::cerr << ErrorLine(cmd.keys + ": " + error);
     return runner::kExitUsage;
   }
+  // --seed wins over the script's own. A bad form stops the run before
+  // anything is made.
+  native::NativeRun run(cmd, native::Time::kVirtual, script->seed);
+  if (run.form_failed()) return runner::kExitBadForm;
   // Without a directory for them the script's shots are not taken, which
   // one line says: a run for its video or its file needs none.
   if (script->has_shots && cmd.shots_dir.empty()) {
@@ -170,8 +174,6 @@ int RunHeadless(const cli::CommandLine& cmd) {
   // A recording that can't be made is refused before the show.
   if (native::RecordingRefused(cmd)) return runner::kExitOutputFailed;
 
-  // --seed wins over the script's own.
-  native::NativeRun run(cmd, native::Time::kVirtual, script->seed);
   HeadlessDisplay display(run.clock(), cmd.frames_dir);
   HeadlessKeyboard keyboard(std::move(*script), display, [&](const std::string& name) {
     if (cmd.shots_dir.empty()) return;

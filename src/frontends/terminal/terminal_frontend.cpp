@@ -76,6 +76,7 @@ int RunTerminal(const cli::CommandLine& cmd) {
   const TerminalCaps caps = DetectCaps();
 
   native::NativeRun run(cmd, native::Time::kReal);
+  if (run.form_failed()) return runner::kExitBadForm;
   // The session hooks into the run's signal clean-up, which outlives it.
   TerminalSession session(run.signals());
   const TerminalSize size = session.QuerySize();

@@ -16,11 +16,20 @@ namespace moonform::web {
 // has room, so nothing is dropped because the buffer was full; the show takes
 // them at its own pace, one a pass, as a terminal's input buffer would hold
 // them.
+//
+// Text waits only as far as an answer can take it: of the printable
+// characters that come one after the other (no other key between them)
+// while keys wait, at most `kMaxWaitingText` are kept and the rest are
+// dropped, as the answer field would drop them, so that a long paste or a
+// burst of keys costs the show no more than an answer's worth of passes.
+// Other keys (Enter, Backspace, arrows) wait as they come.
 class TypedKeys {
  public:
   // Beyond this many waiting keys (about a minute of the show's reading)
   // further ones are dropped.
   static constexpr std::size_t kMaxWaiting = 4096;
+  // What one answer takes: 40 characters.
+  static constexpr std::size_t kMaxWaitingText = 40;
 
   // Appends `strokes` after the keys already waiting.
   void Add(const std::vector<platform::KeyStroke>& strokes);
@@ -31,10 +40,16 @@ class TypedKeys {
 
   bool empty() const { return waiting_.empty(); }
   std::size_t size() const { return waiting_.size(); }
-  void Clear() { waiting_.clear(); }
+  void Clear() {
+    waiting_.clear();
+    text_run_ = 0;
+  }
 
  private:
   std::deque<platform::KeyStroke> waiting_;
+  // The printable characters that came one after the other since the last
+  // other key, or since no key waited.
+  std::size_t text_run_ = 0;
 };
 
 }  // namespace moonform::web

@@ -101,7 +101,9 @@ bool StartVideo(bool allow_console, std::string* error) {
 }
 
 WindowDisplay::WindowDisplay(const WindowOptions& options, platform::Clock& clock)
-    : LiveDisplay(clock), options_(options) {}
+    : LiveDisplay(clock), options_(options) {
+  title_.SetName(options.title);
+}
 
 WindowDisplay::~WindowDisplay() {
   Close();
@@ -162,8 +164,8 @@ bool WindowDisplay::Create(std::string* error) {
 bool WindowDisplay::CreateWindow(int width, int height, std::string* error) {
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("moonform", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                             height, flags);
+  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             width, height, flags);
   if (!window_) {
     *error = std::string("cannot create the window: ") + SDL_GetError();
     return false;

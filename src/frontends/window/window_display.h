@@ -46,6 +46,8 @@ bool ParseRendererChoice(const char* value, RendererChoice* choice);
 
 struct WindowOptions {
   RendererChoice renderer = RendererChoice::kAuto;
+  // The window's title: the form's.
+  std::string title = "moonform";
   bool fullscreen = false;
   cli::Aspect aspect = cli::Aspect::kVga;
   // Where F12 saves its screenshots.

@@ -90,6 +90,8 @@ int RunWindow(const cli::CommandLine& cmd) {
   options.fullscreen = cmd.fullscreen;
   options.aspect = cmd.aspect;
   native::NativeRun run(cmd, native::Time::kReal);
+  if (run.form_failed()) return runner::kExitBadForm;
+  options.title = run.form().title;
   std::string error;
   std::unique_ptr<WindowDisplay> display = WindowDisplay::Open(options, run.clock(), &error);
   if (!display) {

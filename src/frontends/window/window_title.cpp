@@ -6,7 +6,7 @@
 namespace moonform::window {
 
 std::string WindowTitle::Text(std::int64_t now_ns) const {
-  std::string title = "moonform";
+  std::string title = name_;
   const auto add = [&title](std::string_view part) {
     if (part.empty()) return;
     title += " - ";

@@ -8,7 +8,7 @@
 
 namespace moonform::window {
 
-// What the window's title says: "moonform", then what to press for what the
+// What the window's title says: the form's title ("moonform"), then what to press for what the
 // show reads keys for (the menu, an answer), the saved application file's
 // full path and "press a key to close" at the text screen, and the video
 // being recorded. A note (a saved screenshot, with its full paths) stands in
@@ -16,6 +16,8 @@ namespace moonform::window {
 // title to `Text` whenever that changes.
 class WindowTitle {
  public:
+  // The name the title starts with: the form's title.
+  void SetName(std::string name) { name_ = std::move(name); }
   // The show reads keys for `use` from now on.
   void SetUse(platform::KeyUse use) { use_ = use; }
   // The show has left graphics: the text screen shows from now on. `saved`
@@ -38,6 +40,7 @@ class WindowTitle {
   std::string Text(std::int64_t now_ns) const;
 
  private:
+  std::string name_ = "moonform";
   platform::KeyUse use_ = platform::KeyUse::kNone;
   bool text_screen_ = false;
   bool waiting_ = false;

@@ -437,8 +437,11 @@ async function desktopRun(browser, url, refs) {
   await checkClosingScreen(page, refs.courier, label);
 
   // Play again: a new show in the same page, its answers pasted. The
-  // 40-character handle comes in one paste, more than the type-ahead buffer
-  // holds; Enter, pressed at once behind each paste, waits its turn.
+  // 40-character handle comes in one paste of a megabyte, more than the
+  // type-ahead buffer holds and far more than the field takes: its first 40
+  // characters are typed and the rest is dropped, so the file comes as soon
+  // as after a short paste; Enter, pressed at once behind each paste, waits
+  // its turn.
   await page.click("#again");
   await waitForUse(page, "menu");
   await page.keyboard.press("ArrowDown");
@@ -448,7 +451,7 @@ async function desktopRun(browser, url, refs) {
   // The last paste ends in a line break, which is Enter.
   for (const [n, answer] of kPastedAnswers.entries()) {
     const last = n === kPastedAnswers.length - 1;
-    const text = last ? answer + "\r\n" : answer;
+    const text = last ? answer + "\r\n" : n === 0 ? answer + "z".repeat(1 << 20) : answer;
     await page.evaluate((t) => navigator.clipboard.writeText(t), text);
     await page.keyboard.press("Control+V");
     if (!last) await page.keyboard.press("Enter");

@@ -66,9 +66,63 @@ TEST(TypedKeysTest, WaitingKeysGoBehindTheBuffersOwn) {
             (std::vector<std::uint8_t>{0, 72, 'a'}));
 }
 
+// A paste or a burst types at most what an answer takes: of the printable
+// characters in a row, 40; the keys between them (Enter, Backspace, the
+// extended keys) wait as they come and start a new row; once nothing waits,
+// the next paste is a new one.
+TEST(TypedKeysTest, TextWaitsOnlyAsFarAsAnAnswerTakesIt) {
+  const std::string forty(40, 'x');
+  const struct {
+    const char* name;
+    std::vector<std::string> pastes;  // added one after the other
+    std::string read;                 // what the show reads
+  } cases[] = {
+      {"a long paste", {forty + std::string(1 << 20, 'y')}, forty},
+      {"a burst after a paste", {forty, "more keys"}, forty},
+      {"answers between line breaks", {forty + "zz\r" + forty + "\r"}, forty + "\r" + forty + "\r"},
+      {"a backspace starts a new row", {forty + "\b" + "yz"}, forty + "\byz"},
+      {"control keys always wait", {forty + "\x1b\x03\t"}, forty + "\x1b\x03\t"},
+      {"an extended key starts a new row",
+       {forty + std::string("\0H", 2) + "ab"},
+       forty + std::string("\0H", 2) + "ab"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TypedKeys typed;
+    keyboard::PcKeyboard buffer;
+    for (const std::string& paste : c.pastes) {
+      std::vector<KeyStroke> keys;
+      for (std::size_t i = 0; i < paste.size(); ++i) {
+        const auto ch = static_cast<std::uint8_t>(paste[i]);
+        keys.push_back(ch == 0 ? KeyStroke{0, static_cast<std::uint8_t>(paste[++i])}
+                               : KeyStroke{ch, 0});
+      }
+      typed.Add(keys);
+    }
+    EXPECT_LE(typed.size(), 2 * TypedKeys::kMaxWaitingText + 4);
+    std::string read;
+    for (int pass = 0; pass < 1000 && (buffer.KeyPressed() || !typed.empty()); ++pass) {
+      typed.TopUp(buffer);
+      while (buffer.KeyPressed()) read.push_back(static_cast<char>(buffer.ReadKey()));
+    }
+    EXPECT_EQ(read, c.read);
+  }
+  // Once the show has read everything, a new paste types again.
+  TypedKeys typed;
+  keyboard::PcKeyboard buffer;
+  typed.Add(Text(forty.c_str()));
+  while (!typed.empty()) {
+    typed.TopUp(buffer);
+    ReadAll(buffer);
+  }
+  typed.Add(Text("again"));
+  EXPECT_EQ(typed.size(), 5u);
+}
+
 TEST(TypedKeysTest, KeysBeyondTheLimitAreDropped) {
   TypedKeys typed;
-  typed.Add(std::vector<KeyStroke>(TypedKeys::kMaxWaiting - 1, KeyStroke{'a', 0}));
+  // Keys that aren't text wait up to the limit.
+  typed.Add(std::vector<KeyStroke>(TypedKeys::kMaxWaiting - 1, KeyStroke{0, 72}));
   typed.Add(Text("bc"));
   EXPECT_EQ(typed.size(), TypedKeys::kMaxWaiting);
   keyboard::PcKeyboard buffer;

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "form/form.h"
+
+namespace moonform {
+
+// The spacing rule for a form's texts that don't give their glyphs' columns:
+// between the inked columns of two glyphs of a word stand `kGlyphGap` blank
+// columns, across a word gap (one or more blanks) `kWordGap`. The built-in
+// phrases were spaced by hand; within their words they keep this gap almost
+// everywhere, and their word gaps scatter around this one.
+inline constexpr int kGlyphGap = 2;
+inline constexpr int kWordGap = 6;
+
+// The columns a row of small-set glyphs reaches, relative to the first
+// glyph's origin.
+struct TextInk {
+  int left = 0;
+  int right = -1;
+};
+
+// Each non-blank character's offset from the first one's origin by the
+// spacing rule, or none when a character has no small-set glyph in `sets`.
+std::optional<std::vector<std::int16_t>> SpaceGlyphs(std::string_view text, GlyphSets sets);
+
+// What `text` inks with `offsets`, relative to the first glyph's origin.
+TextInk InkOfText(std::string_view text, const std::vector<std::int16_t>& offsets, GlyphSets sets);
+
+// The prompt band and the menu's words: where their ink may go. A prompt is
+// drawn five times, each copy one column further left, so its brightest copy
+// starts 4 columns left of its start column.
+inline constexpr int kPromptLeft = 0;
+inline constexpr int kPromptRight = 309;
+inline constexpr int kPromptPasses = 5;
+// Between the arrows: the left one ends at column 121, the right one begins
+// at 198.
+inline constexpr int kMenuLeft = 122;
+inline constexpr int kMenuRight = 197;
+// The rows the menu's arrows may use: the band the prompts and the exit
+// clear. A line at row y has its arrows on rows y - 1 .. y + 8.
+inline constexpr int kMenuTop = 80;
+inline constexpr int kMenuBottom = 149;
+inline constexpr int kMenuPitch = 10;
+
+// The start column that centres a prompt of ink `ink` (all five copies) on
+// the screen.
+std::int16_t CentredPromptStart(TextInk ink);
+// The first glyph's column that centres a menu word of ink `ink` between the
+// arrows.
+std::int16_t CentredMenuStart(TextInk ink);
+// The row of menu line `line` (1..lines) when the form gives none: lines 10
+// rows apart, centred where the built-in menu stands (rows 100 to 140 for
+// five lines) and moved up as far as needed to stay in the band.
+std::int16_t MenuRow(int line, int lines);
+
+}  // namespace moonform

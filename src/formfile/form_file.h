@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "form/form.h"
+
+namespace moonform::formfile {
+
+// Form files: a show's form as TOML, with its logo as a picture beside it.
+//
+//   format = 1
+//   title = "..."                  optional
+//   glyphs = "extended"            or "specification" (the show's own sets)
+//   [logo] picture = "logo.png"    optional; a PNG in the form's folder
+//   [[common]] prompt, label, max  the questions every role asks first; the
+//                                  first is the handle that names the file
+//   [[role]] name, header          1 to 6 roles, in menu order, each with
+//     [[role.question]] prompt, label, max
+//   [leave] name                   the menu's last line
+//   [file] banner, extension
+//   [closing] after_application, always   lists of { text, colour }
+//
+// with the exact layout keys `start` and `x` (a prompt's start column and its
+// glyphs' offsets), `row` and `x` (a menu line's row and its glyphs' columns).
+
+inline constexpr int kFormat = 1;
+inline constexpr std::size_t kMaxFormBytes = 1 << 20;       // 1 MiB of TOML
+inline constexpr std::size_t kMaxPictureBytes = 16u << 20;  // 16 MiB of PNG
+inline constexpr std::size_t kMaxFileLine = 255;            // a label, a header, a banner line
+inline constexpr std::size_t kMaxBannerLines = 60;
+inline constexpr std::size_t kMaxClosingLines = 20;
+inline constexpr std::size_t kMaxTitle = 80;
+
+// What is wrong with a form: where (1-based; 0 where the parser doesn't
+// know it) and what, with what to do about it.
+struct FormProblem {
+  int line = 0;
+  int column = 0;
+  std::string what;
+};
+
+// "FILE:LINE:COLUMN: WHAT" (the line and column left out where unknown).
+std::string ProblemLine(std::string_view file, const FormProblem& problem);
+
+// A decoded picture: 8-bit red, green, blue and alpha, row by row.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+// Reads the picture `path` names (as the form wrote it, relative to the
+// form's folder and already checked not to leave it); none, with the reason,
+// when it can't.
+using PictureSource =
+    std::function<std::optional<Picture>(const std::string& path, std::string* reason)>;
+
+// A form read: the form, or every problem found (then no form at all).
+struct FormResult {
+  std::optional<Form> form;
+  std::vector<FormProblem> problems;
+};
+
+// Reads a form from its TOML text.
+FormResult ParseForm(std::string_view toml_text, const PictureSource& pictures);
+
+// The logo box's pixels from any picture: fitted into 144 x 47 keeping its
+// aspect, centred, each pixel the gray entry of its luminance (32..255);
+// transparent and black pixels are background (0). A picture of exactly
+// 144 x 47 gray pixels comes back pixel for pixel.
+Form::Logo FitLogo(const Picture& picture);
+// The logo's pixels as a gray picture with alpha for `EncodeGrayAlphaPng`:
+// each entry as its gray value, the background transparent black.
+std::vector<std::uint8_t> LogoGrayAlpha(const Form::Logo& logo);
+
+// The form as a form file whose logo is `logo_name`, with every layout key
+// written out, so that it reads back as the same form.
+std::string FormToToml(const Form& form, std::string_view logo_name);
+
+// The summary `--check-form` prints for a good form: its roles, its
+// questions and the file name a sample handle gives.
+std::string FormSummary(const Form& form);
+
+// Native builds: reads the form file `path` (at most `kMaxFormBytes`) and its
+// logo (a PNG of at most `kMaxPictureBytes` in the form's folder).
+FormResult LoadFormFile(const std::string& path);
+
+}  // namespace moonform::formfile
