@@ -356,9 +356,6 @@ VideoFile::~VideoFile() = default;
 std::int64_t VideoFile::frames() const {
   return state_->frames;
 }
-VideoKind VideoFile::kind() const {
-  return state_->kind;
-}
 
 std::unique_ptr<VideoFile> VideoFile::Create(int fd, VideoKind kind, std::string* error) {
   // FFmpeg's own messages would land on a terminal the show is drawing on;

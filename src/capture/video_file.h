@@ -54,7 +54,6 @@ class VideoFile {
   bool Close(std::string* error);
 
   std::int64_t frames() const;
-  VideoKind kind() const;
 
   struct State;
 
