@@ -453,11 +453,65 @@ async function engineRun(key, open, url, refs) {
     );
     const status = await driver.evaluate(() => document.getElementById("status").textContent);
     check(status === "", `${label}: the page shows no error (${status})`);
+    const recording = await driver.evaluate(() => !document.getElementById("record").hidden);
+    console.log(`${label}: ${recording ? "offers" : "can't record, no"} Record button`);
   } catch (error) {
     check(false, `${label}: the session broke off: ${error.message}`);
   } finally {
     await driver.close();
   }
+}
+
+// Recording: Record pressed on the menu and pressed again a moment later
+// gives a video download, which FFmpeg's ffprobe decodes to frames of the
+// canvas's size.
+async function recordingRun(browser, url, work) {
+  const label = "record";
+  const context = await browser.newContext({
+    acceptDownloads: true,
+    viewport: { width: 800, height: 600 },
+  });
+  const page = await context.newPage();
+  await page.goto(url);
+  await waitForUse(page, "menu");
+  const shown = await page.evaluate(() => !document.getElementById("record").hidden);
+  check(shown, label + ": Chromium offers the Record button");
+  if (!shown) {
+    await context.close();
+    return;
+  }
+  const download = page.waitForEvent("download", { timeout: 30000 });
+  await page.click("#record");
+  const size = await page.evaluate(() => {
+    const canvas = document.getElementById("screen");
+    return [canvas.width, canvas.height];
+  });
+  await page.waitForTimeout(1500);
+  // The key stops it, as the button does.
+  await page.keyboard.press("Control+Alt+R");
+  const saved = await download;
+  const file = path.join(work, saved.suggestedFilename());
+  await saved.saveAs(file);
+  await context.close();
+  let probe = null;
+  try {
+    probe = JSON.parse(
+      execFileSync(
+        "ffprobe",
+        ["-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+         "stream=codec_name,width,height,nb_read_frames", "-of", "json", file],
+        { encoding: "utf8" }
+      )
+    ).streams[0];
+  } catch (error) {
+    probe = { error: error.message.split("\n")[0] };
+  }
+  check(
+    probe.width === size[0] && probe.height === size[1] && Number(probe.nb_read_frames) >= 10,
+    `${label}: ${saved.suggestedFilename()} decodes to ${probe.nb_read_frames} ${probe.codec_name} ` +
+      `frames of ${probe.width} x ${probe.height}, the canvas's ${size.join(" x ")}` +
+      (probe.error ? " (" + probe.error + ")" : "")
+  );
 }
 
 // Whether `wanted` appear in `lines` in order, others between them.
@@ -722,7 +776,7 @@ async function phoneRun(browser, url, refs, shots) {
   await page.goto(url);
   await waitForUse(page, "menu");
   const buttons = await page.evaluate(() =>
-    Array.from(document.querySelectorAll("#keys button"))
+    Array.from(document.querySelectorAll("#keys button[data-key]"))
       .filter((b) => b.offsetParent !== null)
       .map((b) => b.textContent)
   );
@@ -1048,6 +1102,7 @@ async function main() {
     await Promise.all([
       engineRun("firefox", openFirefox, url, refs),
       engineRun("webkit", openWebKit, url, refs),
+      recordingRun(browser, url, work),
     ]);
     await sharpnessRun(browser, url, refs);
   } finally {
