@@ -6,6 +6,7 @@
 // for .avi, 2x for .mp4), and the video's bytes per second of show.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -85,12 +86,12 @@ void Record(benchmark::State& state, const char* extension) {
   state.counters["frames_per_run"] = per_run;
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-  state.counters["x_real_time"] =
-      benchmark::Counter(static_cast<double>(frames) / 70.086, benchmark::Counter::kIsRate);
+  state.counters["x_real_time"] = benchmark::Counter(
+      static_cast<double>(frames) / moonform::platform::kFrameRateHz, benchmark::Counter::kIsRate);
   if (extension[0]) {
     std::error_code ec;
     const double bytes = static_cast<double>(std::filesystem::file_size(video, ec));
-    state.counters["video_bytes_per_s"] = bytes / (per_run / 70.086);
+    state.counters["video_bytes_per_s"] = bytes / (per_run / moonform::platform::kFrameRateHz);
     std::filesystem::remove(video, ec);
   }
 }
@@ -185,8 +186,8 @@ void EncodeMenuFrames(benchmark::State& state, capture::VideoKind kind, const ch
   }
   const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
   file->Close(&error);
-  state.counters["core_percent_at_70Hz"] =
-      100.0 * 70.086 * spent.count() / static_cast<double>(state.iterations());
+  state.counters["core_percent_at_70Hz"] = 100.0 * moonform::platform::kFrameRateHz *
+                                           spent.count() / static_cast<double>(state.iterations());
   std::error_code ec;
   state.counters["bytes_per_frame"] = static_cast<double>(std::filesystem::file_size(video, ec)) /
                                       static_cast<double>(state.iterations());
@@ -197,6 +198,20 @@ void BM_MenuFrameAvi(benchmark::State& state) {
   EncodeMenuFrames(state, capture::VideoKind::kAvi, ".avi");
 }
 BENCHMARK(BM_MenuFrameAvi)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same for `.mp4`, with the CPU time of every thread (x264 runs several):
+// its share of a core at 70 Hz is `cpu_percent_at_70Hz`.
+void BM_MenuFrameMp4(benchmark::State& state) {
+  timespec t0{}, t1{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
+  EncodeMenuFrames(state, capture::VideoKind::kMp4, ".mp4");
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
+  const double cpu = static_cast<double>(t1.tv_sec - t0.tv_sec) +
+                     static_cast<double>(t1.tv_nsec - t0.tv_nsec) / 1e9;
+  state.counters["cpu_percent_at_70Hz"] =
+      100.0 * 70.086 * cpu / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_MenuFrameMp4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(420);
 
 void BM_MenuFrameCopyFloor(benchmark::State& state) {
   static const MenuFrames menu;

@@ -13,11 +13,11 @@
 
 namespace moonform::capture {
 
-// The show's frame rate as an exact fraction: the VGA's 25.175 MHz dot clock
-// over 800 x 449 dots a frame, 125875 / 1796 = 70.086 frames a second. A
-// video's time base is its inverse, so every frame lasts exactly one tick.
-inline constexpr int kFrameRateNumerator = 125875;
-inline constexpr int kFrameRateDenominator = 1796;
+// A video runs at the show's frame rate, an exact fraction
+// (`platform::kFrameRateNumerator` / `kFrameRateDenominator`); its time base
+// is the inverse, so every frame lasts exactly one tick.
+using platform::kFrameRateDenominator;
+using platform::kFrameRateNumerator;
 
 // One picture as the screen shows it at a frame boundary: palette indices,
 // row by row, 320 x 200 (graphics) or 640 x 400 (the text mode's picture),
@@ -80,13 +80,18 @@ inline constexpr int kMp4Height = 960;
 
 // The x264 settings of `.mp4` files: constant quality 14 (far finer than
 // x264's default 23, near lossless to the eye, so that the one-pixel stars
-// and the font's hard edges survive the DCT; a decoded menu frame is on
-// average 0.09 of 255 from the scaler's picture, 0.23 at 23),
-// the `superfast` preset (twice the speed of `veryfast` for files about 40 %
-// larger, so that a whole run encodes at more than twice the show's pace) and
-// the `animation` tuning, meant for flat-coloured pictures with hard edges.
+// and the font's hard edges survive the DCT: a decoded menu frame is on
+// average 0.08 of 255 from the scaler's picture, none of its components more
+// than 16 off), the `ultrafast` preset (half the processor time of
+// `superfast` for files about 40 % larger, and no worse: at this quality its
+// want of a deblocking filter keeps the edges sharper) on at most four
+// threads (more only cost more processor time in all), and the `animation`
+// tuning, meant for flat-coloured pictures with hard edges. Recording the
+// window's menu then takes under 90 % of a core in all
+// (bench/window_bench.cpp).
 inline constexpr const char* kMp4Crf = "14";
-inline constexpr const char* kMp4Preset = "superfast";
+inline constexpr const char* kMp4Preset = "ultrafast";
+inline constexpr int kMp4Threads = 4;
 inline constexpr const char* kMp4Tune = "animation";
 
 }  // namespace moonform::capture
