@@ -21,8 +21,21 @@ constexpr std::string_view kOriginalGlyphs = "specification";
 constexpr std::string_view kExtendedGlyphs = "extended";
 constexpr std::string_view kSampleHandle = "Night Owl";
 
+// A text of the form in a message: quoted, its control characters written
+// as \xNN so that no message can steer a terminal.
 std::string Quoted(std::string_view s) {
-  return "'" + std::string(s) + "'";
+  std::string out = "'";
+  for (char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 32 || b == 127) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02X", b);
+      out += code;
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
 }
 
 std::string KeyList(std::initializer_list<std::string_view> keys) {
@@ -597,6 +610,114 @@ void WriteClosing(std::string& out, std::string_view key, const std::vector<Clos
   out += "]\n";
 }
 
+// What the TOML parser must not be given: a control character (TOML takes
+// none but the tab and the line ends, in a string or a comment either), or a
+// table header whose name begins with a character no name begins with, which
+// toml++ 3.3 asserts (in a release build: assumes) never comes. A small
+// lexer follows the strings and comments, so that neither counts inside them.
+std::optional<FormProblem> LexicalProblem(std::string_view text) {
+  enum class In { kCode, kComment, kBasic, kLiteral, kMultiBasic, kMultiLiteral };
+  In in = In::kCode;
+  int line = 1;
+  int column = 1;
+  bool line_start = true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const auto b = static_cast<unsigned char>(c);
+    if ((b < 32 && c != '\t' && c != '\n' && c != '\r') || b == 127) {
+      char what[160];
+      std::snprintf(what, sizeof what,
+                    "not TOML: the control character %u stands here; TOML takes none but the "
+                    "tab and the line ends (in a string write it as \\u%04X)",
+                    static_cast<unsigned>(b), static_cast<unsigned>(b));
+      return FormProblem{line, column, what};
+    }
+    // toml++ 3.3's test for blanks beyond ASCII misreads U+FAE6..U+FEFE
+    // (it reaches a point it holds unreachable); no form needs them.
+    if (b == 0xEF && i + 2 < text.size()) {
+      const char32_t cp = (static_cast<char32_t>(b & 0x0F) << 12) |
+                          (static_cast<char32_t>(text[i + 1] & 0x3F) << 6) |
+                          static_cast<char32_t>(text[i + 2] & 0x3F);
+      if (cp >= 0xFAE6 && cp <= 0xFEFE) {
+        char what[160];
+        std::snprintf(what, sizeof what,
+                      "the character U+%04X stands here, which moonform's TOML reader can't "
+                      "take; leave it out",
+                      static_cast<unsigned>(cp));
+        return FormProblem{line, column, what};
+      }
+    }
+    const std::string_view rest = text.substr(i);
+    switch (in) {
+      case In::kCode:
+        if (line_start && c == '[') {
+          std::size_t k = i + 1;
+          if (k < text.size() && text[k] == '[') ++k;
+          while (k < text.size() && (text[k] == ' ' || text[k] == '\t')) ++k;
+          const char first = k < text.size() ? text[k] : '\n';
+          const bool name = std::isalnum(static_cast<unsigned char>(first)) || first == '_' ||
+                            first == '-' || first == '"' || first == '\'' || first == ']';
+          if (!name) {
+            return FormProblem{line, column,
+                               "not TOML: a table's name begins with a letter, a digit, _, - "
+                               "or a quote"};
+          }
+        }
+        if (c == '#') in = In::kComment;
+        if (rest.substr(0, 3) == "\"\"\"") {
+          in = In::kMultiBasic;
+          i += 2;
+          column += 2;
+        } else if (rest.substr(0, 3) == "'''") {
+          in = In::kMultiLiteral;
+          i += 2;
+          column += 2;
+        } else if (c == '"') {
+          in = In::kBasic;
+        } else if (c == '\'') {
+          in = In::kLiteral;
+        }
+        break;
+      case In::kComment:
+        if (c == '\n') in = In::kCode;
+        break;
+      case In::kBasic:
+      case In::kMultiBasic:
+        if (c == '\\') {
+          ++i;  // the escaped character, whatever it is (a line end too)
+          ++column;
+          if (i >= text.size()) return std::nullopt;
+        } else if (in == In::kBasic && (c == '"' || c == '\n')) {
+          in = In::kCode;
+        } else if (in == In::kMultiBasic && rest.substr(0, 3) == "\"\"\"") {
+          in = In::kCode;
+          i += 2;
+          column += 2;
+        }
+        break;
+      case In::kLiteral:
+        if (c == '\'' || c == '\n') in = In::kCode;
+        break;
+      case In::kMultiLiteral:
+        if (rest.substr(0, 3) == "'''") {
+          in = In::kCode;
+          i += 2;
+          column += 2;
+        }
+        break;
+    }
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+      line_start = true;
+    } else {
+      if ((b & 0xC0) != 0x80) ++column;
+      if (c != ' ' && c != '\t' && c != '\r') line_start = false;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string ProblemLine(std::string_view file, const FormProblem& problem) {
@@ -615,6 +736,10 @@ FormResult ParseForm(std::string_view toml_text, const PictureSource& pictures) 
                                "the form file is larger than " +
                                    std::to_string(kMaxFormBytes >> 20) +
                                    " MiB; a form is a short text"});
+    return result;
+  }
+  if (std::optional<FormProblem> problem = LexicalProblem(toml_text)) {
+    result.problems.push_back(std::move(*problem));
     return result;
   }
   toml::table root;
