@@ -37,8 +37,15 @@ std::string FormAppName(std::string_view handle) {
   for (char& c : name) {
     const auto b = static_cast<std::uint8_t>(c);
     if (b <= 31 || b == ' ' || b == '/' || b == '\\' || b == ':') c = '_';
+    // Nor can these stand in a DOS name, and a browser saves the page's
+    // download with them (and a tilde) as underscores: the same name then
+    // on every front-end.
+    if (b == '*' || b == '?' || b == '"' || b == '<' || b == '>' || b == '|' || b == '~') c = '_';
   }
-  if (!name.empty() && name[0] == '.') name[0] = '_';
+  // A hidden file's name, or one that starts with a no-break space (0xFF),
+  // which a browser would change too.
+  if (!name.empty() && (name[0] == '.' || static_cast<std::uint8_t>(name[0]) == 0xFF))
+    name[0] = '_';
   return name;
 }
 

@@ -25,10 +25,12 @@ std::string ToFileText(std::string_view utf8);
 // `AppName`: the file's base name, from the first 8 characters of the handle
 // (answer slot 1, always 40 characters, so the name always has 8). Blanks,
 // slash, backslash, colon and the control characters 0..31 become
-// underscores, so the name stays a plain name in the current directory, and
-// so does a full stop in the first place, so the name is never a hidden
-// file's; everything else, letters in their typed case, is kept. Bytes are
-// code page 437.
+// underscores, so the name stays a plain name in the current directory; so
+// do the signs a DOS name can't hold (* ? " < > |) and the tilde, which a
+// browser would change in the page's download, and a full stop or a no-break
+// space in the first place, so the name is never a hidden file's and is the
+// same in the page; everything else, letters in their typed case, is kept.
+// Bytes are code page 437.
 std::string FormAppName(std::string_view handle);
 
 // An answer as the file carries it: every control character (0..31) and DEL

@@ -40,7 +40,7 @@ class KeyRecorder final : public platform::Keyboard {
   // Starts the script at `path` for a show with `seed` over `keyboard`
   // (not owned). When the file can't be made (or a link, a directory, a
   // special or a read-only file stands under the name), keys still pass and
-  // `failure` says why.
+  // `Finish` says why.
   KeyRecorder(const std::string& path, std::uint32_t seed, platform::Keyboard& keyboard);
   ~KeyRecorder() override;
   KeyRecorder(const KeyRecorder&) = delete;
@@ -58,7 +58,6 @@ class KeyRecorder final : public platform::Keyboard {
   // error if the script could not be written, and returns false then.
   bool Finish();
 
-  const std::string& failure() const { return failure_; }
   std::int64_t frames() const { return frames_; }
 
  private:

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "capture/video_file.h"
 #include "posix/atomic_file.h"
 
 namespace moonform::capture {
@@ -26,6 +27,11 @@ SessionCapture::SessionCapture(const std::string& video, Encoding encoding, cons
 }
 
 std::string SessionCapture::Refusal(const std::string& video, const std::string& keys) {
+  if (!video.empty()) {
+    if (const std::string why = VideoFile::Unavailable(); !why.empty()) {
+      return "--record " + video + ": " + why;
+    }
+  }
   for (const auto& [option, path] : {std::pair{"--record", &video}, {"--record-keys", &keys}}) {
     if (path->empty()) continue;
     if (const std::string why = posix::RefusalOf(*path); !why.empty()) {

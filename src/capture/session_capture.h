@@ -32,7 +32,9 @@ class SessionCapture final : public platform::FrameObserver {
 
   // Why the recordings can't be made, as one line without "moonform: "
   // (`--record FILE: WHY`), or "" when they can: a link, a directory, a
-  // special file or a read-only file under a name, or a missing directory.
+  // special file or a read-only file under a name, a missing directory, or,
+  // for a video, encoders that can't be loaded (FFmpeg's libraries missing:
+  // the line names the packages).
   // Front-ends ask before the show starts.
   static std::string Refusal(const std::string& video, const std::string& keys);
 

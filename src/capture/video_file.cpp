@@ -141,9 +141,7 @@ int CloseOpenedByName(AVFormatContext* /*format*/, AVIOContext* io) {
   return 0;
 }
 
-}  // namespace
-
-struct VideoFile::State {
+struct State {
   VideoKind kind = VideoKind::kAvi;
   AVFormatContext* format = nullptr;
   AVCodecContext* codec = nullptr;
@@ -349,25 +347,16 @@ struct VideoFile::State {
   }
 };
 
-VideoFile::VideoFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
-
-VideoFile::~VideoFile() = default;
-
-std::int64_t VideoFile::frames() const {
-  return state_->frames;
-}
-VideoKind VideoFile::kind() const {
-  return state_->kind;
-}
-
-std::unique_ptr<VideoFile> VideoFile::Create(int fd, VideoKind kind, std::string* error) {
+// A new video's state, ready for its first frame, or nothing with `error`
+// set.
+std::unique_ptr<State> Start(int fd, VideoKind kind, std::string* error) {
   // FFmpeg's own messages would land on a terminal the show is drawing on;
   // a failure is reported in one line of ours instead.
   av_log_set_level(AV_LOG_QUIET);
   auto s = std::make_unique<State>();
   s->kind = kind;
   const bool avi = kind == VideoKind::kAvi;
-  auto fail = [&](const std::string& why) -> std::unique_ptr<VideoFile> {
+  auto fail = [&](const std::string& why) -> std::unique_ptr<State> {
     if (error) *error = why;
     return nullptr;
   };
@@ -397,10 +386,21 @@ std::unique_ptr<VideoFile> VideoFile::Create(int fd, VideoKind kind, std::string
   if (avi) avio_flush(s->format->pb);
   if (s->format->pb->error < 0)
     return fail("cannot write the file: " + AvError(s->format->pb->error));
-  return std::unique_ptr<VideoFile>(new VideoFile(std::move(s)));
+  return s;
 }
 
-bool VideoFile::Add(const ScreenPicture& picture, std::string* error) {
+class FfmpegVideoFile final : public VideoFile {
+ public:
+  explicit FfmpegVideoFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
+  bool Add(const ScreenPicture& picture, std::string* error) override;
+  bool Close(std::string* error) override;
+  std::int64_t frames() const override { return state_->frames; }
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+bool FfmpegVideoFile::Add(const ScreenPicture& picture, std::string* error) {
   State& s = *state_;
   if (s.broken) return s.Fail(error, "the file is broken");
   if (s.kind == VideoKind::kAvi) {
@@ -423,7 +423,7 @@ bool VideoFile::Add(const ScreenPicture& picture, std::string* error) {
   return s.Drain(error);
 }
 
-bool VideoFile::Close(std::string* error) {
+bool FfmpegVideoFile::Close(std::string* error) {
   State& s = *state_;
   if (s.broken) return s.Fail(error, "the file is broken");
   if (s.codec) {
@@ -444,4 +444,13 @@ bool VideoFile::Close(std::string* error) {
   return true;
 }
 
+}  // namespace
 }  // namespace moonform::capture
+
+// The module's entry point (`VideoFileFactory`).
+extern "C" __attribute__((visibility("default"))) moonform::capture::VideoFile*
+moonform_video_file_create_v1(int fd, int kind, std::string* error) {
+  using namespace moonform::capture;
+  std::unique_ptr<State> state = Start(fd, static_cast<VideoKind>(kind), error);
+  return state ? new FfmpegVideoFile(std::move(state)) : nullptr;
+}

@@ -35,33 +35,40 @@ struct ScreenPicture {
 // `tcp://`, `file:`). Not thread-safe: one thread writes it. Destroying a
 // file that was not closed leaves what was written so far (an AVI flushed
 // frame by frame plays; an MP4 needs `Close` to write its index).
+//
+// FFmpeg is loaded only when a recording starts: the encoders live in a
+// module of their own (`moonform-video.so`, video_file.cpp) that links
+// FFmpeg's libraries, opened by `Create` the first time (video_loader.cpp),
+// so a run that records nothing never loads them, and a machine without
+// them still plays the show.
 class VideoFile {
  public:
   // Starts a video of `kind` in the empty file open for reading and writing
   // at `fd` (a copy of the descriptor is kept; the caller keeps its own). On
-  // failure returns nothing and sets `error` to a short reason.
+  // failure returns nothing and sets `error` to a short reason (the one of
+  // `Unavailable` when the encoders can't be loaded).
   static std::unique_ptr<VideoFile> Create(int fd, VideoKind kind, std::string* error);
-  ~VideoFile();
-  VideoFile(const VideoFile&) = delete;
-  VideoFile& operator=(const VideoFile&) = delete;
+  // Empty when the encoders load; otherwise why not, in one line that names
+  // the packages to install (no "moonform: ", no line end).
+  static std::string Unavailable();
+
+  virtual ~VideoFile() = default;
 
   // Appends `picture` as the next frame, lasting one frame period. False
   // with `error` set when encoding or writing failed; the file is then
   // broken and takes no more frames.
-  bool Add(const ScreenPicture& picture, std::string* error);
+  virtual bool Add(const ScreenPicture& picture, std::string* error) = 0;
   // Ends the stream and writes the container's index. False with `error`
   // set when that failed.
-  bool Close(std::string* error);
+  virtual bool Close(std::string* error) = 0;
 
-  std::int64_t frames() const;
-  VideoKind kind() const;
-
-  struct State;
-
- private:
-  explicit VideoFile(std::unique_ptr<State> state);
-  std::unique_ptr<State> state_;
+  virtual std::int64_t frames() const = 0;
 };
+
+// The module's one entry point, looked up by name: a new video as `Create`
+// describes it, or nullptr with `error` set. `kind` is a `VideoKind`.
+using VideoFileFactory = VideoFile* (*)(int fd, int kind, std::string* error);
+inline constexpr const char* kVideoFileFactoryName = "moonform_video_file_create_v1";
 
 // The output sizes.
 inline constexpr int kAviWidth = 640;

@@ -3,7 +3,10 @@
 
 namespace moonform::live {
 
-LiveDisplay::LiveDisplay(platform::Clock& clock)
-    : clock_(clock), pacer_(clock, platform::kFramePeriodNs) {}
+LiveDisplay::LiveDisplay(platform::Clock& clock, std::size_t max_waiting,
+                         std::size_t max_waiting_text)
+    : clock_(clock),
+      pacer_(clock, platform::kFramePeriodNs),
+      keyboard_(max_waiting, max_waiting_text) {}
 
 }  // namespace moonform::live

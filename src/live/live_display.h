@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <cstddef>
+
 #include "frame_stats/frame_stats.h"
 #include "keyboard/pc_keyboard.h"
 #include "platform/clock.h"
@@ -22,8 +24,12 @@ class LiveDisplay : public platform::Display {
   platform::Clock& clock() { return clock_; }
 
  protected:
-  // `clock` must outlive the display.
-  explicit LiveDisplay(platform::Clock& clock);
+  // `clock` must outlive the display; at most `max_waiting` keys wait behind
+  // the keyboard's buffer, and runs of text as far as `max_waiting_text`
+  // (`PcKeyboard`).
+  explicit LiveDisplay(platform::Clock& clock,
+                       std::size_t max_waiting = keyboard::PcKeyboard::kMaxWaiting,
+                       std::size_t max_waiting_text = keyboard::PcKeyboard::kAnyText);
 
   platform::FramePacer& pacer() { return pacer_; }
   frame_stats::FrameStats& counts() { return stats_; }

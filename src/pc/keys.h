@@ -27,6 +27,7 @@ inline constexpr std::uint8_t kTab = 15;
 inline constexpr std::uint8_t kEnter = 28;
 inline constexpr std::uint8_t kSpace = 57;
 inline constexpr std::uint8_t kF1 = 59;  // F1..F10 are 59..68
+inline constexpr std::uint8_t kBreak = 70;
 inline constexpr std::uint8_t kHome = 71;
 inline constexpr std::uint8_t kUp = 72;
 inline constexpr std::uint8_t kPgUp = 73;
@@ -37,6 +38,7 @@ inline constexpr std::uint8_t kDown = 80;
 inline constexpr std::uint8_t kPgDn = 81;
 inline constexpr std::uint8_t kIns = 82;
 inline constexpr std::uint8_t kDel = 83;
+inline constexpr std::uint8_t kAlt1 = 120;  // Alt+1..Alt+9, Alt+0 are 120..129
 
 // The scan codes of the letter keys A to Z, as Alt+letter reports them.
 inline constexpr std::uint8_t kLetter[26] = {
@@ -111,6 +113,25 @@ constexpr KeyStroke CtrlLetter(int letter) {
 constexpr KeyStroke AltLetter(int letter) {
   return Extended(scan::kLetter[letter]);
 }
+// Alt+digit ('0'..'9') is an extended key of its own: Alt+1..Alt+9 are
+// 120..128, Alt+0 is 129.
+constexpr KeyStroke AltDigit(char digit) {
+  return Extended(static_cast<std::uint8_t>(scan::kAlt1 + (digit == '0' ? 9 : digit - '1')));
+}
+// The letter 0..25 that `c` is ('a'..'z' or 'A'..'Z'), or -1.
+constexpr int LetterIndex(char c) {
+  if (c >= 'a' && c <= 'z') return c - 'a';
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  return -1;
+}
+
+// The combinations the BIOS gives that no named key is: Ctrl+Break (the
+// character 3 like Ctrl-C, with Break's scan code), and Shift+Tab,
+// Alt+Backspace and Alt+Enter, extended keys with their key's scan code.
+inline constexpr KeyStroke kCtrlBreak{3, scan::kBreak};
+inline constexpr KeyStroke kShiftTab = Extended(scan::kTab);
+inline constexpr KeyStroke kAltBackspace = Extended(scan::kBackspace);
+inline constexpr KeyStroke kAltEnter = Extended(scan::kEnter);
 
 // The keys that have names, as key scripts and key recordings name them.
 // Ctrl-A..Ctrl-Z and Alt-A..Alt-Z are named by `CtrlLetter` and `AltLetter`.

@@ -10,11 +10,6 @@ bool TypeAheadBuffer::Push(KeyStroke key) {
   return true;
 }
 
-void TypeAheadBuffer::Clear() {
-  head_ = count_ = 0;
-  pending_scan_ = false;
-}
-
 std::uint8_t TypeAheadBuffer::ReadKey() {
   if (pending_scan_) {
     pending_scan_ = false;

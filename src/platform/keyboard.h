@@ -17,6 +17,10 @@ enum class KeyUse : std::uint8_t { kNone, kMenu, kAnswer };
 // read of one 8-bit character per call. An extended key (arrows, function
 // keys, Alt+letter) reads as two characters on two calls: 0, then its PC scan
 // code.
+//
+// A keyboard that wraps another (the key recorder, the page's keyboard)
+// forwards every call to it, `Expect` included, and adds its own work around
+// them.
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
@@ -52,7 +56,6 @@ class TypeAheadBuffer : public Keyboard {
   // No key stored and no second half of an extended key pending.
   bool Empty() const { return count_ == 0 && !pending_scan_; }
   std::size_t size() const { return count_; }
-  void Clear();
 
   bool KeyPressed() override { return !Empty(); }
   std::uint8_t ReadKey() override;

@@ -220,21 +220,52 @@ int AtomicFile::Open(const std::string& path, Stale stale, OnSignal on_signal) {
                                 directory_.c_str(), static_cast<int>(short_name.size()),
                                 short_name.data(), static_cast<long>(::getpid()), serial_++);
     if (n < 0 || static_cast<std::size_t>(n) >= temp_path_.size()) return ENAMETOOLONG;
-    int fd;
-    int open_error;
-    {
-      // The temporary file and its registration appear together, so a signal
-      // handler that removes the one never misses the other.
+    const char* keep = on_signal == OnSignal::kKeep ? keep_path_.data() : nullptr;
+    // Open for reading too: a video's muxer reads its file back.
+    //
+    // The writer's lock is taken before the file has its name where the file
+    // system makes anonymous files (O_TMPFILE): locked, then linked under the
+    // temporary name, so no run that looks for stale temporaries ever finds
+    // it unlocked (see the top). Elsewhere it is created under its name and
+    // locked at once; the process number guards that moment for a writer in
+    // the same pid namespace.
+    int fd = -1;
+    int open_error = 0;
+    const int anonymous = ::open(directory_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (anonymous >= 0) {
+      struct flock lock = WholeFile(F_WRLCK);
+      [[maybe_unused]] const int locked = ::fcntl(anonymous, F_OFD_SETLK, &lock);
+      char self[64];
+      std::snprintf(self, sizeof self, "/proc/self/fd/%d", anonymous);
+      {
+        // The temporary file's name and its registration appear together, so
+        // a signal handler that removes the one never misses the other.
+        EndingSignalsBlocked blocked;
+        if (!guard_.Hold(temp_path_.data(), keep)) {
+          ::close(anonymous);
+          return ENFILE;
+        }
+        if (::linkat(AT_FDCWD, self, AT_FDCWD, temp_path_.data(), AT_SYMLINK_FOLLOW) == 0) {
+          fd = anonymous;
+          has_temp_.store(true, std::memory_order_release);
+        } else {
+          open_error = errno;
+          guard_.Release();
+        }
+      }
+      if (fd < 0) {
+        ::close(anonymous);
+        if (open_error == EEXIST) continue;
+        // Without /proc or the link (a file system that can't), the file is
+        // made under its name below.
+      }
+    }
+    if (fd < 0) {
       EndingSignalsBlocked blocked;
-      if (!guard_.Hold(temp_path_.data(),
-                       on_signal == OnSignal::kKeep ? keep_path_.data() : nullptr))
-        return ENFILE;
-      // Open for reading too: a video's muxer reads its file back.
+      if (!guard_.Hold(temp_path_.data(), keep)) return ENFILE;
       fd = ::open(temp_path_.data(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
       open_error = errno;
       if (fd >= 0) {
-        // The writer's lock, held until the file has its name: a run that
-        // looks for stale temporaries leaves this one alone (see the top).
         // Where the file system has no locks, the process number still
         // guards it.
         struct flock lock = WholeFile(F_WRLCK);

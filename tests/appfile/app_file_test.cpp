@@ -172,13 +172,22 @@ TEST(AppFileTest, AppNameCases) {
     std::string app_name;
   };
   const Case cases[] = {
-      {"Bob", "Bob_____"},                       // short handle
-      {"Night Owl", "Night_Ow"},                 // a blank
-      {"Hyperion Knight", "Hyperion"},           // only 8 count
-      {"a/b/c", "a_b_c___"},                     // slash
-      {"..\\win", "_._win__"},                   // backslash; a leading full stop
-      {".profile", "_profile"},                  // never a hidden file's name
-      {"a.b.c", "a.b.c___"},                     // full stops further on kept
+      {"Bob", "Bob_____"},              // short handle
+      {"Night Owl", "Night_Ow"},        // a blank
+      {"Hyperion Knight", "Hyperion"},  // only 8 count
+      {"a/b/c", "a_b_c___"},            // slash
+      {"..\\win", "_._win__"},          // backslash; a leading full stop
+      {".profile", "_profile"},         // never a hidden file's name
+      {"a.b.c", "a.b.c___"},            // full stops further on kept
+      {"a*b?c\"d<", "a_b_c_d_"},        // no DOS name holds these
+      {"x>y|z~", "x_y_z___"},           // nor a browser's download
+      {"\xFF"
+       "Bob",
+       "_Bob____"},  // a leading no-break space
+      {"Bob\xFF"
+       "x",
+       "Bob\xFF"
+       "x___"},                                  // one further on kept
       {"C:LPT1", "C_LPT1__"},                    // colon
       {"\tT\x1bx\x03y\x1f", "_T_x_y__"},         // control characters
       {std::string("\0Hacker", 7), "_Hacker_"},  // the 0 of an Up arrow

@@ -318,6 +318,43 @@ TEST(RecordTest, Mp4IsTheScaledPictureInH264) {
   EXPECT_LT(static_cast<double>(far) / components, 0.001);
 }
 
+// A machine without FFmpeg's libraries, as the program sees it: the program
+// alone in a folder of its own, where its encoders' module isn't (the same
+// failed load as a module whose libraries are missing). The show plays as
+// ever; `--record` is refused before the show, in one line that names the
+// packages, and no file is made.
+TEST(RecordTest, WithoutTheEncodersTheShowPlaysAndRecordingIsRefused) {
+  TempDir dir;
+  const std::string keys = dir.Write("leave.keys", kLeaveScript);
+  std::filesystem::create_directory(dir / "alone");
+  const std::string program = dir / "alone/moonform";
+  std::filesystem::copy_file(MOONFORM_BINARY, program);
+  const std::string out = dir / "out.txt", err = dir / "err.txt";
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), program);
+    const std::string line = [&] {
+      std::string l;
+      for (const std::string& a : args) l += "'" + a + "' ";
+      return l;
+    }();
+    return testing::RunCommand({"sh", "-c", line + ">'" + out + "' 2>'" + err + "' </dev/null"},
+                               testing::Environment({}), dir / "");
+  };
+  const auto played = RunMoonform({"--headless", "--keys", keys, "--seed", "7"});
+  EXPECT_EQ(run({"--headless", "--keys", keys, "--seed", "7"}), 0);
+  EXPECT_EQ(testing::ReadFile(out), played.out);
+
+  EXPECT_EQ(run({"--headless", "--keys", keys, "--record", dir / "run.avi"}), 74);
+  const std::string line = testing::ReadFile(err);
+  EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+  EXPECT_EQ(line.rfind("moonform: --record " + (dir / "run.avi") + ": recording needs FFmpeg's", 0),
+            0u)
+      << line;
+  EXPECT_NE(line.find("apt-get install libavformat"), std::string::npos) << line;
+  EXPECT_EQ(testing::ReadFile(out), "");
+  EXPECT_FALSE(std::filesystem::exists(dir / "run.avi"));
+}
+
 // A name with neither extension stops the program before any show with one
 // line naming both; a disk that fills up while the run is recorded costs the
 // recording alone: one line, the cut video removed, and the show (its

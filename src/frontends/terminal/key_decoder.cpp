@@ -13,31 +13,17 @@ namespace {
 using platform::KeyStroke;
 
 constexpr std::uint8_t kEsc = 27;
-
-constexpr KeyStroke Extended(std::uint8_t scan) {
-  return {0, scan};
-}
-
-// PC scan codes of the extended keys: the shared ones, and a few more that
-// only a terminal's sequences name.
-namespace scan {
-using namespace pc::scan;
-constexpr std::uint8_t kShiftTab = 15;
-constexpr std::uint8_t kAltBackspace = 14;
-constexpr std::uint8_t kAltEnter = 28;
-constexpr std::uint8_t kAlt1 = 120;  // Alt+1..Alt+9, Alt+0 are 120..129
-}  // namespace scan
-
-using pc::scan::kLetter;
+// Ctrl-\ as the terminal sends it: the run's end, never a key.
+constexpr KeyStroke kCtrlBackslash{28, 0};
 
 // The key a terminal means by ESC followed by `c` (its Meta prefix), if any.
 std::optional<KeyStroke> AltKey(std::uint8_t c) {
-  if (c >= 'a' && c <= 'z') return Extended(kLetter[c - 'a']);
-  if (c >= 'A' && c <= 'Z') return Extended(kLetter[c - 'A']);
-  if (c >= '1' && c <= '9') return Extended(static_cast<std::uint8_t>(scan::kAlt1 + (c - '1')));
-  if (c == '0') return Extended(scan::kAlt1 + 9);
-  if (c == 127 || c == 8) return Extended(scan::kAltBackspace);
-  if (c == '\r') return Extended(scan::kAltEnter);
+  if (const int letter = pc::LetterIndex(static_cast<char>(c)); letter >= 0) {
+    return pc::AltLetter(letter);
+  }
+  if (c >= '0' && c <= '9') return pc::AltDigit(static_cast<char>(c));
+  if (c == 127 || c == 8) return pc::kAltBackspace;
+  if (c == '\r') return pc::kAltEnter;
   return std::nullopt;
 }
 
@@ -46,52 +32,52 @@ std::optional<KeyStroke> AltKey(std::uint8_t c) {
 std::optional<KeyStroke> CsiKey(int param, char final) {
   switch (final) {
     case 'A':
-      return Extended(scan::kUp);
+      return pc::kUp;
     case 'B':
-      return Extended(scan::kDown);
+      return pc::kDown;
     case 'C':
-      return Extended(scan::kRight);
+      return pc::kRight;
     case 'D':
-      return Extended(scan::kLeft);
+      return pc::kLeft;
     case 'H':
-      return Extended(scan::kHome);
+      return pc::kHome;
     case 'F':
-      return Extended(scan::kEnd);
+      return pc::kEnd;
     case 'P':
     case 'Q':
     case 'R':
     case 'S':  // F1..F4 with a modifier: ESC [ 1 ; 2 P
-      return Extended(static_cast<std::uint8_t>(scan::kF1 + (final - 'P')));
+      return pc::FunctionKey(1 + (final - 'P'));
     case 'Z':
-      return Extended(scan::kShiftTab);
+      return pc::kShiftTab;
     case '~':
       switch (param) {
         case 1:
         case 7:
-          return Extended(scan::kHome);
+          return pc::kHome;
         case 2:
-          return Extended(scan::kIns);
+          return pc::kIns;
         case 3:
-          return Extended(scan::kDel);
+          return pc::kDel;
         case 4:
         case 8:
-          return Extended(scan::kEnd);
+          return pc::kEnd;
         case 5:
-          return Extended(scan::kPgUp);
+          return pc::kPgUp;
         case 6:
-          return Extended(scan::kPgDn);
+          return pc::kPgDn;
         case 11:
         case 12:
         case 13:
         case 14:
         case 15:  // F1..F5
-          return Extended(static_cast<std::uint8_t>(scan::kF1 + (param - 11)));
+          return pc::FunctionKey(1 + (param - 11));
         case 17:
         case 18:
         case 19:
         case 20:
         case 21:  // F6..F10
-          return Extended(static_cast<std::uint8_t>(scan::kF1 + 5 + (param - 17)));
+          return pc::FunctionKey(6 + (param - 17));
         default:
           return std::nullopt;
       }
@@ -153,7 +139,7 @@ void KeyDecoder::Emit(platform::KeyStroke key) {
   if (in_paste_) {
     if (key.ch < 32 || key.ch == 127 || paste_keys_ >= kMaxPasteKeys) return;
     ++paste_keys_;
-  } else if (key == platform::KeyStroke{28, 0}) {
+  } else if (key == kCtrlBackslash) {
     quit_ = true;
     return;
   }
@@ -195,7 +181,7 @@ KeyDecoder::Step KeyDecoder::DecodeOne(bool timed_out) {
           if (!timed_out) return Step::kNeedMore;
         } else {
           const std::uint8_t f = at(3);
-          if (f >= 'A' && f <= 'E') Emit(Extended(static_cast<std::uint8_t>(scan::kF1 + f - 'A')));
+          if (f >= 'A' && f <= 'E') Emit(pc::FunctionKey(1 + (f - 'A')));
           consume(4);
           return Step::kDone;
         }

@@ -15,7 +15,10 @@ constexpr int kAskTimeoutMs = 1000;
 
 TerminalDisplay::TerminalDisplay(TerminalSession& session, platform::Clock& clock,
                                  std::unique_ptr<PictureRenderer> renderer, ColourDepth depth)
-    : LiveDisplay(clock), session_(session), renderer_(std::move(renderer)), depth_(depth) {}
+    : LiveDisplay(clock, KeyDecoder::kMaxWaitingKeys),
+      session_(session),
+      renderer_(std::move(renderer)),
+      depth_(depth) {}
 
 void TerminalDisplay::WaitFrame() {
   TellFrameBoundary();
@@ -97,9 +100,7 @@ void TerminalDisplay::PumpInput() {
   if (decoder_.TakeQuit()) {
     throw platform::ShowHalted(platform::ShowHalted::Kind::kClosed, runner::kExitClosed, "");
   }
-  while (decoder_.HasKey() && keyboard().size() < keyboard::PcKeyboard::kCapacity) {
-    keyboard().Offer(decoder_.TakeKey());
-  }
+  while (decoder_.HasKey()) keyboard().Queue(decoder_.TakeKey());
   keyboard().Tick(now);
 }
 

@@ -46,7 +46,7 @@ inline constexpr int kMaxPixelPictureHeight = 1200;
 //
 // The display also owns the keyboard side of the terminal: its frame boundary
 // reads what the terminal sent, decodes it and hands the keys to the PC
-// keyboard; up to `KeyDecoder::kMaxWaitingKeys` more wait in the decoder. Ctrl-\ ends the run
+// keyboard, where up to `KeyDecoder::kMaxWaitingKeys` wait behind its buffer. Ctrl-\ ends the run
 // (`ShowHalted` with `kExitClosed`, like closing the window), and a terminal
 // that has gone away ends it like a hang-up (128 + SIGHUP).
 //

@@ -10,59 +10,49 @@
 namespace moonform::web {
 namespace {
 
-using pc::scan::kLetter;
-
-// Keys that deliver one character and their scan code: the page's key value,
-// the character, the scan code.
-struct PlainKey {
+// The keys that type one PC key stroke, whatever the modifiers: the page's
+// key value, the PC's key.
+struct PcKey {
   std::string_view key;
-  std::uint8_t ch;
-  std::uint8_t scan;
+  pc::KeyStroke stroke;
 };
-constexpr PlainKey kPlainKeys[] = {
-    {"Enter", 13, 28},     // Enter and keypad Enter
-    {"Backspace", 8, 14},  // Backspace
-    {"Tab", 9, 15},        // Tab
-    {"Escape", 27, 1},     // Esc
-    {"Esc", 27, 1},        // Esc, as older browsers name it
+constexpr PcKey kPlainKeys[] = {
+    {"Enter", pc::kEnter},          // Enter and keypad Enter
+    {"Backspace", pc::kBackspace},  // Backspace
+    {"Tab", pc::kTab},              // Tab
+    {"Escape", pc::kEsc},           // Esc
+    {"Esc", pc::kEsc},              // Esc, as older browsers name it
 };
 
-// The extended keys: the page's key value, then the PC scan code that
-// follows the 0.
-struct ExtendedKey {
-  std::string_view key;
-  std::uint8_t scan;
-};
-constexpr ExtendedKey kExtendedKeys[] = {
-    {"ArrowUp", pc::scan::kUp},        // Up
-    {"ArrowDown", pc::scan::kDown},    // Down
-    {"ArrowLeft", pc::scan::kLeft},    // Left
-    {"ArrowRight", pc::scan::kRight},  // Right
-    {"Home", pc::scan::kHome},         // Home
-    {"End", pc::scan::kEnd},           // End
-    {"PageUp", pc::scan::kPgUp},       // PgUp
-    {"PageDown", pc::scan::kPgDn},     // PgDn
-    {"Insert", pc::scan::kIns},        // Ins
-    {"Delete", pc::scan::kDel},        // Del
-    {"F1", pc::scan::kF1},             // F1
-    {"F2", pc::scan::kF1 + 1},         // F2
-    {"F3", pc::scan::kF1 + 2},         // F3
-    {"F4", pc::scan::kF1 + 3},         // F4
-    {"F5", pc::scan::kF1 + 4},         // F5
-    {"F6", pc::scan::kF1 + 5},         // F6
-    {"F7", pc::scan::kF1 + 6},         // F7
-    {"F8", pc::scan::kF1 + 7},         // F8
-    {"F9", pc::scan::kF1 + 8},         // F9
-    {"F10", pc::scan::kF1 + 9},        // F10
+// The extended keys, after Ctrl+Break.
+constexpr PcKey kExtendedKeys[] = {
+    {"ArrowUp", pc::kUp},          // Up
+    {"ArrowDown", pc::kDown},      // Down
+    {"ArrowLeft", pc::kLeft},      // Left
+    {"ArrowRight", pc::kRight},    // Right
+    {"Home", pc::kHome},           // Home
+    {"End", pc::kEnd},             // End
+    {"PageUp", pc::kPgUp},         // PgUp
+    {"PageDown", pc::kPgDn},       // PgDn
+    {"Insert", pc::kIns},          // Ins
+    {"Delete", pc::kDel},          // Del
+    {"F1", pc::FunctionKey(1)},    // F1
+    {"F2", pc::FunctionKey(2)},    // F2
+    {"F3", pc::FunctionKey(3)},    // F3
+    {"F4", pc::FunctionKey(4)},    // F4
+    {"F5", pc::FunctionKey(5)},    // F5
+    {"F6", pc::FunctionKey(6)},    // F6
+    {"F7", pc::FunctionKey(7)},    // F7
+    {"F8", pc::FunctionKey(8)},    // F8
+    {"F9", pc::FunctionKey(9)},    // F9
+    {"F10", pc::FunctionKey(10)},  // F10
 };
 
 // The letter a..z the key stands for, or 0: the key value when it is a Latin
 // letter, else the letter printed at that place of a PC keyboard ("KeyQ").
 char KeyLetter(std::string_view key, std::string_view code) {
-  if (key.size() == 1) {
-    const char c = key[0];
-    if (c >= 'a' && c <= 'z') return c;
-    if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+  if (key.size() == 1 && pc::LetterIndex(key[0]) >= 0) {
+    return static_cast<char>('a' + pc::LetterIndex(key[0]));
   }
   if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z') {
     return static_cast<char>(code[3] - 'A' + 'a');
@@ -89,19 +79,18 @@ std::vector<platform::KeyStroke> TranslateDomKeyDown(const DomKeyDown& event) {
   const bool ctrl = event.ctrl && !event.alt_graph;
   const bool alt = event.alt && !event.alt_graph;
 
-  for (const PlainKey& k : kPlainKeys) {
-    if (event.key == k.key) return {{k.ch, k.scan}};
+  for (const PcKey& k : kPlainKeys) {
+    if (event.key == k.key) return {k.stroke};
   }
-  if (ctrl && (event.key == "Pause" || event.key == "Cancel")) return {{3, 70}};  // Ctrl+Break
-  for (const ExtendedKey& k : kExtendedKeys) {
-    if (event.key == k.key) return {{0, k.scan}};
+  if (ctrl && (event.key == "Pause" || event.key == "Cancel")) return {pc::kCtrlBreak};
+  for (const PcKey& k : kExtendedKeys) {
+    if (event.key == k.key) return {k.stroke};
   }
   if (alt || ctrl) {
     const char letter = KeyLetter(event.key, event.code);
     if (letter == 0) return {};
-    const std::uint8_t scan = kLetter[letter - 'a'];
-    if (alt) return {{0, scan}};
-    return {{static_cast<std::uint8_t>(letter - 'a' + 1), scan}};
+    const int index = letter - 'a';
+    return {alt ? pc::AltLetter(index) : pc::CtrlLetter(index)};
   }
   const auto c = SingleCharacter(event.key);
   if (!c) return {};

@@ -9,7 +9,7 @@
 
 namespace moonform::web {
 
-void PumpDomKeys(keyboard::PcKeyboard& keyboard, TypedKeys& typed, std::int64_t now) {
+void PumpDomKeys(keyboard::PcKeyboard& keyboard, std::int64_t now) {
   char key[page::kKeyTextSize];
   char code[page::kKeyTextSize];
   int flags;
@@ -24,7 +24,7 @@ void PumpDomKeys(keyboard::PcKeyboard& keyboard, TypedKeys& typed, std::int64_t 
       keyboard.ReleaseAll();
       DomKeyDown typed_key;
       typed_key.key = key;
-      typed.Add(TranslateDomKeyDown(typed_key));
+      keyboard.Queue(TranslateDomKeyDown(typed_key));
       continue;
     }
     const int id = DomKeyId(code, key);
@@ -39,16 +39,15 @@ void PumpDomKeys(keyboard::PcKeyboard& keyboard, TypedKeys& typed, std::int64_t 
     down.alt = (flags & page::kKeyAlt) != 0;
     down.alt_graph = (flags & page::kKeyAltGraph) != 0;
     down.meta = (flags & page::kKeyMeta) != 0;
-    if (!typed.empty()) {
+    if (keyboard.waiting() > 0) {
       keyboard.ReleaseAll();
-      typed.Add(TranslateDomKeyDown(down));
+      keyboard.Queue(TranslateDomKeyDown(down));
       continue;
     }
     // Every key-down takes the repeat over, as on a PC, even one that types
     // nothing (Shift).
     keyboard.Press(id, TranslateDomKeyDown(down), now);
   }
-  typed.TopUp(keyboard);
   keyboard.Tick(now);
 }
 
@@ -81,7 +80,7 @@ void WebDisplay::WaitFrame() {
     counts().Presented(clock().Now() - start);
   }
   pacer().WaitNextFrame();
-  PumpDomKeys(keyboard(), typed_, clock().Now());
+  PumpDomKeys(keyboard(), clock().Now());
 }
 
 void WebDisplay::OnEnterGraphics() {

@@ -12,7 +12,6 @@
 #include "platform/keyboard.h"
 #include "web/rgba_picture.h"
 #include "web/show_reader.h"
-#include "web/typed_keys.h"
 
 namespace moonform::web {
 
@@ -20,10 +19,11 @@ namespace moonform::web {
 // repeats already dropped), translates them into BIOS keystrokes and hands
 // them to the PC keyboard, which makes the PC's key repeat from them. The
 // keys the page typed itself (pasted text, the phone keyboard's text field,
-// its key buttons) join `typed`, and so does a key pressed while typed keys
-// still wait, so that the order holds (it doesn't repeat); `typed` then tops
-// the type-ahead buffer up. Called at every frame boundary.
-void PumpDomKeys(keyboard::PcKeyboard& keyboard, TypedKeys& typed, std::int64_t now);
+// its key buttons) wait their turn behind the keyboard's buffer
+// (`PcKeyboard::Queue`), and so does a key pressed while such keys still
+// wait, so that the order holds (it doesn't repeat). Called at every frame
+// boundary.
+void PumpDomKeys(keyboard::PcKeyboard& keyboard, std::int64_t now);
 
 // What the show says, told to the page: its live region speaks it, and its
 // answer field shows the answer.
@@ -62,9 +62,14 @@ class PageKeyboard final : public platform::Keyboard {
 // on the canvas.
 class WebDisplay final : public live::LiveDisplay {
  public:
+  // What the page types waits as far as one answer takes text.
+  static constexpr std::size_t kMaxWaitingText = 40;
+
   // The form is the one the show plays; it must outlive the display.
   WebDisplay(platform::Clock& clock, const Form& form)
-      : LiveDisplay(clock), page_keyboard_(keyboard(), form), rgba_(kRgbaPictureBytes) {}
+      : LiveDisplay(clock, keyboard::PcKeyboard::kMaxWaiting, kMaxWaitingText),
+        page_keyboard_(keyboard(), form),
+        rgba_(kRgbaPictureBytes) {}
 
   // The keyboard to hand the show: the PC keyboard's keys, and what the
   // show reads them for told to the page.
@@ -77,7 +82,6 @@ class WebDisplay final : public live::LiveDisplay {
   void OnLeaveGraphics() override;
 
  private:
-  TypedKeys typed_;
   PageKeyboard page_keyboard_;
   std::vector<std::uint8_t> rgba_;
   bool graphics_ = false;

@@ -7,37 +7,54 @@
 namespace moonform::window {
 namespace {
 
-WindowKey Stroke(std::uint8_t ch, std::uint8_t scan) {
-  return {WindowKey::Action::kStroke, {ch, scan}, false};
-}
-WindowKey Extended(std::uint8_t scan) {
-  return Stroke(0, scan);
+WindowKey Stroke(pc::KeyStroke key) {
+  return {WindowKey::Action::kStroke, key, false};
 }
 
-using pc::scan::kLetter;
-
-// The extended keys: SDL key, then the PC scan code that follows the 0.
-struct ExtendedKey {
+// The keys that type one PC key stroke: SDL key, the PC's key.
+struct PcKey {
   SDL_Keycode key;
-  std::uint8_t scan;
+  pc::KeyStroke stroke;
 };
-constexpr ExtendedKey kExtendedKeys[] = {
-    {SDLK_UP, pc::scan::kUp},       {SDLK_DOWN, pc::scan::kDown},     {SDLK_LEFT, pc::scan::kLeft},
-    {SDLK_RIGHT, pc::scan::kRight}, {SDLK_HOME, pc::scan::kHome},     {SDLK_END, pc::scan::kEnd},
-    {SDLK_PAGEUP, pc::scan::kPgUp}, {SDLK_PAGEDOWN, pc::scan::kPgDn}, {SDLK_INSERT, pc::scan::kIns},
-    {SDLK_DELETE, pc::scan::kDel},  {SDLK_F1, pc::scan::kF1},         {SDLK_F2, pc::scan::kF1 + 1},
-    {SDLK_F3, pc::scan::kF1 + 2},   {SDLK_F4, pc::scan::kF1 + 3},     {SDLK_F5, pc::scan::kF1 + 4},
-    {SDLK_F6, pc::scan::kF1 + 5},   {SDLK_F7, pc::scan::kF1 + 6},     {SDLK_F8, pc::scan::kF1 + 7},
-    {SDLK_F9, pc::scan::kF1 + 8},   {SDLK_F10, pc::scan::kF1 + 9},
+constexpr PcKey kPcKeys[] = {
+    {SDLK_BACKSPACE, pc::kBackspace},  // Backspace
+    {SDLK_TAB, pc::kTab},              // Tab
+    {SDLK_ESCAPE, pc::kEsc},           // Esc
+    {SDLK_UP, pc::kUp},                // Up
+    {SDLK_DOWN, pc::kDown},            // Down
+    {SDLK_LEFT, pc::kLeft},            // Left
+    {SDLK_RIGHT, pc::kRight},          // Right
+    {SDLK_HOME, pc::kHome},            // Home
+    {SDLK_END, pc::kEnd},              // End
+    {SDLK_PAGEUP, pc::kPgUp},          // PgUp
+    {SDLK_PAGEDOWN, pc::kPgDn},        // PgDn
+    {SDLK_INSERT, pc::kIns},           // Ins
+    {SDLK_DELETE, pc::kDel},           // Del
+    {SDLK_F1, pc::FunctionKey(1)},     // F1
+    {SDLK_F2, pc::FunctionKey(2)},     // F2
+    {SDLK_F3, pc::FunctionKey(3)},     // F3
+    {SDLK_F4, pc::FunctionKey(4)},     // F4
+    {SDLK_F5, pc::FunctionKey(5)},     // F5
+    {SDLK_F6, pc::FunctionKey(6)},     // F6
+    {SDLK_F7, pc::FunctionKey(7)},     // F7
+    {SDLK_F8, pc::FunctionKey(8)},     // F8
+    {SDLK_F9, pc::FunctionKey(9)},     // F9
+    {SDLK_F10, pc::FunctionKey(10)},   // F10
 };
 
 // The keypad's keys while Num Lock is off: the navigation keys they are
 // labelled with.
-constexpr ExtendedKey kKeypadNavigation[] = {
-    {SDLK_KP_8, pc::scan::kUp},       {SDLK_KP_2, pc::scan::kDown}, {SDLK_KP_4, pc::scan::kLeft},
-    {SDLK_KP_6, pc::scan::kRight},    {SDLK_KP_7, pc::scan::kHome}, {SDLK_KP_1, pc::scan::kEnd},
-    {SDLK_KP_9, pc::scan::kPgUp},     {SDLK_KP_3, pc::scan::kPgDn}, {SDLK_KP_0, pc::scan::kIns},
-    {SDLK_KP_PERIOD, pc::scan::kDel},
+constexpr PcKey kKeypadNavigation[] = {
+    {SDLK_KP_8, pc::kUp},        // Up
+    {SDLK_KP_2, pc::kDown},      // Down
+    {SDLK_KP_4, pc::kLeft},      // Left
+    {SDLK_KP_6, pc::kRight},     // Right
+    {SDLK_KP_7, pc::kHome},      // Home
+    {SDLK_KP_1, pc::kEnd},       // End
+    {SDLK_KP_9, pc::kPgUp},      // PgUp
+    {SDLK_KP_3, pc::kPgDn},      // PgDn
+    {SDLK_KP_0, pc::kIns},       // Ins
+    {SDLK_KP_PERIOD, pc::kDel},  // Del
 };
 
 // The letter a..z a key stands for, or 0.
@@ -53,12 +70,6 @@ char KeyLetter(SDL_Scancode scancode, SDL_Keycode key) {
 
 }  // namespace
 
-std::uint8_t LetterScanCode(char letter) {
-  if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
-  if (letter < 'a' || letter > 'z') return 0;
-  return kLetter[letter - 'a'];
-}
-
 WindowKey TranslateKeyDown(SDL_Scancode scancode, SDL_Keycode key, std::uint16_t modifiers) {
   const bool alt_gr = (modifiers & KMOD_RALT) != 0;
   const bool alt = (modifiers & KMOD_LALT) != 0;
@@ -67,26 +78,23 @@ WindowKey TranslateKeyDown(SDL_Scancode scancode, SDL_Keycode key, std::uint16_t
 
   if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
     if (modifiers & KMOD_ALT) return {WindowKey::Action::kToggleFullscreen, {}, false};
-    return Stroke(13, 28);
+    return Stroke(pc::kEnter);
   }
   if (key == SDLK_F12) {
     return {ctrl ? WindowKey::Action::kRecordVideo : WindowKey::Action::kScreenshot, {}, false};
   }
-  if (key == SDLK_BACKSPACE) return Stroke(8, 14);
-  if (key == SDLK_TAB) return Stroke(9, 15);
-  if (key == SDLK_ESCAPE) return Stroke(27, 1);
-  if (key == SDLK_PAUSE && ctrl) return Stroke(3, 70);  // Ctrl+Break
-  for (const ExtendedKey& e : kExtendedKeys) {
-    if (key == e.key) return Extended(e.scan);
+  if (key == SDLK_PAUSE && ctrl) return Stroke(pc::kCtrlBreak);
+  for (const PcKey& k : kPcKeys) {
+    if (key == k.key) return Stroke(k.stroke);
   }
   if (!num_lock) {
-    for (const ExtendedKey& e : kKeypadNavigation) {
-      if (key == e.key) return Extended(e.scan);
+    for (const PcKey& k : kKeypadNavigation) {
+      if (key == k.key) return Stroke(k.stroke);
     }
   }
   if (const char letter = KeyLetter(scancode, key); letter != 0 && (alt || ctrl)) {
-    if (alt) return Extended(LetterScanCode(letter));
-    return Stroke(static_cast<std::uint8_t>(letter - 'a' + 1), LetterScanCode(letter));
+    const int index = pc::LetterIndex(letter);
+    return Stroke(alt ? pc::AltLetter(index) : pc::CtrlLetter(index));
   }
   WindowKey none;
   none.types_text = !alt && !ctrl;

@@ -48,7 +48,4 @@ WindowKey TranslateKeyDown(SDL_Scancode scancode, SDL_Keycode key, std::uint16_t
 // the code page lacks, and control characters, are dropped.
 std::vector<std::uint8_t> TextToCp437(std::string_view utf8);
 
-// The PC scan code of the letter a..z (either case), or 0 for anything else.
-std::uint8_t LetterScanCode(char letter);
-
 }  // namespace moonform::window

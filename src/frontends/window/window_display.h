@@ -144,7 +144,6 @@ class WindowDisplay : public live::LiveDisplay {
 
   // The layout of the last `Present`.
   const ScaleLayout& layout() const { return layout_; }
-  bool fullscreen() const { return fullscreen_; }
   SDL_Window* window() { return window_; }
   // Only on the GPU path.
   SDL_Renderer* renderer() { return renderer_; }

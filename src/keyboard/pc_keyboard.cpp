@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "web/typed_keys.h"
+#include "keyboard/pc_keyboard.h"
 
-namespace moonform::web {
-
+namespace moonform::keyboard {
 namespace {
 
 // A character an answer takes as text: not a control character, DEL or an
@@ -13,11 +12,11 @@ bool IsText(platform::KeyStroke key) {
 
 }  // namespace
 
-void TypedKeys::Add(const std::vector<platform::KeyStroke>& strokes) {
+void PcKeyboard::Queue(const std::vector<platform::KeyStroke>& strokes) {
   for (const platform::KeyStroke& key : strokes) {
-    if (waiting_.size() == kMaxWaiting) return;
-    if (IsText(key)) {
-      if (text_run_ == kMaxWaitingText) continue;
+    if (waiting_.size() >= max_waiting_) return;
+    if (max_waiting_text_ != kAnyText && IsText(key)) {
+      if (text_run_ == max_waiting_text_) continue;
       ++text_run_;
     } else {
       text_run_ = 0;
@@ -26,10 +25,10 @@ void TypedKeys::Add(const std::vector<platform::KeyStroke>& strokes) {
   }
 }
 
-void TypedKeys::TopUp(keyboard::PcKeyboard& keyboard) {
-  while (!waiting_.empty() && keyboard.Offer(waiting_.front())) waiting_.pop_front();
+void PcKeyboard::TopUp() {
+  while (!waiting_.empty() && buffer_.Push(waiting_.front())) waiting_.pop_front();
   // Nothing waits: the next paste is a new one.
   if (waiting_.empty()) text_run_ = 0;
 }
 
-}  // namespace moonform::web
+}  // namespace moonform::keyboard

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "web/typed_keys.h"
+#include "keyboard/pc_keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace moonform::web {
+namespace moonform::keyboard {
 namespace {
 
 using platform::KeyStroke;
@@ -20,7 +20,7 @@ std::vector<KeyStroke> Text(const char* text) {
 }
 
 // Reads what the buffer holds, as the show would over several passes.
-std::vector<std::uint8_t> ReadAll(keyboard::PcKeyboard& buffer) {
+std::vector<std::uint8_t> ReadAll(PcKeyboard& buffer) {
   std::vector<std::uint8_t> read;
   while (buffer.KeyPressed()) read.push_back(buffer.ReadKey());
   return read;
@@ -29,36 +29,34 @@ std::vector<std::uint8_t> ReadAll(keyboard::PcKeyboard& buffer) {
 // A 40-character answer pasted in one go: the buffer takes 15, the rest
 // waits, and each top-up after the show has read refills it, so that every
 // character arrives, in order.
-TEST(TypedKeysTest, APasteLongerThanTheBufferArrivesWhole) {
+TEST(PcKeyboardQueueTest, APasteLongerThanTheBufferArrivesWhole) {
   const char* answer = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
-  TypedKeys typed;
-  keyboard::PcKeyboard buffer;
-  typed.Add(Text(answer));
-  typed.TopUp(buffer);
-  EXPECT_EQ(buffer.size(), keyboard::PcKeyboard::kCapacity);
-  EXPECT_EQ(typed.size(), 40 - keyboard::PcKeyboard::kCapacity);
+  PcKeyboard buffer;
+  buffer.Queue(Text(answer));
+  buffer.TopUp();
+  EXPECT_EQ(buffer.size(), PcKeyboard::kCapacity);
+  EXPECT_EQ(buffer.waiting(), 40 - PcKeyboard::kCapacity);
 
   std::vector<std::uint8_t> read;
-  // One character a pass, topped up at every pass, as the page pumps.
-  for (int pass = 0; pass < 100 && (buffer.KeyPressed() || !typed.empty()); ++pass) {
+  // One character a pass, topped up at every frame, as the front-ends pump.
+  for (int pass = 0; pass < 100 && (buffer.KeyPressed() || buffer.waiting() > 0); ++pass) {
     if (buffer.KeyPressed()) read.push_back(buffer.ReadKey());
-    typed.TopUp(buffer);
+    buffer.Tick(pass);
   }
   EXPECT_EQ(std::string(read.begin(), read.end()), answer);
-  EXPECT_TRUE(typed.empty());
+  EXPECT_EQ(buffer.waiting(), 0u);
 }
 
-// A top-up into a buffer that keys already fill keeps the typed ones
+// A top-up into a buffer that keys already fill keeps the queued ones
 // waiting behind them; an extended key takes one place and reads as two.
-TEST(TypedKeysTest, WaitingKeysGoBehindTheBuffersOwn) {
-  keyboard::PcKeyboard buffer;
+TEST(PcKeyboardQueueTest, WaitingKeysGoBehindTheBuffersOwn) {
+  PcKeyboard buffer;
   for (int n = 0; n < 14; ++n) ASSERT_TRUE(buffer.Offer({'.', 0}));
-  TypedKeys typed;
-  typed.Add({{0, 72}, {'a', 0}});
-  typed.TopUp(buffer);
-  EXPECT_EQ(typed.size(), 1u) << "one place was left, for the Up key";
+  buffer.Queue({{0, 72}, {'a', 0}});
+  buffer.TopUp();
+  EXPECT_EQ(buffer.waiting(), 1u) << "one place was left, for the Up key";
   std::vector<std::uint8_t> read = ReadAll(buffer);
-  typed.TopUp(buffer);
+  buffer.TopUp();
   for (const std::uint8_t ch : ReadAll(buffer)) read.push_back(ch);
   const std::vector<std::uint8_t> dots(14, '.');
   EXPECT_TRUE(std::equal(dots.begin(), dots.end(), read.begin()));
@@ -70,7 +68,8 @@ TEST(TypedKeysTest, WaitingKeysGoBehindTheBuffersOwn) {
 // characters in a row, 40; the keys between them (Enter, Backspace, the
 // extended keys) wait as they come and start a new row; once nothing waits,
 // the next paste is a new one.
-TEST(TypedKeysTest, TextWaitsOnlyAsFarAsAnAnswerTakesIt) {
+TEST(PcKeyboardQueueTest, TextWaitsOnlyAsFarAsAnAnswerTakesIt) {
+  constexpr std::size_t kText = 40;  // the page's
   const std::string forty(40, 'x');
   const struct {
     const char* name;
@@ -88,8 +87,7 @@ TEST(TypedKeysTest, TextWaitsOnlyAsFarAsAnAnswerTakesIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TypedKeys typed;
-    keyboard::PcKeyboard buffer;
+    PcKeyboard buffer(PcKeyboard::kMaxWaiting, kText);
     for (const std::string& paste : c.pastes) {
       std::vector<KeyStroke> keys;
       for (std::size_t i = 0; i < paste.size(); ++i) {
@@ -97,42 +95,45 @@ TEST(TypedKeysTest, TextWaitsOnlyAsFarAsAnAnswerTakesIt) {
         keys.push_back(ch == 0 ? KeyStroke{0, static_cast<std::uint8_t>(paste[++i])}
                                : KeyStroke{ch, 0});
       }
-      typed.Add(keys);
+      buffer.Queue(keys);
     }
-    EXPECT_LE(typed.size(), 2 * TypedKeys::kMaxWaitingText + 4);
+    EXPECT_LE(buffer.waiting(), 2 * kText + 4);
     std::string read;
-    for (int pass = 0; pass < 1000 && (buffer.KeyPressed() || !typed.empty()); ++pass) {
-      typed.TopUp(buffer);
+    for (int pass = 0; pass < 1000 && (buffer.KeyPressed() || buffer.waiting() > 0); ++pass) {
+      buffer.TopUp();
       while (buffer.KeyPressed()) read.push_back(static_cast<char>(buffer.ReadKey()));
     }
     EXPECT_EQ(read, c.read);
   }
   // Once the show has read everything, a new paste types again.
-  TypedKeys typed;
-  keyboard::PcKeyboard buffer;
-  typed.Add(Text(forty.c_str()));
-  while (!typed.empty()) {
-    typed.TopUp(buffer);
+  PcKeyboard buffer(PcKeyboard::kMaxWaiting, kText);
+  buffer.Queue(Text(forty.c_str()));
+  while (buffer.waiting() > 0) {
+    buffer.TopUp();
     ReadAll(buffer);
   }
-  typed.Add(Text("again"));
-  EXPECT_EQ(typed.size(), 5u);
+  buffer.Queue(Text("again"));
+  EXPECT_EQ(buffer.waiting(), 5u);
 }
 
-TEST(TypedKeysTest, KeysBeyondTheLimitAreDropped) {
-  TypedKeys typed;
-  // Keys that aren't text wait up to the limit.
-  typed.Add(std::vector<KeyStroke>(TypedKeys::kMaxWaiting - 1, KeyStroke{0, 72}));
-  typed.Add(Text("bc"));
-  EXPECT_EQ(typed.size(), TypedKeys::kMaxWaiting);
-  keyboard::PcKeyboard buffer;
-  std::uint8_t last = 0;
-  while (!typed.empty()) {
-    typed.TopUp(buffer);
-    while (buffer.KeyPressed()) last = buffer.ReadKey();
+// Beyond the keyboard's limit further keys are dropped: 4096 unless told
+// (the page's), the terminal's 64.
+TEST(PcKeyboardQueueTest, KeysBeyondTheLimitAreDropped) {
+  for (const std::size_t limit : {PcKeyboard::kMaxWaiting, std::size_t{64}}) {
+    SCOPED_TRACE(limit);
+    PcKeyboard buffer(limit, 40);
+    // Keys that aren't text wait up to the limit, on the page as anywhere.
+    buffer.Queue(std::vector<KeyStroke>(limit - 1, KeyStroke{0, 72}));
+    buffer.Queue(Text("bc"));
+    EXPECT_EQ(buffer.waiting(), limit);
+    std::uint8_t last = 0;
+    while (buffer.waiting() > 0) {
+      buffer.TopUp();
+      while (buffer.KeyPressed()) last = buffer.ReadKey();
+    }
+    EXPECT_EQ(last, 'b') << "the last key that fitted";
   }
-  EXPECT_EQ(last, 'b') << "the last key that fitted";
 }
 
 }  // namespace
-}  // namespace moonform::web
+}  // namespace moonform::keyboard

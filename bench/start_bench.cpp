@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// How fast the program starts: `moonform --version` and a whole headless
+// Distro run, each beside the start of a program that links SDL2, X11,
+// libpng and libtinfo only (start_floor.cpp, the floor), started in turn in
+// the same run. Goal: at most twice the floor's time.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Runs a program with no input and its output discarded; its wall time in
+// milliseconds.
+double RunMs(const std::vector<std::string>& argv) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+void Compare(benchmark::State& state, const std::vector<std::string>& program) {
+  double ms = 0, floor_ms = 0;
+  int n = 0;
+  for (auto _ : state) {
+    ms += RunMs(program);
+    floor_ms += RunMs({MOONFORM_START_FLOOR});
+    ++n;
+  }
+  state.counters["ms"] = ms / n;
+  state.counters["floor_ms"] = floor_ms / n;
+  state.counters["x_floor"] = ms / floor_ms;
+  state.counters["goal_x_floor"] = 2;
+}
+
+void BM_StartVersion(benchmark::State& state) {
+  Compare(state, {MOONFORM_BINARY, "--version"});
+}
+BENCHMARK(BM_StartVersion)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Down 3 times, Enter, an answer to each of the Distro's questions: the
+// show's virtual time runs as fast as the machine.
+void BM_StartHeadlessDistro(benchmark::State& state) {
+  const std::string keys = "/tmp/moonform-bench-distro-" + std::to_string(::getpid()) + ".keys";
+  {
+    std::ofstream out(keys);
+    out << "key Down\nkey Down\nkey Down\nkey Enter\n";
+    for (int i = 0; i < 9; ++i) out << "type x\nkey Enter\n";
+  }
+  const std::string dir = "/tmp/moonform-bench-distro-" + std::to_string(::getpid());
+  ::mkdir(dir.c_str(), 0755);
+  ::chdir(dir.c_str());
+  Compare(state, {MOONFORM_BINARY, "--headless", "--keys", keys, "--seed", "7"});
+  ::chdir("/");
+  std::remove(keys.c_str());
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+BENCHMARK(BM_StartHeadlessDistro)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
