@@ -21,10 +21,10 @@ constexpr std::string_view kOriginalGlyphs = "specification";
 constexpr std::string_view kExtendedGlyphs = "extended";
 constexpr std::string_view kSampleHandle = "Night Owl";
 
-// A text of the form in a message: quoted, its control characters written
-// as \xNN so that no message can steer a terminal.
-std::string Quoted(std::string_view s) {
-  std::string out = "'";
+// A text in a message with its control characters written as \xNN, so that
+// no message can steer a terminal or break its line.
+std::string Printable(std::string_view s) {
+  std::string out;
   for (char c : s) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 32 || b == 127) {
@@ -35,7 +35,12 @@ std::string Quoted(std::string_view s) {
       out += c;
     }
   }
-  return out + "'";
+  return out;
+}
+
+// A text of the form in a message, quoted and printable.
+std::string Quoted(std::string_view s) {
+  return "'" + Printable(s) + "'";
 }
 
 std::string KeyList(std::initializer_list<std::string_view> keys) {
@@ -632,20 +637,15 @@ std::optional<FormProblem> LexicalProblem(std::string_view text) {
                     static_cast<unsigned>(b), static_cast<unsigned>(b));
       return FormProblem{line, column, what};
     }
-    // toml++ 3.3's test for blanks beyond ASCII misreads U+FAE6..U+FEFE
-    // (it reaches a point it holds unreachable); no form needs them.
-    if (b == 0xEF && i + 2 < text.size()) {
-      const char32_t cp = (static_cast<char32_t>(b & 0x0F) << 12) |
-                          (static_cast<char32_t>(text[i + 1] & 0x3F) << 6) |
-                          static_cast<char32_t>(text[i + 2] & 0x3F);
-      if (cp >= 0xFAE6 && cp <= 0xFEFE) {
-        char what[160];
-        std::snprintf(what, sizeof what,
-                      "the character U+%04X stands here, which moonform's TOML reader can't "
-                      "take; leave it out",
-                      static_cast<unsigned>(cp));
-        return FormProblem{line, column, what};
-      }
+    // toml++ 3.3's test for blanks beyond ASCII reaches a point it holds
+    // unreachable for most characters (U+00A1 to U+0499 among them). It runs
+    // where blanks may stand between the parts of TOML, which never hold such
+    // a character, and after a line-ending backslash in a multi-line string:
+    // both are refused here, with the message a TOML reader would give.
+    if (b >= 0x80 && in == In::kCode) {
+      return FormProblem{line, column,
+                         "not TOML: a character beyond ASCII outside a string or a comment; "
+                         "put the text in quotes"};
     }
     const std::string_view rest = text.substr(i);
     switch (in) {
@@ -684,6 +684,21 @@ std::optional<FormProblem> LexicalProblem(std::string_view text) {
       case In::kBasic:
       case In::kMultiBasic:
         if (c == '\\') {
+          if (in == In::kMultiBasic) {
+            // A line-ending backslash: the blanks and line ends after it go,
+            // and what follows them must be ASCII (above).
+            std::size_t k = i + 1;
+            while (k < text.size() && (text[k] == ' ' || text[k] == '\t' || text[k] == '\r')) ++k;
+            if (k < text.size() && text[k] == '\n') {
+              while (k < text.size() && std::isspace(static_cast<unsigned char>(text[k]))) ++k;
+              if (k < text.size() && static_cast<unsigned char>(text[k]) >= 0x80) {
+                return FormProblem{line, column,
+                                   "a line-ending backslash before a character beyond ASCII, "
+                                   "which moonform's TOML reader can't take; end the line "
+                                   "without the backslash"};
+              }
+            }
+          }
           ++i;  // the escaped character, whatever it is (a line end too)
           ++column;
           if (i >= text.size()) return std::nullopt;
@@ -748,7 +763,7 @@ FormResult ParseForm(std::string_view toml_text, const PictureSource& pictures) 
   } catch (const toml::parse_error& error) {
     result.problems.push_back({static_cast<int>(error.source().begin.line),
                                static_cast<int>(error.source().begin.column),
-                               "not TOML: " + std::string(error.description())});
+                               "not TOML: " + Printable(error.description())});
     return result;
   }
   Reader reader(pictures);
