@@ -69,11 +69,21 @@ TEST(CommandLineTest, HelpAndVersionAnswerOnStandardOutput) {
   const ParsedCommandLine help = Parse({"--help"});
   EXPECT_FALSE(help.options);
   EXPECT_EQ(help.exit_code, 0);
-  for (const char* word : {"--headless", "--window", "--terminal", "--keys", "--seed", "--shots",
-                           "--frames", "--screen-out", "--aspect", "--terminal-graphics", "--stats",
-                           "--record", "--record-keys", "Ctrl-\\", "Exit codes", "65", "101"}) {
+  for (const char* word :
+       {"--headless", "--window", "--terminal",    "--keys",    "--seed",
+        "--shots",    "--frames", "--screen-out",  "--aspect",  "--terminal-graphics",
+        "--stats",    "--record", "--record-keys", "Ctrl-\\",   "Exit codes",
+        "65",         "101",      "Keys:",         "Alt+Enter", "F12",
+        "Ctrl+F12",   "Backspace"}) {
     EXPECT_NE(help.output.find(word), std::string::npos) << word;
   }
+  // What goes with what is said in each option's own words, not in CLI11's
+  // lists.
+  for (const char* list : {"Needs:", "Excludes:", "REQUIRED"}) {
+    EXPECT_EQ(help.output.find(list), std::string::npos) << list << "\n" << help.output;
+  }
+  EXPECT_NE(help.output.find("--stats                     At the end"), std::string::npos)
+      << help.output;
   const ParsedCommandLine version = Parse({"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.output.rfind("moonform ", 0), 0u) << version.output;
