@@ -295,11 +295,11 @@ struct State {
         std::memcpy(row + line, row, kAviWidth);
       }
     }
-    for (std::size_t i = 0; i < 256; ++i) {
-      const platform::Rgb6 c = (*picture.palette)[i];
-      avi_palette[3 * i] = pc::Expand6To8(c.r);
-      avi_palette[3 * i + 1] = pc::Expand6To8(c.g);
-      avi_palette[3 * i + 2] = pc::Expand6To8(c.b);
+    const std::array<pc::Rgb8, 256> colours = platform::PaletteColours(*picture.palette);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      avi_palette[3 * i] = colours[i].r;
+      avi_palette[3 * i + 1] = colours[i].g;
+      avi_palette[3 * i + 2] = colours[i].b;
     }
   }
 

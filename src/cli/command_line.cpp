@@ -107,7 +107,13 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                    "code 66); not with --headless or --window")
           ->excludes(headless_flag)
           ->excludes(window_flag);
-  app.add_option("--terminal-graphics", cmd.terminal_graphics,
+  const std::map<std::string, TerminalGraphics> graphics_names{
+      {"auto", TerminalGraphics::kAuto},
+      {"kitty", TerminalGraphics::kKitty},
+      {"sixel", TerminalGraphics::kSixel},
+      {"symbols", TerminalGraphics::kSymbols}};
+  std::string graphics = "auto";
+  app.add_option("--terminal-graphics", graphics,
                  "Pictures in the terminal: auto (ask the terminal; the default), kitty, sixel or "
                  "symbols (character cells); not with --headless or --window")
       ->type_name("auto|kitty|sixel|symbols")
@@ -216,6 +222,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   if (*record && !capture::VideoKindOf(cmd.record)) {
     return UsageError(capture::UnknownVideoKindLine(cmd.record));
   }
+  cmd.terminal_graphics = graphics_names.at(graphics);
   if (headless) cmd.front_end = FrontEnd::kHeadless;
   if (window) cmd.front_end = FrontEnd::kWindow;
   if (terminal) cmd.front_end = FrontEnd::kTerminal;

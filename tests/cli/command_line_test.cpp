@@ -43,14 +43,14 @@ TEST(CommandLineTest, ReadsWhatEachFrontEndIsGiven) {
   EXPECT_EQ(none.options->front_end, FrontEnd::kAuto);
   EXPECT_EQ(none.options->aspect, Aspect::kVga);
   EXPECT_EQ(Parse({"--terminal", "--seed", "4294967295"}).options->seed, 4294967295u);
-  EXPECT_EQ(none.options->terminal_graphics, "auto");
+  EXPECT_EQ(none.options->terminal_graphics, TerminalGraphics::kAuto);
   EXPECT_FALSE(none.options->stats);
 
   const ParsedCommandLine terminal =
       Parse({"--terminal", "--terminal-graphics", "sixel", "--stats"});
   ASSERT_TRUE(terminal.options) << terminal.error;
   EXPECT_EQ(terminal.options->front_end, FrontEnd::kTerminal);
-  EXPECT_EQ(terminal.options->terminal_graphics, "sixel");
+  EXPECT_EQ(terminal.options->terminal_graphics, TerminalGraphics::kSixel);
   EXPECT_TRUE(terminal.options->stats);
 
   // Recording: a video in every native front-end, a key script in the live
