@@ -31,10 +31,12 @@ run: build
 	@$(BIN) $(ARGS); code=$$?; \
 	  if [ $$code -ne 0 ]; then echo "moonform ended with exit code $$code (see moonform --help)"; fi
 
-# The headless demonstration: a walk through the menu, pictures and a video
-# in out/demo/.
+# The headless demonstration: a whole Writer application, played in
+# out/demo/, where its pictures, its video and the application file land.
 demo: build
-	$(BIN) --headless --keys assets/demo.keys --shots out/demo --record out/demo/demo.mp4
+	@mkdir -p out/demo
+	cd out/demo && $(abspath $(BIN)) --headless --keys $(abspath assets/demo.keys) --shots . \
+	  --record demo.mp4
 
 # The program alone: no tests, no benchmarks, none of their packages.
 build:

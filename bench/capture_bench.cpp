@@ -85,12 +85,12 @@ void Record(benchmark::State& state, const char* extension) {
   state.counters["frames_per_run"] = per_run;
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-  state.counters["x_real_time"] =
-      benchmark::Counter(static_cast<double>(frames) / 70.086, benchmark::Counter::kIsRate);
+  state.counters["x_real_time"] = benchmark::Counter(
+      static_cast<double>(frames) / moonform::platform::kFrameRateHz, benchmark::Counter::kIsRate);
   if (extension[0]) {
     std::error_code ec;
     const double bytes = static_cast<double>(std::filesystem::file_size(video, ec));
-    state.counters["video_bytes_per_s"] = bytes / (per_run / 70.086);
+    state.counters["video_bytes_per_s"] = bytes / (per_run / moonform::platform::kFrameRateHz);
     std::filesystem::remove(video, ec);
   }
 }
@@ -185,8 +185,8 @@ void EncodeMenuFrames(benchmark::State& state, capture::VideoKind kind, const ch
   }
   const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
   file->Close(&error);
-  state.counters["core_percent_at_70Hz"] =
-      100.0 * 70.086 * spent.count() / static_cast<double>(state.iterations());
+  state.counters["core_percent_at_70Hz"] = 100.0 * moonform::platform::kFrameRateHz *
+                                           spent.count() / static_cast<double>(state.iterations());
   std::error_code ec;
   state.counters["bytes_per_frame"] = static_cast<double>(std::filesystem::file_size(video, ec)) /
                                       static_cast<double>(state.iterations());

@@ -11,6 +11,7 @@
 
 #include "capture/video_file.h"
 #include "posix/atomic_file.h"
+#include "posix/numbered_name.h"
 
 namespace moonform::capture {
 
@@ -89,33 +90,43 @@ std::string SessionCapture::ToggleVideo(const std::string& dir) {
     finishing_.emplace_back([stopping] { stopping->Finish(); });
     return "";
   }
-  for (int n = 1; n <= 9999; ++n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "moonform-%04d.avi", n);
-    const std::filesystem::path path = std::filesystem::path(dir) / name;
-    // The number is taken by creating its file, which fails for anything
-    // that stands there, a link included; the recording replaces it whole.
-    const int claim =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (claim < 0) {
-      if (errno == EEXIST) continue;
-      std::fprintf(stderr, "moonform: cannot record %s: %s\n", path.c_str(), std::strerror(errno));
-      return "";
-    }
-    ::close(claim);
-    video_ = std::make_unique<ScreenRecorder>(path.string(), Encoding::kOwnThread, true);
-    if (!video_->recording()) {
-      video_->Finish();  // its one line
-      video_.reset();
-      return "";
-    }
-    text_frames_.emplace(screen_, *video_);
-    toggled_ = true;
-    return path.string();
+  // The number is taken by creating its file, which fails for anything
+  // that stands there, a link included; the recording replaces it whole.
+  std::string stem;
+  const int claimed = posix::ClaimNumberedName(
+      dir,
+      [](const std::string& base) {
+        const std::string path = base + ".avi";
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+          const int error = errno;
+          if (error != EEXIST) {
+            std::fprintf(stderr, "moonform: cannot record %s: %s\n", path.c_str(),
+                         std::strerror(error));
+          }
+          return error;
+        }
+        ::close(fd);
+        return 0;
+      },
+      &stem);
+  if (claimed == EEXIST) {
+    std::fprintf(stderr, "moonform: no free video name moonform-0001.avi to 9999 in %s\n",
+                 dir.c_str());
+    return "";
   }
-  std::fprintf(stderr, "moonform: no free video name moonform-0001.avi to 9999 in %s\n",
-               dir.c_str());
-  return "";
+  if (claimed != 0) return "";
+  const std::string path = stem + ".avi";
+  video_ = std::make_unique<ScreenRecorder>(path, Encoding::kOwnThread, true);
+  if (!video_->recording()) {
+    video_->Finish();  // its one line
+    video_.reset();
+    return "";
+  }
+  text_frames_.emplace(screen_, *video_);
+  toggled_ = true;
+  return path;
 }
 
 }  // namespace moonform::capture

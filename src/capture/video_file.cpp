@@ -36,6 +36,8 @@ std::string AvError(int code) {
 
 constexpr AVRational kTimeBase{kFrameRateDenominator, kFrameRateNumerator};
 constexpr AVRational kFrameRate{kFrameRateNumerator, kFrameRateDenominator};
+// The AVI's pixels: 640 x 400 shown at 4:3, each 5/6 as wide as tall.
+constexpr AVRational kAviPixelAspect{5, 6};
 
 // The I/O contexts' buffers.
 constexpr int kIoBufferBytes = 64 * 1024;
@@ -217,7 +219,9 @@ struct State {
     stream->time_base = kTimeBase;
     stream->avg_frame_rate = kFrameRate;
     stream->r_frame_rate = kFrameRate;
-    stream->sample_aspect_ratio = AVRational{1, 1};
+    // Each of the 640 x 400 pixels is 5/6 as wide as tall, so players show
+    // the picture at 4:3, as the VGA's monitor and the window do.
+    stream->sample_aspect_ratio = kAviPixelAspect;
     AVCodecParameters* p = stream->codecpar;
     p->codec_type = AVMEDIA_TYPE_VIDEO;
     p->codec_id = AV_CODEC_ID_ZMBV;
@@ -225,7 +229,7 @@ struct State {
     p->width = kAviWidth;
     p->height = kAviHeight;
     p->bits_per_coded_sample = 8;
-    p->sample_aspect_ratio = AVRational{1, 1};
+    p->sample_aspect_ratio = kAviPixelAspect;
     return "";
   }
 
@@ -291,11 +295,11 @@ struct State {
         std::memcpy(row + line, row, kAviWidth);
       }
     }
-    for (std::size_t i = 0; i < 256; ++i) {
-      const platform::Rgb6 c = (*picture.palette)[i];
-      avi_palette[3 * i] = pc::Expand6To8(c.r);
-      avi_palette[3 * i + 1] = pc::Expand6To8(c.g);
-      avi_palette[3 * i + 2] = pc::Expand6To8(c.b);
+    const std::array<pc::Rgb8, 256> colours = platform::PaletteColours(*picture.palette);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      avi_palette[3 * i] = colours[i].r;
+      avi_palette[3 * i + 1] = colours[i].g;
+      avi_palette[3 * i + 2] = colours[i].b;
     }
   }
 

@@ -13,11 +13,11 @@
 
 namespace moonform::capture {
 
-// The show's frame rate as an exact fraction: the VGA's 25.175 MHz dot clock
-// over 800 x 449 dots a frame, 125875 / 1796 = 70.086 frames a second. A
-// video's time base is its inverse, so every frame lasts exactly one tick.
-inline constexpr int kFrameRateNumerator = 125875;
-inline constexpr int kFrameRateDenominator = 1796;
+// A video runs at the show's frame rate, an exact fraction
+// (`platform::kFrameRateNumerator` / `kFrameRateDenominator`); its time base
+// is the inverse, so every frame lasts exactly one tick.
+using platform::kFrameRateDenominator;
+using platform::kFrameRateNumerator;
 
 // One picture as the screen shows it at a frame boundary: palette indices,
 // row by row, 320 x 200 (graphics) or 640 x 400 (the text mode's picture),

@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "capture/video_kind.h"
@@ -13,7 +14,15 @@
 namespace moonform::cli {
 namespace {
 
-constexpr const char* kExitCodesHelp = R"(Exit codes:
+constexpr const char* kFooterHelp = R"(Keys:
+  menu      Up and Down choose a role, Enter selects it (Leave ends the show)
+  answer    type it (up to 40 characters), Backspace corrects, Enter ends it
+  window    Alt+Enter switches full screen, F12 saves a screenshot, Ctrl+F12
+            starts and stops a video; at the closing screen any other key
+            closes the window
+  terminal  Ctrl-\ ends the run (exit code 66)
+
+Exit codes:
   0     the show ran to its end
   3     the application file's path was not found, or the disk can't hold its name
   4     too many open files
@@ -41,6 +50,15 @@ const CLI::Validator kNonEmpty(
     [](std::string& value) { return value.empty() ? std::string("was given an empty name") : ""; },
     "", "non-empty");
 
+// The help's left column: an option's names and the kind of value it takes.
+class PlainFormatter final : public CLI::Formatter {
+ public:
+  std::string make_option_opts(const CLI::Option* option) const override {
+    if (option->get_type_size() == 0 || option->get_type_name().empty()) return "";
+    return " " + option->get_type_name();
+  }
+};
+
 ParsedCommandLine UsageError(const std::string& what) {
   ParsedCommandLine parsed;
   parsed.exit_code = runner::kExitUsage;
@@ -66,50 +84,62 @@ std::optional<std::uint32_t> ParseSeed(const std::string& text) {
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine cmd;
   CLI::App app{"moonform: the application-form generator, as a VGA show.", "moonform"};
-  app.footer(kExitCodesHelp);
+  app.footer(kFooterHelp);
+  // Each option says in its own words what it goes with; CLI11's lists of
+  // what an option needs and excludes are left out.
+  app.formatter(std::make_shared<PlainFormatter>());
   app.set_version_flag("--version", std::string("moonform ") + kVersion);
 
   bool headless = false;
   bool window = false;
   bool terminal = false;
   auto* headless_flag =
-      app.add_flag("--headless", headless, "Run without a display, driven by a key script");
+      app.add_flag("--headless", headless,
+                   "Run without a display on a virtual clock, driven by the key script of --keys");
   auto* window_flag =
       app.add_flag("--window", window,
-                   "Run in a desktop window (the default when a display can be opened)")
+                   "Run in a desktop window (the default when a display can be opened); not with "
+                   "--headless or --terminal")
           ->excludes(headless_flag);
   auto* terminal_flag =
       app.add_flag("--terminal", terminal,
                    "Run in this terminal (at least 56 x 21 cells; Ctrl-\\ ends the run, exit "
-                   "code 66)")
+                   "code 66); not with --headless or --window")
           ->excludes(headless_flag)
           ->excludes(window_flag);
-  app.add_option("--terminal-graphics", cmd.terminal_graphics,
+  const std::map<std::string, TerminalGraphics> graphics_names{
+      {"auto", TerminalGraphics::kAuto},
+      {"kitty", TerminalGraphics::kKitty},
+      {"sixel", TerminalGraphics::kSixel},
+      {"symbols", TerminalGraphics::kSymbols}};
+  std::string graphics = "auto";
+  app.add_option("--terminal-graphics", graphics,
                  "Pictures in the terminal: auto (ask the terminal; the default), kitty, sixel or "
-                 "symbols (character cells)")
+                 "symbols (character cells); not with --headless or --window")
       ->type_name("auto|kitty|sixel|symbols")
       ->check(CLI::IsMember({"auto", "kitty", "sixel", "symbols"}).description(""))
       ->excludes(headless_flag)
       ->excludes(window_flag);
   app.add_flag("--fullscreen", cmd.fullscreen,
-               "Start the window full screen (Alt+Enter switches; F12 saves a screenshot, "
-               "Ctrl+F12 starts and stops a video)")
+               "Start the window full screen (Alt+Enter switches); not with --headless or "
+               "--terminal")
       ->excludes(headless_flag)
       ->excludes(terminal_flag);
   app.add_flag("--stats", cmd.stats,
                "At the end, print one line of frame counts and present times (and, in the "
-               "terminal, bytes) on standard error")
+               "terminal, bytes) on standard error; not with --headless")
       ->excludes(headless_flag);
   const std::map<std::string, Aspect> aspects{{"vga", Aspect::kVga}, {"square", Aspect::kSquare}};
   app.add_option("--aspect", cmd.aspect,
                  "Pixel shape in the window: vga (4:3 picture, as on a VGA monitor; the default) "
-                 "or square")
+                 "or square; not with --headless or --terminal")
       ->type_name("vga|square")
       ->transform(CLI::CheckedTransformer(aspects, CLI::ignore_case).description(""))
       ->excludes(headless_flag)
       ->excludes(terminal_flag);
   auto* keys =
-      app.add_option("--keys", cmd.keys, "Key script for --headless (UTF-8, one entry a line)")
+      app.add_option("--keys", cmd.keys,
+                     "The key script of --headless, which needs one (UTF-8, one entry a line)")
           ->type_name("FILE")
           ->check(kNonEmpty)
           ->needs(headless_flag);
@@ -118,16 +148,18 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   auto* seed_option =
       app.add_option("--seed", seed, "Fix the random seed of the stars (0 to 4294967295)")
           ->type_name("N");
-  app.add_option("--shots", cmd.shots_dir, "Directory for the key script's 'shot NAME' pictures")
+  app.add_option("--shots", cmd.shots_dir,
+                 "With --headless: the directory for the key script's 'shot NAME' pictures")
       ->type_name("DIR")
       ->check(kNonEmpty)
       ->needs(headless_flag);
-  app.add_option("--frames", cmd.frames_dir, "Save every displayed frame as DIR/000001.png, ...")
+  app.add_option("--frames", cmd.frames_dir,
+                 "With --headless: save every displayed frame as DIR/000001.png, ...")
       ->type_name("DIR")
       ->check(kNonEmpty)
       ->needs(headless_flag);
   app.add_option("--screen-out", cmd.screen_out,
-                 "After the run, write the final text screen to FILE as JSON")
+                 "With --headless: after the run, write the final text screen to FILE as JSON")
       ->type_name("FILE")
       ->check(kNonEmpty)
       ->needs(headless_flag);
@@ -139,7 +171,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                      ->check(kNonEmpty);
   app.add_option("--record-keys", cmd.record_keys,
                  "Write the session as a key script (with its seed) that replays it with "
-                 "--headless --keys FILE")
+                 "--headless --keys FILE; not with --headless")
       ->type_name("FILE")
       ->check(kNonEmpty)
       ->excludes(headless_flag);
@@ -190,6 +222,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   if (*record && !capture::VideoKindOf(cmd.record)) {
     return UsageError(capture::UnknownVideoKindLine(cmd.record));
   }
+  cmd.terminal_graphics = graphics_names.at(graphics);
   if (headless) cmd.front_end = FrontEnd::kHeadless;
   if (window) cmd.front_end = FrontEnd::kWindow;
   if (terminal) cmd.front_end = FrontEnd::kTerminal;

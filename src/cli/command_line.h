@@ -12,6 +12,10 @@ enum class FrontEnd { kAuto, kHeadless, kWindow, kTerminal };
 
 enum class Aspect { kVga, kSquare };
 
+// How the terminal draws the picture (--terminal-graphics): asked of the
+// terminal, or one protocol forced.
+enum class TerminalGraphics { kAuto, kKitty, kSixel, kSymbols };
+
 // Everything the command line can say, for every front-end.
 struct CommandLine {
   FrontEnd front_end = FrontEnd::kAuto;
@@ -29,7 +33,7 @@ struct CommandLine {
   // headless.
   std::string record_keys;
   // Terminal: how pictures are drawn: auto, kitty, sixel or symbols.
-  std::string terminal_graphics = "auto";
+  TerminalGraphics terminal_graphics = TerminalGraphics::kAuto;
 
   // Window and terminal: counts of frames, pictures and bytes at exit.
   bool stats = false;

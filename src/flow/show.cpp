@@ -2,6 +2,7 @@
 #include "flow/show.h"
 
 #include "finale/closing_screen.h"
+#include "pc/dac.h"
 #include "pc/keys.h"
 
 namespace moonform {
@@ -49,8 +50,8 @@ void Show::StartUp() {
   starfield_.script.ScriptTick = 1;
 
   vga_.SetMode13h();
-  for (int i = 32; i <= 255; ++i) {
-    const auto level = static_cast<std::uint8_t>(i / 4);
+  for (int i = pc::kGrayRampFirst; i <= 255; ++i) {
+    const std::uint8_t level = pc::GrayRampLevel(i);
     vga_.SetRGB(static_cast<std::uint8_t>(i), level, level, level);
   }
 

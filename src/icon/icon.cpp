@@ -15,9 +15,9 @@ struct Rgba {
   double r = 0, g = 0, b = 0, a = 0;  // straight (not premultiplied), 0..1
 };
 
-// A palette index's colour as the show sets it: the 6-bit DAC level i / 4.
+// A palette index's colour as the show sets it, on its gray ramp.
 double GrayOf(std::uint8_t index) {
-  return pc::Expand6To8(static_cast<std::uint8_t>(index / 4)) / 255.0;
+  return pc::Expand6To8(pc::GrayRampLevel(index)) / 255.0;
 }
 
 // `top` over `bottom`.

@@ -26,6 +26,13 @@ struct Rgb8 {
   friend bool operator==(const Rgb8&, const Rgb8&) = default;
 };
 
+// The show's gray ramp: palette entries 32..255 (the logo, the menu, the
+// prompts and the answers) hold the 6-bit gray level entry / 4.
+inline constexpr int kGrayRampFirst = 32;
+constexpr std::uint8_t GrayRampLevel(int entry) {
+  return static_cast<std::uint8_t>(entry / 4);
+}
+
 // The colour a DAC entry of 6-bit components shows.
 constexpr Rgb8 DacColour(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return {Expand6To8(r), Expand6To8(g), Expand6To8(b)};

@@ -23,9 +23,15 @@ inline constexpr int kScreenHeight = 200;
 // The graphics window is 64 KiB; only the first 64,000 bytes are shown.
 inline constexpr std::size_t kFrameBufferBytes = 65536;
 inline constexpr std::size_t kVisibleBytes = 64000;
-// Mode 13h refreshes at 25.175 MHz / (800 x 449 dots): 70.086 frames a second.
-inline constexpr double kFrameRateHz = 70.086;
-inline constexpr std::int64_t kFramePeriodNs = static_cast<std::int64_t>(1e9 / kFrameRateHz);
+// Mode 13h refreshes at 25.175 MHz over 800 x 449 dots a frame: exactly
+// 125875 / 1796 frames a second, 70.086. The fraction is the one fact; the
+// rate and the period (14,268,123 ns) are made from it.
+inline constexpr int kFrameRateNumerator = 125875;
+inline constexpr int kFrameRateDenominator = 1796;
+inline constexpr double kFrameRateHz =
+    static_cast<double>(kFrameRateNumerator) / kFrameRateDenominator;
+inline constexpr std::int64_t kFramePeriodNs =
+    std::int64_t{1'000'000'000} * kFrameRateDenominator / kFrameRateNumerator;
 
 using FrameBuffer = std::array<std::uint8_t, kFrameBufferBytes>;
 using Palette = std::array<Rgb6, 256>;
@@ -42,6 +48,13 @@ inline std::array<pc::Rgb8, 256> PaletteColours(const Palette& palette) {
     colours[i] = pc::DacColour(palette[i].r, palette[i].g, palette[i].b);
   }
   return colours;
+}
+// The same as opaque 32-bit pixels 0xAARRGGBB.
+inline std::array<std::uint32_t, 256> PaletteArgb(const Palette& palette) {
+  std::array<std::uint32_t, 256> argb;
+  const std::array<pc::Rgb8, 256> colours = PaletteColours(palette);
+  for (std::size_t i = 0; i < argb.size(); ++i) argb[i] = colours[i].Argb();
+  return argb;
 }
 
 class Display;

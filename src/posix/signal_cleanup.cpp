@@ -104,7 +104,7 @@ bool IsDefault(int sig) {
 sigset_t SignalCleanup::EndingSet() noexcept {
   sigset_t set;
   sigemptyset(&set);
-  for (int sig : kNamedEndingSignals) sigaddset(&set, sig);
+  for (const NamedSignal& named : kNamedEndingSignals) sigaddset(&set, named.sig);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
   return set;
 }
@@ -147,22 +147,6 @@ void SignalCleanup::NoteSaved(const char* name) noexcept {
 }
 
 void FormatEndedLine(int sig, const char* saved, char* out, std::size_t size) noexcept {
-  // The names of the ending signals, as shells and kill(1) spell them.
-  struct Named {
-    int sig;
-    const char* name;
-  };
-  static constexpr Named kNames[] = {
-      {SIGTERM, "SIGTERM"},     {SIGINT, "SIGINT"},   {SIGHUP, "SIGHUP"},
-      {SIGQUIT, "SIGQUIT"},     {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"},
-      {SIGALRM, "SIGALRM"},     {SIGPIPE, "SIGPIPE"}, {SIGXCPU, "SIGXCPU"},
-      {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"}, {SIGIO, "SIGIO"},
-      {SIGPWR, "SIGPWR"},       {SIGSYS, "SIGSYS"},   {SIGTRAP, "SIGTRAP"},
-      {SIGABRT, "SIGABRT"},
-#ifdef SIGSTKFLT
-      {SIGSTKFLT, "SIGSTKFLT"},
-#endif
-  };
   char cause[40];
   std::size_t at = 0;
   const auto put = [&](const char* text) { at = Append(cause, at, sizeof cause, text); };
@@ -177,7 +161,7 @@ void FormatEndedLine(int sig, const char* saved, char* out, std::size_t size) no
   };
   put("ended by ");
   const char* name = nullptr;
-  for (const Named& n : kNames) {
+  for (const SignalCleanup::NamedSignal& n : SignalCleanup::kNamedEndingSignals) {
     if (n.sig == sig) name = n.name;
   }
   if (name != nullptr) {

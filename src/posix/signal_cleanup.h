@@ -65,12 +65,22 @@ namespace moonform::posix {
 // needs no restore hook: the window system closes it with the process.
 class SignalCleanup {
  public:
-  // The named ending signals; the real-time signals come on top (`EndingSet`).
-  static constexpr int kNamedEndingSignals[] = {
-      SIGTERM,   SIGINT,    SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
-      SIGXCPU,   SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,  SIGTRAP, SIGABRT,
+  // The named ending signals, each with its name as shells and kill(1)
+  // spell it (the ending line uses it); the real-time signals come on top
+  // (`EndingSet`).
+  struct NamedSignal {
+    int sig;
+    const char* name;
+  };
+  static constexpr NamedSignal kNamedEndingSignals[] = {
+      {SIGTERM, "SIGTERM"},     {SIGINT, "SIGINT"},   {SIGHUP, "SIGHUP"},
+      {SIGQUIT, "SIGQUIT"},     {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"},
+      {SIGALRM, "SIGALRM"},     {SIGPIPE, "SIGPIPE"}, {SIGXCPU, "SIGXCPU"},
+      {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"}, {SIGIO, "SIGIO"},
+      {SIGPWR, "SIGPWR"},       {SIGSYS, "SIGSYS"},   {SIGTRAP, "SIGTRAP"},
+      {SIGABRT, "SIGABRT"},
 #ifdef SIGSTKFLT
-      SIGSTKFLT,
+      {SIGSTKFLT, "SIGSTKFLT"},
 #endif
   };
 

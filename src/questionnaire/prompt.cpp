@@ -19,7 +19,7 @@ void Prompter::ShowPrompt(const PromptLayout* prompt) {
   // 319 are left as they are.
   vga_.Bar(0, 80, 310, 150, 0);
 
-  pen_.PenColour = 40;
+  pen_.PenColour = kFirstColour;
   pen_.PenY = 100;
   if (prompt != nullptr) pen_.PenX = prompt->start_x;
   // Five copies, darkest first: each one pixel up and left of the one before
@@ -37,7 +37,7 @@ void Prompter::ShowPrompt(const PromptLayout* prompt) {
     }
     --pen_.PenX;
     --pen_.PenY;
-    pen_.PenColour = static_cast<std::int16_t>(pen_.PenColour + 50);
+    pen_.PenColour = static_cast<std::int16_t>(pen_.PenColour + kColourStep);
   } while (pen_.PenColour <= 255);
 }
 

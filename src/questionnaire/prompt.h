@@ -15,6 +15,11 @@ namespace moonform {
 // and to the left, for an embossed look.
 class Prompter {
  public:
+  // The five copies' colours: 40, 90, 140, 190 and, on top, 240.
+  static constexpr std::int16_t kFirstColour = 40;
+  static constexpr std::int16_t kColourStep = 50;
+  static constexpr std::uint8_t kTopColour = kFirstColour + 4 * kColourStep;
+
   Prompter(Vga& vga, const Font& font, Pen& pen) : vga_(vga), font_(font), pen_(pen) {}
 
   // Clears the prompt band (columns 0..309, rows 80..150) and draws

@@ -39,12 +39,7 @@ void BlendRow(const Argb* a, const Argb* b, int weight, Argb* out, int count) {
 }  // namespace
 
 std::array<Argb, 256> ArgbPalette(const platform::Palette& palette) {
-  std::array<Argb, 256> colours;
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    colours[i] = 0xFF000000u | Argb{pc::Expand6To8(palette[i].r)} << 16 |
-                 Argb{pc::Expand6To8(palette[i].g)} << 8 | pc::Expand6To8(palette[i].b);
-  }
-  return colours;
+  return platform::PaletteArgb(palette);
 }
 
 // The linear filter over the prescaled picture (source x prescale texels)

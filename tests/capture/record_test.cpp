@@ -233,6 +233,10 @@ TEST(RecordTest, AviHoldsEveryFrameAsTheScreenShowedIt) {
   EXPECT_EQ(probe["pix_fmt"], "pal8");
   EXPECT_EQ(probe["width"], "640");
   EXPECT_EQ(probe["height"], "400");
+  // Players show it at 4:3, as the window does: each pixel 5/6 as wide as
+  // tall.
+  EXPECT_EQ(probe["sample_aspect_ratio"], "5:6");
+  EXPECT_EQ(probe["display_aspect_ratio"], "4:3");
   EXPECT_EQ(probe["r_frame_rate"], "125875/1796");
   EXPECT_EQ(probe["avg_frame_rate"], "125875/1796");
   EXPECT_EQ(probe["nb_read_frames"], std::to_string(pngs.size() + text_frames.size()));
@@ -274,6 +278,7 @@ TEST(RecordTest, Mp4IsTheScaledPictureInH264) {
   EXPECT_EQ(probe["width"], "1280");
   EXPECT_EQ(probe["height"], "960");
   EXPECT_EQ(probe["sample_aspect_ratio"], "1:1");
+  EXPECT_EQ(probe["display_aspect_ratio"], "4:3");
   EXPECT_EQ(probe["r_frame_rate"], "125875/1796");
   EXPECT_EQ(probe["nb_read_frames"], "30");
   // The index comes before the media data (+faststart).

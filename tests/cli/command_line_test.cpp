@@ -43,14 +43,14 @@ TEST(CommandLineTest, ReadsWhatEachFrontEndIsGiven) {
   EXPECT_EQ(none.options->front_end, FrontEnd::kAuto);
   EXPECT_EQ(none.options->aspect, Aspect::kVga);
   EXPECT_EQ(Parse({"--terminal", "--seed", "4294967295"}).options->seed, 4294967295u);
-  EXPECT_EQ(none.options->terminal_graphics, "auto");
+  EXPECT_EQ(none.options->terminal_graphics, TerminalGraphics::kAuto);
   EXPECT_FALSE(none.options->stats);
 
   const ParsedCommandLine terminal =
       Parse({"--terminal", "--terminal-graphics", "sixel", "--stats"});
   ASSERT_TRUE(terminal.options) << terminal.error;
   EXPECT_EQ(terminal.options->front_end, FrontEnd::kTerminal);
-  EXPECT_EQ(terminal.options->terminal_graphics, "sixel");
+  EXPECT_EQ(terminal.options->terminal_graphics, TerminalGraphics::kSixel);
   EXPECT_TRUE(terminal.options->stats);
 
   // Recording: a video in every native front-end, a key script in the live
@@ -69,11 +69,21 @@ TEST(CommandLineTest, HelpAndVersionAnswerOnStandardOutput) {
   const ParsedCommandLine help = Parse({"--help"});
   EXPECT_FALSE(help.options);
   EXPECT_EQ(help.exit_code, 0);
-  for (const char* word : {"--headless", "--window", "--terminal", "--keys", "--seed", "--shots",
-                           "--frames", "--screen-out", "--aspect", "--terminal-graphics", "--stats",
-                           "--record", "--record-keys", "Ctrl-\\", "Exit codes", "65", "101"}) {
+  for (const char* word :
+       {"--headless", "--window", "--terminal",    "--keys",    "--seed",
+        "--shots",    "--frames", "--screen-out",  "--aspect",  "--terminal-graphics",
+        "--stats",    "--record", "--record-keys", "Ctrl-\\",   "Exit codes",
+        "65",         "101",      "Keys:",         "Alt+Enter", "F12",
+        "Ctrl+F12",   "Backspace"}) {
     EXPECT_NE(help.output.find(word), std::string::npos) << word;
   }
+  // What goes with what is said in each option's own words, not in CLI11's
+  // lists.
+  for (const char* list : {"Needs:", "Excludes:", "REQUIRED"}) {
+    EXPECT_EQ(help.output.find(list), std::string::npos) << list << "\n" << help.output;
+  }
+  EXPECT_NE(help.output.find("--stats                     At the end"), std::string::npos)
+      << help.output;
   const ParsedCommandLine version = Parse({"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.output.rfind("moonform ", 0), 0u) << version.output;

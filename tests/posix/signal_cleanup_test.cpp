@@ -122,8 +122,10 @@ Ending WriteInterrupted(const std::string& dir, int at, int sig) {
 
 // The named ending signals and the first and last real-time signal.
 std::vector<int> EveryEndingSignal() {
-  std::vector<int> signals(std::begin(SignalCleanup::kNamedEndingSignals),
-                           std::end(SignalCleanup::kNamedEndingSignals));
+  std::vector<int> signals;
+  for (const SignalCleanup::NamedSignal& named : SignalCleanup::kNamedEndingSignals) {
+    signals.push_back(named.sig);
+  }
   signals.push_back(SIGRTMIN);
   signals.push_back(SIGRTMAX);
   return signals;

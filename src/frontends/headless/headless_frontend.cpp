@@ -160,12 +160,8 @@ int RunHeadless(const cli::CommandLine& cmd) {
   // anything is made.
   native::NativeRun run(cmd, native::Time::kVirtual, script->seed);
   if (run.form_failed()) return runner::kExitBadForm;
-  // Without a directory for them the script's shots are not taken, which
-  // one line says: a run for its video or its file needs none.
-  if (script->has_shots && cmd.shots_dir.empty()) {
-    std::cerr << ErrorLine(cmd.keys +
-                           ": the script's shots are not saved; name a directory with --shots DIR");
-  }
+  // Without a directory for them the script's shots are not taken, and
+  // nothing is said: a run for its video or its file asked for none.
   if (!PrepareDirectory(cmd.shots_dir, "--shots", &error) ||
       !PrepareDirectory(cmd.frames_dir, "--frames", &error)) {
     std::cerr << ErrorLine(error);

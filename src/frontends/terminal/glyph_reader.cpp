@@ -6,6 +6,7 @@
 
 #include "gfx/font.h"
 #include "gfx/vga.h"
+#include "questionnaire/prompt.h"
 
 namespace moonform::terminal {
 namespace {
@@ -22,7 +23,7 @@ class ScratchDisplay final : public platform::Display {
 // The show draws its text in the brightest entries: the prompts' top copy in
 // 240, the menu words and the answers in 255. The logo's own grays go up to
 // 249, and a shape of a darker entry is never text.
-constexpr std::uint8_t kTextColour = 240;
+constexpr std::uint8_t kTextColour = Prompter::kTopColour;
 // Pixels of a glyph's box (and the ring around it) that are as bright as the
 // glyph without being its own: the tails of a neighbouring capital (W reaches
 // three columns into the next cell) are no reason to miss a glyph; the

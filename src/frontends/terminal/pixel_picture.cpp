@@ -65,10 +65,11 @@ std::vector<std::uint8_t> ScreenPng(const platform::FrameBuffer& frame,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_color plte[256];
-  for (int i = 0; i < 256; ++i) {
-    plte[i].red = pc::Expand6To8(palette[i].r);
-    plte[i].green = pc::Expand6To8(palette[i].g);
-    plte[i].blue = pc::Expand6To8(palette[i].b);
+  const std::array<pc::Rgb8, 256> colours = platform::PaletteColours(palette);
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    plte[i].red = colours[i].r;
+    plte[i].green = colours[i].g;
+    plte[i].blue = colours[i].b;
   }
   png_set_PLTE(png, info, plte, 256);
   // Fast compression: a picture must be ready within a frame.

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/command_line.h"
 #include "terminal/cell_grid.h"
 #include "terminal/picture.h"
 
@@ -25,8 +26,8 @@ struct TerminalCaps {
 // font has no quadrants; quadrants elsewhere.
 TerminalCaps DetectCaps();
 
-// Which way pictures are drawn.
-enum class Graphics { kAuto, kKitty, kSixel, kSymbols };
+// Which way pictures are drawn: the command line's names for them.
+using Graphics = cli::TerminalGraphics;
 
 // What a terminal said to the graphics questions (`kGraphicsQuery`).
 struct GraphicsReplies {

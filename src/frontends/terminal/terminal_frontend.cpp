@@ -88,14 +88,11 @@ int RunTerminal(const cli::CommandLine& cmd) {
   }
   TerminalDisplay display(session, run.clock(), std::make_unique<SymbolRenderer>(caps.symbols),
                           caps.depth);
-  const std::string& g = cmd.terminal_graphics;
   // The Linux console has no pixel graphics and would print the questions.
   const bool can_ask = caps.symbols != Symbols::kHalfBlocks;
-  display.UseGraphics(g == "kitty"     ? Graphics::kKitty
-                      : g == "sixel"   ? Graphics::kSixel
-                      : g == "symbols" ? Graphics::kSymbols
-                      : can_ask        ? Graphics::kAuto
-                                       : Graphics::kSymbols);
+  display.UseGraphics(cmd.terminal_graphics != Graphics::kAuto ? cmd.terminal_graphics
+                      : can_ask                                ? Graphics::kAuto
+                                                               : Graphics::kSymbols);
   TerminalRun terminal(session, display, caps.utf8, run.files());
   return run.Run(terminal);
 }

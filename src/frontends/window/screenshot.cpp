@@ -9,6 +9,7 @@
 
 #include "png/png_writer.h"
 #include "posix/atomic_file.h"
+#include "posix/numbered_name.h"
 
 namespace moonform::window {
 namespace {
@@ -67,31 +68,37 @@ bool SaveScreenshot(const std::string& dir, const platform::FrameBuffer& frame,
     *error = "cannot write a screenshot in " + dir + ": " + posix::ReasonOf(result);
     return false;
   }
-  for (int n = 1; n <= 99999; ++n) {
-    char base[32];
-    std::snprintf(base, sizeof base, "moonform-%04d", n);
-    const std::string raw = dir + "/" + base + ".png";
-    const std::string wide = dir + "/" + base + "-4x3.png";
-    if (Taken(raw) || Taken(wide)) continue;
-    result = raw_file.CommitAsNew(raw);
-    if (result == EEXIST) continue;
-    if (result != 0) {
-      *error = "cannot write " + raw + ": " + posix::ReasonOf(result);
-      return false;
-    }
-    result = wide_file.CommitAsNew(wide);
-    if (result != 0) {
-      // The pair goes together or not at all.
-      ::unlink(raw.c_str());
-      *error = "cannot write " + wide + ": " +
-               (result == EEXIST ? std::string("another program took the name meanwhile")
-                                 : posix::ReasonOf(result));
-      return false;
-    }
-    *saved = raw;
+  std::string stem;
+  result = posix::ClaimNumberedName(
+      dir,
+      [&](const std::string& base) {
+        const std::string raw = base + ".png";
+        const std::string wide = base + "-4x3.png";
+        if (Taken(raw) || Taken(wide)) return EEXIST;
+        const int raw_result = raw_file.CommitAsNew(raw);
+        if (raw_result == EEXIST) return EEXIST;
+        if (raw_result != 0) {
+          *error = "cannot write " + raw + ": " + posix::ReasonOf(raw_result);
+          return raw_result;
+        }
+        const int wide_result = wide_file.CommitAsNew(wide);
+        if (wide_result != 0) {
+          // The pair goes together or not at all.
+          ::unlink(raw.c_str());
+          *error = "cannot write " + wide + ": " +
+                   (wide_result == EEXIST ? std::string("another program took the name meanwhile")
+                                          : posix::ReasonOf(wide_result));
+          // Another number would part the pair's names from the run's.
+          return wide_result == EEXIST ? EIO : wide_result;
+        }
+        return 0;
+      },
+      &stem);
+  if (result == 0) {
+    *saved = stem + ".png";
     return true;
   }
-  *error = "no free screenshot name in " + dir;
+  if (result == EEXIST) *error = "no free screenshot name in " + dir;
   return false;
 }
 
@@ -122,22 +129,25 @@ bool SaveTextScreenshot(const std::string& dir, const std::vector<std::uint8_t>&
     *error = "cannot write a screenshot in " + dir + ": " + posix::ReasonOf(result);
     return false;
   }
-  for (int n = 1; n <= 99999; ++n) {
-    char base[32];
-    std::snprintf(base, sizeof base, "moonform-%04d", n);
-    const std::string path = dir + "/" + base + ".png";
-    // The name is free only when the graphics' pair is free too.
-    if (Taken(path) || Taken(dir + "/" + base + "-4x3.png")) continue;
-    result = file.CommitAsNew(path);
-    if (result == EEXIST) continue;
-    if (result != 0) {
-      *error = "cannot write " + path + ": " + posix::ReasonOf(result);
-      return false;
-    }
-    *saved = path;
+  std::string stem;
+  result = posix::ClaimNumberedName(
+      dir,
+      [&](const std::string& base) {
+        const std::string path = base + ".png";
+        // The name is free only when the graphics' pair is free too.
+        if (Taken(path) || Taken(base + "-4x3.png")) return EEXIST;
+        const int commit = file.CommitAsNew(path);
+        if (commit != 0 && commit != EEXIST) {
+          *error = "cannot write " + path + ": " + posix::ReasonOf(commit);
+        }
+        return commit;
+      },
+      &stem);
+  if (result == 0) {
+    *saved = stem + ".png";
     return true;
   }
-  *error = "no free screenshot name in " + dir;
+  if (result == EEXIST) *error = "no free screenshot name in " + dir;
   return false;
 }
 

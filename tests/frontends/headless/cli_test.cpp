@@ -171,18 +171,32 @@ TEST(HeadlessCliTest, LostClosingTextIsAnOutputFailure) {
   }
 }
 
-// A script's shots need a directory; without --shots the run goes on, says
-// in one line that they are not saved, and writes none anywhere.
-TEST(HeadlessCliTest, ShotsWithoutTheirDirectoryAreSkippedWithOneLine) {
+// A script's shots need a directory; without --shots the run goes on,
+// says nothing of them and writes none anywhere.
+TEST(HeadlessCliTest, ShotsWithoutTheirDirectoryAreSkippedSilently) {
   TempDir dir;
   const std::string keys = dir.Write("leave.keys", kLeaveScript);
   const fs::path cwd = dir.path() / "cwd";
   fs::create_directory(cwd);
   const auto r = RunMoonform({"--headless", "--keys", keys}, cwd.string());
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.err, "moonform: " + keys +
-                       ": the script's shots are not saved; name a directory with --shots DIR\n");
+  EXPECT_EQ(r.err, "");
   EXPECT_TRUE(fs::is_empty(cwd));
+}
+
+// `make demo`'s script plays a whole application: every entry used, the
+// file written, its shots taken.
+TEST(HeadlessCliTest, TheDemoScriptPlaysAWholeApplication) {
+  TempDir dir;
+  const fs::path cwd = dir.path() / "cwd";
+  fs::create_directory(cwd);
+  const auto r =
+      RunMoonform({"--headless", "--keys", MOONFORM_DEMO_KEYS, "--shots", "."}, cwd.string());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("Night_Ow.APP"), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::is_regular_file(cwd / "Night_Ow.APP"));
+  EXPECT_TRUE(fs::is_regular_file(cwd / "04-answer.png"));
 }
 
 TEST(HeadlessCliTest, ScreenOutSavesTheClosingScreenAndStandardOutputGetsPlainLines) {

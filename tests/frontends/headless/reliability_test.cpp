@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "posix/signal_cleanup.h"
 #include "support/files.h"
 #include "support/run_program.h"
 
@@ -149,9 +150,18 @@ std::vector<Case> Cases() {
   std::vector<Case> cases;
   // Every ending signal during the application file's fifth line: the
   // earlier file stays, no temporary file is left, the status is 128 + n.
-  std::vector<int> ending = {SIGTERM, SIGINT,  SIGHUP,  SIGQUIT,   SIGUSR1,  SIGUSR2,
-                             SIGALRM, SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF,  SIGIO,
-                             SIGPWR,  SIGSYS,  SIGTRAP, SIGABRT,   SIGRTMIN, SIGRTMAX};
+  // The signals come from the clean-up's own list; their names in the line
+  // are checked against the C library's.
+  std::vector<int> ending;
+  for (const posix::SignalCleanup::NamedSignal& named : posix::SignalCleanup::kNamedEndingSignals) {
+#ifdef SIGSTKFLT
+    // Sent by nothing today; the clean-up's own test has it.
+    if (named.sig == SIGSTKFLT) continue;
+#endif
+    ending.push_back(named.sig);
+  }
+  ending.push_back(SIGRTMIN);
+  ending.push_back(SIGRTMAX);
   for (int sig : ending) {
     Case c{"Sig" + Name(sig) + "DuringTheApplication", Script::kCourier, SignalAtWrite(sig, 5)};
     c.prepare = EarlierApp;

@@ -24,6 +24,7 @@
 // browser or playwright-core is installed.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
+import { createRequire } from "node:module";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
@@ -53,6 +54,18 @@ const kPhoneAnswers = ["K\u00f6nigOwl", ...kAnswers.slice(1)];
 // characters first.
 const kLongHandle = "Moonlit Wanderer of the Velvet Night BBS";
 const kPastedAnswers = [kLongHandle, "VMW", "ANSI", "one", "no", "yes", "art", "5"];
+
+// The Courier questions, in the order the show asks them.
+const kCourierQuestions = [
+  "handle?",
+  "groups?",
+  "3 famous boards you call?",
+  "dudes who are voting for you?",
+  "can you call ld ?",
+  "can you call isdn boards ?",
+  "why you want work for us?",
+  "how much boards can you call per month?",
+];
 
 function skip(why) {
   console.log("SKIPPED: " + why);
@@ -182,22 +195,29 @@ function serve(site) {
 // 200, or the text screen's 640 x 400): the colour at the centre of each
 // show pixel's place on the canvas, red, green, blue and alpha.
 async function canvasPixels(page, width = kWidth, height = kHeight) {
-  return page.evaluate(
+  // The pixels come over as base64, a fraction of what a list of numbers
+  // costs the browser's connection to the test.
+  const base64 = await page.evaluate(
     ([w, h]) => {
       const canvas = document.getElementById("screen");
       const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
-      const out = new Array(w * h * 4);
+      const out = new Uint8Array(w * h * 4);
       for (let y = 0; y < h; ++y) {
         const cy = Math.floor(((y + 0.5) * canvas.height) / h);
         for (let x = 0; x < w; ++x) {
           const cx = Math.floor(((x + 0.5) * canvas.width) / w);
-          for (let k = 0; k < 4; ++k) out[4 * (y * w + x) + k] = data[4 * (cy * canvas.width + cx) + k];
+          out.set(data.subarray(4 * (cy * canvas.width + cx), 4 * (cy * canvas.width + cx) + 4), 4 * (y * w + x));
         }
       }
-      return out;
+      let text = "";
+      for (let p = 0; p < out.length; p += 0x8000) {
+        text += String.fromCharCode.apply(null, out.subarray(p, p + 0x8000));
+      }
+      return btoa(text);
     },
     [width, height]
   );
+  return Buffer.from(base64, "base64");
 }
 
 // The pixels of the text screen's picture on the page, scaled back, that
@@ -286,6 +306,66 @@ async function checkClosingScreen(page, reference, label, goldens = null) {
         `(${mismatches} pixels differ)`
     );
   }
+}
+
+// axe-core's checks of the page as it stands: the rules it breaks, each
+// with its count of elements, none when it passes.
+let axeSource = null;
+async function axeViolations(page) {
+  if (!axeSource) {
+    const require = createRequire(import.meta.url);
+    axeSource = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
+  }
+  await page.addScriptTag({ content: axeSource });
+  return page.evaluate(async () => {
+    const results = await window.axe.run(document);
+    return results.violations.map(
+      (v) => `${v.id} (${v.nodes.length}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")})`
+    );
+  });
+}
+
+async function checkAxe(page, label, where) {
+  const violations = await axeViolations(page);
+  check(
+    violations.length === 0,
+    `${label}: axe-core finds no violations ${where} ${violations.join("; ")}`
+  );
+}
+
+// The lines of the page's live region, in order.
+function saidLines(page) {
+  return page.evaluate(() =>
+    Array.from(document.querySelectorAll("#said p"), (p) => p.textContent)
+  );
+}
+
+// The texts inside the live region as Chromium's accessibility tree has
+// them (what a screen reader is given), in order.
+async function liveRegionTexts(page) {
+  const session = await page.context().newCDPSession(page);
+  const { nodes } = await session.send("Accessibility.getFullAXTree");
+  await session.detach();
+  const byId = new Map(nodes.map((n) => [n.nodeId, n]));
+  const log = nodes.find((n) => n.role && n.role.value === "log");
+  if (!log) return null;
+  const texts = [];
+  const walk = (node) => {
+    if (node.role && node.role.value === "StaticText" && node.name) texts.push(node.name.value);
+    for (const id of node.childIds || []) {
+      const child = byId.get(id);
+      if (child) walk(child);
+    }
+  };
+  walk(log);
+  return texts;
+}
+
+// Whether `wanted` appear in `lines` in order, others between them.
+function inOrder(lines, wanted) {
+  let found = 0;
+  for (const line of lines) if (found < wanted.length && line === wanted[found]) ++found;
+  return found === wanted.length;
 }
 
 function waitForUse(page, use) {
@@ -394,6 +474,7 @@ async function desktopRun(browser, url, refs) {
     `${label}: the Open Graph image ${meta.ogImage} is the build's ${kWidth} x ${kHeight} shot`
   );
   check(!meta.keys, label + ": no on-screen keys where there is a keyboard");
+  await checkAxe(page, label, "on the menu");
   const menuHint = await hintText(page);
   check(
     /Up and Down/.test(menuHint) && /Enter/.test(menuHint),
@@ -405,6 +486,7 @@ async function desktopRun(browser, url, refs) {
   await page.waitForTimeout(100);
   await page.keyboard.press("Enter");
   await waitForUse(page, "answer");
+  await checkAxe(page, label, "on a question");
   const answerHint = await hintText(page);
   check(
     /Type/.test(answerHint) && /Enter/.test(answerHint),
@@ -435,6 +517,31 @@ async function desktopRun(browser, url, refs) {
   // The closing screen, typed after the picture has faded.
   await waitForShows(page, 1);
   await checkClosingScreen(page, refs.courier, label);
+  await checkAxe(page, label, "on the closing screen");
+
+  // What a screen reader was told: the menu word as the selection moved,
+  // each question, every character typed, the file saved, the closing text.
+  const said = await saidLines(page);
+  const closing = refs.courier.screen.text.map((row) => row.trim()).filter((row) => row !== "");
+  const wantSaid = [
+    "coder",
+    "courier",
+    ...kCourierQuestions.flatMap((q, n) => [q, ...Array.from(kAnswers[n], (c) => (c === " " ? "space" : c))]),
+    "Saved Night_Ow.APP",
+    ...closing,
+  ];
+  check(
+    JSON.stringify(said) === JSON.stringify(wantSaid),
+    `${label}: the live region said the menu word, each question, each character, the ` +
+      `file's name and the closing text (${said.length} lines, ${wantSaid.length} wanted)`
+  );
+  if (JSON.stringify(said) !== JSON.stringify(wantSaid)) console.log(JSON.stringify(said));
+  const tree = await liveRegionTexts(page);
+  check(
+    tree !== null && inOrder(tree, kCourierQuestions),
+    `${label}: the accessibility tree's live region holds the Courier questions in order ` +
+      `(${tree ? tree.length : "no"} texts)`
+  );
 
   // Play again: a new show in the same page, its answers pasted. The
   // 40-character handle comes in one paste of a megabyte, more than the
@@ -835,8 +942,9 @@ async function main() {
       desktopRun(browser, url, refs),
       phoneRun(browser, url, refs, shots),
       diskRun(browser, singleUrl, siteFileUrl, refs),
-      sharpnessRun(browser, url, refs),
     ]);
+    // Alone, as its large canvases would slow the typing sessions down.
+    await sharpnessRun(browser, url, refs);
   } finally {
     await browser.close();
     server.close();

@@ -201,8 +201,9 @@ class RealWindowTest : public ::testing::TestWithParam<cli::Aspect> {
   }
 
   // Whether the title comes to `want` while the run goes on.
-  bool WaitForTitle(const std::string& id, const std::string& want) {
-    const auto end = Clock::now() + std::chrono::seconds(15);
+  bool WaitForTitle(const std::string& id, const std::string& want,
+                    std::chrono::seconds timeout = std::chrono::seconds(15)) {
+    const auto end = Clock::now() + timeout;
     while (Clock::now() < end) {
       if (Title(id) == want) return true;
       if (window_.Wait(std::chrono::milliseconds(50))) break;
@@ -420,7 +421,9 @@ TEST_P(RealWindowTest, TheTitleSaysWhatToPressAndWhereTheFileWent) {
   for (int i = 0; i < 7; ++i) keys.insert(keys.end(), {"a", "Return"});
   ASSERT_EQ(RunCommand(keys, XEnv(), dir_), 0);
   const std::string saved = (dir_ / "run" / "Night_Ow.APP").string();
-  EXPECT_TRUE(WaitForTitle(id, "moonform - saved " + saved + " - press a key to close"))
+  // After the logo's fall, the fade and the typed closing messages.
+  EXPECT_TRUE(WaitForTitle(id, "moonform - saved " + saved + " - press a key to close",
+                           std::chrono::seconds(60)))
       << Title(id);
   ASSERT_EQ(RunCommand({"xdotool", "key", "F12"}, XEnv(), dir_), 0);
   EXPECT_TRUE(WaitForTitle(id, "moonform - saved " + (dir_ / "run" / "moonform-0001.png").string()))
