@@ -6,6 +6,7 @@
 // for .avi, 2x for .mp4), and the video's bytes per second of show.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -197,6 +198,20 @@ void BM_MenuFrameAvi(benchmark::State& state) {
   EncodeMenuFrames(state, capture::VideoKind::kAvi, ".avi");
 }
 BENCHMARK(BM_MenuFrameAvi)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same for `.mp4`, with the CPU time of every thread (x264 runs several):
+// its share of a core at 70 Hz is `cpu_percent_at_70Hz`.
+void BM_MenuFrameMp4(benchmark::State& state) {
+  timespec t0{}, t1{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
+  EncodeMenuFrames(state, capture::VideoKind::kMp4, ".mp4");
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
+  const double cpu = static_cast<double>(t1.tv_sec - t0.tv_sec) +
+                     static_cast<double>(t1.tv_nsec - t0.tv_nsec) / 1e9;
+  state.counters["cpu_percent_at_70Hz"] =
+      100.0 * 70.086 * cpu / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_MenuFrameMp4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(420);
 
 void BM_MenuFrameCopyFloor(benchmark::State& state) {
   static const MenuFrames menu;

@@ -184,9 +184,9 @@ void BM_MenuCpuUnderXvfb(benchmark::State& state) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // Leave, and a key once the closing screen stands.
     const auto key = [&](const std::vector<std::string>& keys) {
-      std::vector<std::string> argv = {"xdotool",    "search",      "--onlyvisible", "--name",
-                                       "^moonform$", "windowfocus", "--sync",        "key",
-                                       "--delay",    "60"};
+      std::vector<std::string> argv = {"xdotool",        "search",      "--onlyvisible", "--name",
+                                       "^moonform( |$)", "windowfocus", "--sync",        "key",
+                                       "--delay",        "60"};
       argv.insert(argv.end(), keys.begin(), keys.end());
       const pid_t tool = Spawn(argv, display, -1);
       ::waitpid(tool, nullptr, 0);
@@ -271,9 +271,9 @@ void BM_LeaveRunOnACrowdedCore(benchmark::State& state) {
                               "--stats", "--seed", "1"},
                              server.display(), -1, err, out);
     const auto key = [&](const std::vector<std::string>& keys) {
-      std::vector<std::string> argv = {"xdotool", "search",     "--sync",      "--onlyvisible",
-                                       "--name",  "^moonform$", "windowfocus", "--sync",
-                                       "key",     "--delay",    "20"};
+      std::vector<std::string> argv = {"xdotool", "search",         "--sync",      "--onlyvisible",
+                                       "--name",  "^moonform( |$)", "windowfocus", "--sync",
+                                       "key",     "--delay",        "20"};
       argv.insert(argv.end(), keys.begin(), keys.end());
       ::waitpid(Spawn(argv, server.display(), -1), nullptr, 0);
     };

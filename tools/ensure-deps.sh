@@ -13,7 +13,7 @@ build_packages=(
   cmake ninja-build g++ pkg-config
   libpng-dev zlib1g-dev libcli11-dev nlohmann-json3-dev libtomlplusplus-dev
   libsdl2-dev libx11-dev libncurses-dev
-  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  libavformat-dev libavcodec-dev libavutil-dev
 )
 # The test and benchmark frameworks.
 test_framework_packages=(libgtest-dev libbenchmark-dev)

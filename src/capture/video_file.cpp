@@ -4,10 +4,10 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/buffer.h>
 #include <libavutil/error.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <fcntl.h>
@@ -17,6 +17,7 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -143,6 +144,19 @@ int CloseOpenedByName(AVFormatContext* /*format*/, AVIOContext* io) {
   return 0;
 }
 
+// An opaque ARGB colour as BT.601 limited-range Y, U and V in the places of
+// red, green and blue.
+scaler::Argb YuvWord(scaler::Argb argb) {
+  const double r = argb >> 16 & 0xFF, g = argb >> 8 & 0xFF, b = argb & 0xFF;
+  auto byte = [](double v) {
+    return static_cast<scaler::Argb>(std::clamp(static_cast<int>(std::lround(v)), 0, 255));
+  };
+  const scaler::Argb y = byte(16 + (65.481 * r + 128.553 * g + 24.966 * b) / 255);
+  const scaler::Argb u = byte(128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255);
+  const scaler::Argb v = byte(128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255);
+  return 0xFF000000u | y << 16 | u << 8 | v;
+}
+
 struct State {
   VideoKind kind = VideoKind::kAvi;
   AVFormatContext* format = nullptr;
@@ -150,7 +164,9 @@ struct State {
   AVStream* stream = nullptr;
   AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;
-  SwsContext* sws = nullptr;
+  // The frames' planes come from pools, so a frame the encoder still holds
+  // costs no fresh (zeroed) memory for the next one.
+  std::array<AVBufferPool*, 3> planes{};
   // The `.avi` path: the picture at 640 x 400 and its palette, encoded here.
   std::unique_ptr<ZmbvEncoder> zmbv;
   std::vector<std::uint8_t> avi_pixels;
@@ -167,13 +183,14 @@ struct State {
   // each source size.
   scaler::CpuScaler graphics_scaler;
   scaler::CpuScaler text_scaler;
-  std::vector<scaler::Argb> argb;
+  std::vector<scaler::Argb> yuv;  // the scaled picture, a packed Y, U, V word a pixel
+  std::array<std::vector<std::uint8_t>, 3> converted;  // its planes
   int last_width = 0;
   platform::Palette last_palette{};
   std::vector<std::uint8_t> last_pixels;
 
   ~State() {
-    sws_freeContext(sws);
+    for (AVBufferPool*& pool : planes) av_buffer_pool_uninit(&pool);
     av_packet_free(&packet);
     av_frame_free(&frame);
     avcodec_free_context(&codec);
@@ -252,6 +269,7 @@ struct State {
     c->colorspace = AVCOL_SPC_SMPTE170M;
     c->color_primaries = AVCOL_PRI_BT709;
     c->color_trc = AVCOL_TRC_IEC61966_2_1;
+    c->thread_count = kMp4Threads;
     av_opt_set(c->priv_data, "preset", kMp4Preset, 0);
     av_opt_set(c->priv_data, "tune", kMp4Tune, 0);
     av_opt_set(c->priv_data, "crf", kMp4Crf, 0);
@@ -268,14 +286,12 @@ struct State {
     rc = avcodec_parameters_from_context(stream->codecpar, c);
     if (rc < 0) return "cannot set up the stream: " + AvError(rc);
 
-    frame->format = c->pix_fmt;
-    frame->width = c->width;
-    frame->height = c->height;
-    rc = av_frame_get_buffer(frame, 0);
-    if (rc < 0) return "out of memory";
-    sws = sws_getContext(kMp4Width, kMp4Height, AV_PIX_FMT_RGB32, kMp4Width, kMp4Height,
-                         AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!sws) return "cannot set up the colour conversion";
+    for (int i = 0; i < 3; ++i) {
+      const std::size_t size = PlaneBytes(i);
+      planes[static_cast<std::size_t>(i)] = av_buffer_pool_init(size, nullptr);
+      if (!planes[static_cast<std::size_t>(i)]) return "out of memory";
+      converted[static_cast<std::size_t>(i)].resize(size);
+    }
     return "";
   }
 
@@ -325,29 +341,84 @@ struct State {
     return true;
   }
 
+  // The `.mp4` planes' sizes: Y at the full 1280 x 960, U and V a quarter.
+  static std::size_t PlaneBytes(int plane) {
+    const std::size_t y = static_cast<std::size_t>(kMp4Width) * kMp4Height;
+    return plane == 0 ? y : y / 4;
+  }
+
+  // The picture as the window shows it (the CPU scaler's), in yuv420p:
+  // each palette entry's colour in BT.601's limited range, a 256-entry table
+  // the scaler takes as its palette, so its linear step blends Y, U and V as
+  // it would blend red, green and blue; then U and V averaged over each 2 x 2
+  // block. A picture like the last one (the text screen stands still for
+  // most of its frames) keeps the planes already made.
   void FillMp4(const ScreenPicture& picture) {
-    // A picture like the last one (the text screen stands still for most of
-    // its frames) keeps the frame already converted.
-    if (picture.width == last_width && *picture.palette == last_palette &&
-        std::equal(picture.pixels.begin(), picture.pixels.end(), last_pixels.begin(),
-                   last_pixels.end())) {
-      return;
+    const bool same = picture.width == last_width && *picture.palette == last_palette &&
+                      std::equal(picture.pixels.begin(), picture.pixels.end(), last_pixels.begin(),
+                                 last_pixels.end());
+    if (!same) {
+      last_width = picture.width;
+      last_palette = *picture.palette;
+      last_pixels.assign(picture.pixels.begin(), picture.pixels.end());
+      Convert(picture);
     }
-    last_width = picture.width;
-    last_palette = *picture.palette;
-    last_pixels.assign(picture.pixels.begin(), picture.pixels.end());
+    for (std::size_t i = 0; i < 3; ++i) {
+      std::memcpy(frame->data[i], converted[i].data(), converted[i].size());
+    }
+  }
+
+  void Convert(const ScreenPicture& picture) {
     scaler::CpuScaler& s = picture.width == 320 ? graphics_scaler : text_scaler;
     const scaler::ScaleLayout layout =
         scaler::ComputeScaleLayout(kMp4Width, kMp4Height, 4, 3, picture.width, picture.height);
     if (!s.configured_for(layout, kMp4Width, kMp4Height)) {
       s.Configure(layout, kMp4Width, kMp4Height);
     }
-    argb.resize(static_cast<std::size_t>(kMp4Width) * kMp4Height);
-    s.Present(picture.pixels.data(), scaler::ArgbPalette(*picture.palette), argb.data(),
-              kMp4Width * sizeof(scaler::Argb));
-    const std::uint8_t* src[1] = {reinterpret_cast<const std::uint8_t*>(argb.data())};
-    const int src_line[1] = {static_cast<int>(kMp4Width * sizeof(scaler::Argb))};
-    sws_scale(sws, src, src_line, 0, kMp4Height, frame->data, frame->linesize);
+    std::array<scaler::Argb, 256> table{};
+    const std::array<scaler::Argb, 256> rgb = scaler::ArgbPalette(*picture.palette);
+    for (std::size_t i = 0; i < 256; ++i) table[i] = YuvWord(rgb[i]);
+    yuv.resize(static_cast<std::size_t>(kMp4Width) * kMp4Height);
+    s.Present(picture.pixels.data(), table, yuv.data(), kMp4Width * sizeof(scaler::Argb));
+    constexpr int w = kMp4Width;
+    std::uint8_t* y_plane = converted[0].data();
+    std::uint8_t* u_plane = converted[1].data();
+    std::uint8_t* v_plane = converted[2].data();
+    for (int row = 0; row < kMp4Height; row += 2) {
+      const scaler::Argb* a = yuv.data() + static_cast<std::size_t>(row) * w;
+      const scaler::Argb* b = a + w;
+      std::uint8_t* ya = y_plane + static_cast<std::size_t>(row) * w;
+      std::uint8_t* yb = ya + w;
+      std::uint8_t* u = u_plane + static_cast<std::size_t>(row / 2) * (w / 2);
+      std::uint8_t* v = v_plane + static_cast<std::size_t>(row / 2) * (w / 2);
+      for (int x = 0; x < w; x += 2) {
+        const scaler::Argb p00 = a[x], p01 = a[x + 1], p10 = b[x], p11 = b[x + 1];
+        ya[x] = static_cast<std::uint8_t>(p00 >> 16);
+        ya[x + 1] = static_cast<std::uint8_t>(p01 >> 16);
+        yb[x] = static_cast<std::uint8_t>(p10 >> 16);
+        yb[x + 1] = static_cast<std::uint8_t>(p11 >> 16);
+        u[x / 2] = static_cast<std::uint8_t>(
+            ((p00 >> 8 & 0xFF) + (p01 >> 8 & 0xFF) + (p10 >> 8 & 0xFF) + (p11 >> 8 & 0xFF) + 2) >>
+            2);
+        v[x / 2] = static_cast<std::uint8_t>(
+            ((p00 & 0xFF) + (p01 & 0xFF) + (p10 & 0xFF) + (p11 & 0xFF) + 2) >> 2);
+      }
+    }
+  }
+
+  // A fresh frame for the encoder, its planes from the pools.
+  bool NewFrame() {
+    av_frame_unref(frame);
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = kMp4Width;
+    frame->height = kMp4Height;
+    for (int i = 0; i < 3; ++i) {
+      frame->buf[i] = av_buffer_pool_get(planes[static_cast<std::size_t>(i)]);
+      if (!frame->buf[i]) return false;
+      frame->data[i] = frame->buf[i]->data;
+      frame->linesize[i] = i == 0 ? kMp4Width : kMp4Width / 2;
+    }
+    return true;
   }
 };
 
@@ -413,13 +484,8 @@ bool FfmpegVideoFile::Add(const ScreenPicture& picture, std::string* error) {
     ++s.frames;
     return true;
   }
-  // The encoder may still hold the last frame's buffers: a new buffer then,
-  // which also forgets the last converted picture.
-  if (!av_frame_is_writable(s.frame)) {
-    const int rc = av_frame_make_writable(s.frame);
-    if (rc < 0) return s.Fail(error, "out of memory");
-    s.last_width = 0;
-  }
+  // The encoder may still hold the frame before: each frame is a new one.
+  if (!s.NewFrame()) return s.Fail(error, "out of memory");
   s.FillMp4(picture);
   s.frame->pts = s.frames++;
   const int sent = avcodec_send_frame(s.codec, s.frame);

@@ -80,13 +80,18 @@ inline constexpr int kMp4Height = 960;
 
 // The x264 settings of `.mp4` files: constant quality 14 (far finer than
 // x264's default 23, near lossless to the eye, so that the one-pixel stars
-// and the font's hard edges survive the DCT; a decoded menu frame is on
-// average 0.09 of 255 from the scaler's picture, 0.23 at 23),
-// the `superfast` preset (twice the speed of `veryfast` for files about 40 %
-// larger, so that a whole run encodes at more than twice the show's pace) and
-// the `animation` tuning, meant for flat-coloured pictures with hard edges.
+// and the font's hard edges survive the DCT: a decoded menu frame is on
+// average 0.08 of 255 from the scaler's picture, none of its components more
+// than 16 off), the `ultrafast` preset (half the processor time of
+// `superfast` for files about 40 % larger, and no worse: at this quality its
+// want of a deblocking filter keeps the edges sharper) on at most four
+// threads (more only cost more processor time in all), and the `animation`
+// tuning, meant for flat-coloured pictures with hard edges. Recording the
+// window's menu then takes under 90 % of a core in all
+// (bench/window_bench.cpp).
 inline constexpr const char* kMp4Crf = "14";
-inline constexpr const char* kMp4Preset = "superfast";
+inline constexpr const char* kMp4Preset = "ultrafast";
+inline constexpr int kMp4Threads = 4;
 inline constexpr const char* kMp4Tune = "animation";
 
 }  // namespace moonform::capture

@@ -18,7 +18,6 @@ extern "C" {
 #include <libavcodec/version_major.h>
 #include <libavformat/version_major.h>
 #include <libavutil/version.h>
-#include <libswscale/version_major.h>
 }
 
 namespace moonform::capture {
@@ -31,8 +30,7 @@ constexpr const char* kModuleName = "moonform-video.so";
 std::string Packages() {
   return "libavformat" + std::to_string(LIBAVFORMAT_VERSION_MAJOR) + " libavcodec" +
          std::to_string(LIBAVCODEC_VERSION_MAJOR) + " libavutil" +
-         std::to_string(LIBAVUTIL_VERSION_MAJOR) + " libswscale" +
-         std::to_string(LIBSWSCALE_VERSION_MAJOR);
+         std::to_string(LIBAVUTIL_VERSION_MAJOR);
 }
 
 std::string ProgramDirectory() {

@@ -319,6 +319,8 @@ TEST(RecordTest, Mp4IsTheScaledPictureInH264) {
     }
   }
   const double components = static_cast<double>(want.size()) * 3;
+  RecordProperty("mean_difference", std::to_string(total / components));
+  RecordProperty("share_beyond_16", std::to_string(static_cast<double>(far) / components));
   EXPECT_LT(total / components, 1.0);
   EXPECT_LT(static_cast<double>(far) / components, 0.001);
 }
