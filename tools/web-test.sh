@@ -19,7 +19,8 @@ tools/ensure-deps.sh build
 
 cmake --preset release >/dev/null
 cmake --build --preset release --target moonform
-cmake --preset web -DMOONFORM_PREVIEW_PROGRAM="$PWD/build/release/src/frontends/moonform" >/dev/null
+cmake --preset web -DMOONFORM_PREVIEW_PROGRAM="$PWD/build/release/src/frontends/moonform" \
+  -DMOONFORM_FORM= >/dev/null
 cmake --build --preset web
 
 # The test's npm packages live in the build folder, not in the sources: the
