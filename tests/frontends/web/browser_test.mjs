@@ -12,7 +12,8 @@
 // - sharp: the menu at three window sizes and two device-pixel ratios, its
 //   single-pixel strokes measured on the canvas.
 // Firefox ESR and WebKitGTK (engines.mjs) each play a whole typed Courier
-// application on the served site. Each engine's result is named at the end.
+// application on the served site, then a Leave run of the single page from
+// file://. Each engine's result is named at the end.
 // The headless program, run with the same seed and the same keys, is the
 // reference for the menu's picture, the application files and the closing
 // screens; the text mode's golden pictures are the reference for the closing
@@ -388,8 +389,9 @@ async function liveRegionTexts(page) {
 // Firefox or WebKit: a whole Courier application typed on the keyboard on
 // the served site, lean beside Chromium's sessions: the menu's picture, the
 // download's bytes, the closing screen and the live region's questions,
-// each against the headless run.
-async function engineRun(key, open, url, refs) {
+// each against the headless run; then the single page from file://, a
+// Leave run, its closing screen's picture against the golden one.
+async function engineRun(key, open, url, singleUrl, refs) {
   let reason = "";
   const driver = await open((why) => {
     reason = why;
@@ -455,6 +457,33 @@ async function engineRun(key, open, url, refs) {
     check(status === "", `${label}: the page shows no error (${status})`);
     const recording = await driver.evaluate(() => !document.getElementById("record").hidden);
     console.log(`${label}: ${recording ? "offers" : "can't record, no"} Record button`);
+
+    // The single page from disk, a Leave run to its closing screen, in a
+    // window where the text screen's pixels are two canvas pixels wide.
+    await driver.resize(1280, 1024);
+    await driver.goto(singleUrl);
+    await waitInPage(driver, () => document.body.dataset.keyUse === "menu");
+    for (let n = 0; n < 4; ++n) {
+      await driver.press("ArrowDown");
+      await pause(100);
+    }
+    await driver.press("Enter");
+    await waitInPage(driver, () => document.body.dataset.shows === "1", undefined, 60000);
+    const leave = await driver.evaluate(readTextScreen);
+    check(
+      JSON.stringify(leave.text) === JSON.stringify(refs.leave.screen.text) &&
+        JSON.stringify(leave.fg) === JSON.stringify(refs.leave.screen.fg),
+      `${label}: the single page from file:// plays Leave to the headless run's closing screen`
+    );
+    const mismatches = await textPictureMismatches(
+      { evaluate: driver.evaluate, waitForTimeout: pause },
+      refs.goldens.withoutApp
+    );
+    check(
+      mismatches === 0,
+      `${label}: its picture, scaled back to 640 x 400, is the text mode's golden picture ` +
+        `(${mismatches} pixels differ)`
+    );
   } catch (error) {
     check(false, `${label}: the session broke off: ${error.message}`);
   } finally {
@@ -1100,8 +1129,8 @@ async function main() {
     // Firefox and WebKit side by side, then the sharpness session alone, as
     // its large canvases would slow the typing sessions down.
     await Promise.all([
-      engineRun("firefox", openFirefox, url, refs),
-      engineRun("webkit", openWebKit, url, refs),
+      engineRun("firefox", openFirefox, url, singleUrl, refs),
+      engineRun("webkit", openWebKit, url, singleUrl, refs),
       recordingRun(browser, url, work),
     ]);
     await sharpnessRun(browser, url, refs);
