@@ -67,13 +67,16 @@ asan:
 	cmake --build --preset asan
 	ctest --preset asan -j$(CTEST_JOBS)
 
-# The native program makes the page's preview picture.
+# The native program makes the page's preview picture; FORM=path/form.toml
+# builds the page with that form (read by the native tools/form_embed).
 web:
 	@tools/ensure-deps.sh build
 	@tools/ensure-deps.sh web
 	cmake --preset release >/dev/null
-	cmake --build --preset release --target moonform
-	cmake --preset web -DMOONFORM_PREVIEW_PROGRAM=$(abspath $(BIN)) >/dev/null
+	cmake --build --preset release --target moonform form_embed
+	cmake --preset web -DMOONFORM_PREVIEW_PROGRAM=$(abspath $(BIN)) \
+	  -DMOONFORM_FORM=$(if $(FORM),$(abspath $(FORM))) \
+	  -DMOONFORM_FORM_EMBED_PROGRAM=$(abspath build/release/src/formfile/form_embed) >/dev/null
 	cmake --build --preset web
 	@echo "moonform: the page is in build/web/site; serve it, e.g. python3 -m http.server -d build/web/site"
 	@echo "moonform: the single page build/web/moonform.html also opens from disk"

@@ -28,9 +28,11 @@ bench_packages=(libbenchmark-dev)
 test_packages=(xvfb xdotool x11-utils imagemagick tmux xterm kitty libgl1-mesa-dri strace ffmpeg
   libsixel-bin reuse)
 # The web page: Emscripten builds it (Node.js comes with it); its test drives
-# Debian's Chromium with the npm package playwright-core.
+# Debian's Chromium (npm's playwright-core), Firefox ESR (puppeteer-core over
+# WebDriver BiDi) and WebKitGTK's MiniBrowser through its WebDriver
+# (selenium-webdriver), which needs an X display: Xvfb.
 web_packages=(emscripten)
-web_test_packages=(emscripten chromium)
+web_test_packages=(emscripten chromium firefox-esr webkit2gtk-driver xvfb)
 # The Debian package: CPack's DEB generator calls dpkg-shlibdeps (dpkg-dev) and
 # file(1) to find the program's library dependencies.
 deb_packages=(dpkg-dev file)

@@ -5,12 +5,13 @@
 # out of memory).
 #
 #   tools/fuzz.sh [SECONDS]        the show fuzzer for SECONDS (default 60), the
-#                                  key-script fuzzer for a quarter of that
+#                                  key-script and the form-file fuzzers for a
+#                                  quarter of that each
 #
 # Inputs the fuzzers find worth keeping go to build/fuzz/work/; a finding is
 # saved under build/fuzz/findings/ and can be replayed with
 #   build/fuzz/fuzz/show_fuzzer build/fuzz/findings/crash-...
-# Add an input that found a fault to fuzz/corpus/show/ (or key_script/), so
+# Add an input that found a fault to fuzz/corpus/show/ (or key_script/, form/), so
 # the corpus test keeps replaying it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +19,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 keys_seconds=$(( seconds / 4 > 5 ? seconds / 4 : 5 ))
 bin=build/fuzz/fuzz
-mkdir -p build/fuzz/work/show build/fuzz/work/key_script build/fuzz/findings
+mkdir -p build/fuzz/work/show build/fuzz/work/key_script build/fuzz/work/form build/fuzz/findings
 # The show fuzzer writes one application file per run into a fresh directory;
 # a RAM disk keeps that cheap when there is one.
 [[ -d /dev/shm && -w /dev/shm ]] && export TMPDIR=/dev/shm
@@ -40,3 +41,4 @@ run() {
 
 run show "$seconds" 512
 run key_script "$keys_seconds" 4096
+run form "$keys_seconds" 65536

@@ -21,8 +21,26 @@ constexpr std::string_view kOriginalGlyphs = "specification";
 constexpr std::string_view kExtendedGlyphs = "extended";
 constexpr std::string_view kSampleHandle = "Night Owl";
 
+// A text in a message with its control characters written as \xNN, so that
+// no message can steer a terminal or break its line.
+std::string Printable(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 32 || b == 127) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02X", b);
+      out += code;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A text of the form in a message, quoted and printable.
 std::string Quoted(std::string_view s) {
-  return "'" + std::string(s) + "'";
+  return "'" + Printable(s) + "'";
 }
 
 std::string KeyList(std::initializer_list<std::string_view> keys) {
@@ -597,6 +615,124 @@ void WriteClosing(std::string& out, std::string_view key, const std::vector<Clos
   out += "]\n";
 }
 
+// What the TOML parser must not be given: a control character (TOML takes
+// none but the tab and the line ends, in a string or a comment either), or a
+// table header whose name begins with a character no name begins with, which
+// toml++ 3.3 asserts (in a release build: assumes) never comes. A small
+// lexer follows the strings and comments, so that neither counts inside them.
+std::optional<FormProblem> LexicalProblem(std::string_view text) {
+  enum class In { kCode, kComment, kBasic, kLiteral, kMultiBasic, kMultiLiteral };
+  In in = In::kCode;
+  int line = 1;
+  int column = 1;
+  bool line_start = true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const auto b = static_cast<unsigned char>(c);
+    if ((b < 32 && c != '\t' && c != '\n' && c != '\r') || b == 127) {
+      char what[160];
+      std::snprintf(what, sizeof what,
+                    "not TOML: the control character %u stands here; TOML takes none but the "
+                    "tab and the line ends (in a string write it as \\u%04X)",
+                    static_cast<unsigned>(b), static_cast<unsigned>(b));
+      return FormProblem{line, column, what};
+    }
+    // toml++ 3.3's test for blanks beyond ASCII reaches a point it holds
+    // unreachable for most characters (U+00A1 to U+0499 among them). It runs
+    // where blanks may stand between the parts of TOML, which never hold such
+    // a character, and after a line-ending backslash in a multi-line string:
+    // both are refused here, with the message a TOML reader would give.
+    if (b >= 0x80 && in == In::kCode) {
+      return FormProblem{line, column,
+                         "not TOML: a character beyond ASCII outside a string or a comment; "
+                         "put the text in quotes"};
+    }
+    const std::string_view rest = text.substr(i);
+    switch (in) {
+      case In::kCode:
+        if (line_start && c == '[') {
+          std::size_t k = i + 1;
+          if (k < text.size() && text[k] == '[') ++k;
+          while (k < text.size() && (text[k] == ' ' || text[k] == '\t')) ++k;
+          const char first = k < text.size() ? text[k] : '\n';
+          const bool name = std::isalnum(static_cast<unsigned char>(first)) || first == '_' ||
+                            first == '-' || first == '"' || first == '\'' || first == ']';
+          if (!name) {
+            return FormProblem{line, column,
+                               "not TOML: a table's name begins with a letter, a digit, _, - "
+                               "or a quote"};
+          }
+        }
+        if (c == '#') in = In::kComment;
+        if (rest.substr(0, 3) == "\"\"\"") {
+          in = In::kMultiBasic;
+          i += 2;
+          column += 2;
+        } else if (rest.substr(0, 3) == "'''") {
+          in = In::kMultiLiteral;
+          i += 2;
+          column += 2;
+        } else if (c == '"') {
+          in = In::kBasic;
+        } else if (c == '\'') {
+          in = In::kLiteral;
+        }
+        break;
+      case In::kComment:
+        if (c == '\n') in = In::kCode;
+        break;
+      case In::kBasic:
+      case In::kMultiBasic:
+        if (c == '\\') {
+          if (in == In::kMultiBasic) {
+            // A line-ending backslash: the blanks and line ends after it go,
+            // and what follows them must be ASCII (above).
+            std::size_t k = i + 1;
+            while (k < text.size() && (text[k] == ' ' || text[k] == '\t' || text[k] == '\r')) ++k;
+            if (k < text.size() && text[k] == '\n') {
+              while (k < text.size() && std::isspace(static_cast<unsigned char>(text[k]))) ++k;
+              if (k < text.size() && static_cast<unsigned char>(text[k]) >= 0x80) {
+                return FormProblem{line, column,
+                                   "a line-ending backslash before a character beyond ASCII, "
+                                   "which moonform's TOML reader can't take; end the line "
+                                   "without the backslash"};
+              }
+            }
+          }
+          ++i;  // the escaped character, whatever it is (a line end too)
+          ++column;
+          if (i >= text.size()) return std::nullopt;
+        } else if (in == In::kBasic && (c == '"' || c == '\n')) {
+          in = In::kCode;
+        } else if (in == In::kMultiBasic && rest.substr(0, 3) == "\"\"\"") {
+          in = In::kCode;
+          i += 2;
+          column += 2;
+        }
+        break;
+      case In::kLiteral:
+        if (c == '\'' || c == '\n') in = In::kCode;
+        break;
+      case In::kMultiLiteral:
+        if (rest.substr(0, 3) == "'''") {
+          in = In::kCode;
+          i += 2;
+          column += 2;
+        }
+        break;
+    }
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+      line_start = true;
+    } else {
+      if ((b & 0xC0) != 0x80) ++column;
+      if (c != ' ' && c != '\t' && c != '\r') line_start = false;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string ProblemLine(std::string_view file, const FormProblem& problem) {
@@ -617,13 +753,17 @@ FormResult ParseForm(std::string_view toml_text, const PictureSource& pictures) 
                                    " MiB; a form is a short text"});
     return result;
   }
+  if (std::optional<FormProblem> problem = LexicalProblem(toml_text)) {
+    result.problems.push_back(std::move(*problem));
+    return result;
+  }
   toml::table root;
   try {
     root = toml::parse(toml_text);
   } catch (const toml::parse_error& error) {
     result.problems.push_back({static_cast<int>(error.source().begin.line),
                                static_cast<int>(error.source().begin.column),
-                               "not TOML: " + std::string(error.description())});
+                               "not TOML: " + Printable(error.description())});
     return result;
   }
   Reader reader(pictures);

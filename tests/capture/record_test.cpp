@@ -380,12 +380,14 @@ TEST(RecordTest, AFailedRecordingLeavesTheShowAlone) {
   SKIP_WITHOUT_FFMPEG();
 
   // The disk fills up (a file-size limit of 300 KiB) while the run is
-  // recorded: the application file is written in full all the same.
+  // recorded: the application file is written in full all the same, and an
+  // earlier video of the name is left as it was.
   const std::string writer = dir.Write("writer.keys", kWriterScript);
   std::filesystem::create_directory(dir / "plain");
   std::filesystem::create_directory(dir / "full");
   const auto whole = RunMoonform({"--headless", "--keys", writer, "--seed", "3"}, dir / "plain");
   ASSERT_EQ(whole.exit_code, 0) << whole.err;
+  testing::WriteFile(dir / "full/run.avi", "an earlier video");
   testing::RunningMoonform limited(
       {"--headless", "--keys", writer, "--seed", "3", "--record", dir / "full/run.avi"},
       dir / "full", LimitFileSize);
@@ -398,7 +400,8 @@ TEST(RecordTest, AFailedRecordingLeavesTheShowAlone) {
   const std::string app = testing::ReadFile(dir / "plain/Night_Ow.APP");
   EXPECT_FALSE(app.empty());
   EXPECT_EQ(testing::ReadFile(dir / "full/Night_Ow.APP"), app);
-  EXPECT_EQ(testing::Entries(dir / "full"), std::set<std::string>{"Night_Ow.APP"});
+  EXPECT_EQ(testing::Entries(dir / "full"), (std::set<std::string>{"Night_Ow.APP", "run.avi"}));
+  EXPECT_EQ(testing::ReadFile(dir / "full/run.avi"), "an earlier video");
 }
 
 // A live front-end's recorder never makes the show wait: when the encoder

@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "form_harness.h"
 #include "formfile/round_trip.h"
 #include "png/png_reader.h"
+#include "support/picture.h"
 #include "support/run_program.h"
 
 namespace moonform::formfile {
@@ -74,6 +78,8 @@ struct BadForm {
 TEST(FormFileTest, EveryFaultIsNamedAtItsLineAndNothingIsWritten) {
   const std::vector<BadForm> cases = {
       {"NotToml", "format = 1\n[[role]\n", "[[role]", "not TOML"},
+      {"TableNameWithASign", "format = 1\n[[+]]\n", "[[+]]", "a table's name begins"},
+      {"ControlCharacter", "format = 1\ntitle = \"a\x01\"\n", "title", "control character 1"},
       {"OtherFormat", "format = 2\n", "format = 2", "format = 1"},
       {"UnknownKey", SmallForm("", "", "colour = 3\n"), "colour = 3", "unknown key 'colour'"},
       {"WrongType", SmallForm("", "max = \"ten\"\n"), "max = \"ten\"", "whole number"},
@@ -145,6 +151,14 @@ TEST(FormFileTest, EveryFaultIsNamedAtItsLineAndNothingIsWritten) {
   }
 }
 
+TEST(FormFileTest, StringsMayHoldWhatATableHeaderMayNot) {
+  const FormResult read = ParseForm(
+      SmallForm("", "", "", "[file]\nbanner = \"\"\"\n[+] the club \\\"\"\"\n[x]\n\"\"\"\n"),
+      [](const std::string&, std::string*) { return std::optional<Picture>(); });
+  ASSERT_TRUE(read.form.has_value()) << read.problems.front().what;
+  EXPECT_EQ(read.form->banner, (std::vector<std::string>{"[+] the club \"\"\"", "[x]"}));
+}
+
 Picture Gray(int width, int height, std::uint8_t level, std::uint8_t alpha = 255) {
   Picture p{width, height, {}};
   for (int i = 0; i < width * height; ++i)
@@ -178,6 +192,70 @@ TEST(FormFileTest, PicturesAreFittedCentredAndTurnedToGrayEntries) {
   // Transparent and black pixels are background.
   EXPECT_EQ(FitLogo(Gray(4, 4, 255, 0))[kLogoWidth * 20 + 72], 0);
   EXPECT_EQ(FitLogo(Gray(4, 4, 0))[kLogoWidth * 20 + 72], 0);
+}
+
+}  // namespace
+}  // namespace moonform::formfile
+
+namespace moonform::formfile {
+namespace {
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// The example form played headless through its coder: the application file
+// byte for byte, and a shot of the menu and of a question pixel for pixel
+// (palette included), each against its golden file.
+TEST(ExampleFormTest, PlaysThroughARoleAsRecorded) {
+  const std::string fixtures = std::string(MOONFORM_FIXTURES) + "/forms/";
+  const testing::TempDir dir;
+  const auto run = testing::RunMoonform(
+      {"--form", std::string(MOONFORM_SOURCE_DIR) + "/examples/kilobyte-hill/form.toml",
+       "--headless", "--keys", fixtures + "kilobyte-hill-coder.keys", "--shots", "shots", "--seed",
+       "7"},
+      dir.path().string());
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.out.find("Your form is saved as Night_Ow.KHC."), std::string::npos) << run.out;
+  testing::ExpectGolden("forms/kilobyte-hill-coder.KHC", ReadWhole(dir / "Night_Ow.KHC"));
+  for (const std::string shot : {"menu", "question"}) {
+    SCOPED_TRACE(shot);
+    const std::string got_path = dir / ("shots/" + shot + ".png");
+    const std::string want_path = fixtures + "kilobyte-hill-" + shot + ".png";
+    if (testing::UpdatingFixtures())
+      std::filesystem::copy_file(got_path, want_path,
+                                 std::filesystem::copy_options::overwrite_existing);
+    const testing::IndexedPicture got = testing::ReadIndexedPng(got_path);
+    const testing::IndexedPicture want = testing::ReadIndexedPng(want_path);
+    ASSERT_TRUE(got.ok && want.ok);
+    EXPECT_EQ(got.pixels, want.pixels);
+    EXPECT_EQ(got.palette, want.palette);
+  }
+}
+
+}  // namespace
+}  // namespace moonform::formfile
+
+namespace moonform::formfile {
+namespace {
+
+// The form fuzzer's seed corpus and what it found worth keeping: every input
+// keeps the reader's promises (fuzz/form_harness.h).
+TEST(FormFuzzCorpusTest, EveryInputKeepsThePromises) {
+  int inputs = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(MOONFORM_FUZZ_CORPUS) + "/form")) {
+    SCOPED_TRACE(entry.path().string());
+    const std::string bytes = ReadWhole(entry.path().string());
+    EXPECT_EQ(
+        fuzz::CheckFormInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+        "");
+    ++inputs;
+  }
+  EXPECT_GE(inputs, 4);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "form/form.h"
 #include "keyboard/pc_keyboard.h"
 #include "live/live_display.h"
 #include "platform/clock.h"
@@ -38,7 +39,9 @@ class PageNarration final : public ShowNarration {
 // a `ShowReader`, which tells the page what the show shows.
 class PageKeyboard final : public platform::Keyboard {
  public:
-  explicit PageKeyboard(keyboard::PcKeyboard& keys) : keys_(keys) {}
+  // The form is the one the show plays; it must outlive the keyboard.
+  PageKeyboard(keyboard::PcKeyboard& keys, const Form& form)
+      : keys_(keys), reader_(narration_, form) {}
   bool KeyPressed() override { return keys_.KeyPressed(); }
   std::uint8_t ReadKey() override;
   void Expect(platform::KeyUse use) override;
@@ -46,7 +49,7 @@ class PageKeyboard final : public platform::Keyboard {
  private:
   keyboard::PcKeyboard& keys_;
   PageNarration narration_;
-  ShowReader reader_{narration_};
+  ShowReader reader_;
 };
 
 // The show's screen on the page's 320 x 200 canvas. Every frame boundary
@@ -62,8 +65,10 @@ class WebDisplay final : public live::LiveDisplay {
   // What the page types waits as far as one answer takes text.
   static constexpr std::size_t kMaxWaitingText = 40;
 
-  explicit WebDisplay(platform::Clock& clock)
+  // The form is the one the show plays; it must outlive the display.
+  WebDisplay(platform::Clock& clock, const Form& form)
       : LiveDisplay(clock, keyboard::PcKeyboard::kMaxWaiting, kMaxWaitingText),
+        page_keyboard_(keyboard(), form),
         rgba_(kRgbaPictureBytes) {}
 
   // The keyboard to hand the show: the PC keyboard's keys, and what the
@@ -77,7 +82,7 @@ class WebDisplay final : public live::LiveDisplay {
   void OnLeaveGraphics() override;
 
  private:
-  PageKeyboard page_keyboard_{keyboard()};
+  PageKeyboard page_keyboard_;
   std::vector<std::uint8_t> rgba_;
   bool graphics_ = false;
 };

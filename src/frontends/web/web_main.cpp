@@ -9,6 +9,7 @@
 
 #include "platform/text_screen.h"
 #include "runner/run_sequence.h"
+#include "web/embedded_form.h"
 #include "web/web_clock.h"
 #include "web/web_display.h"
 #include "web/web_file_system.h"
@@ -36,14 +37,14 @@ class PageHooks final : public runner::RunHooks {
   WebTextMirror mirror_;
 };
 
-int PlayShow(std::optional<std::uint32_t> seed) {
+int PlayShow(std::optional<std::uint32_t> seed, const Form& form) {
   WebClock clock;
-  WebDisplay display(clock);
+  WebDisplay display(clock, form);
   platform::TextScreen screen(clock);
   WebFileSystem files;
   PageHooks hooks(screen);
   return runner::RunShow(Platform{display, display.page_keyboard(), screen, clock, files},
-                         ShowOptions{seed}, hooks)
+                         ShowOptions{seed, &form}, hooks)
       .exit_code;
 }
 
@@ -60,8 +61,11 @@ int main() {
   }
   std::optional<std::uint32_t> fixed;
   if (seed >= 0) fixed = static_cast<std::uint32_t>(seed);
+  // The form `make web FORM=...` built in, read once for every show.
+  const std::optional<moonform::Form> embedded = EmbeddedForm();
+  const moonform::Form& form = embedded ? *embedded : moonform::BuiltinForm();
   for (;;) {
-    const int exit_code = PlayShow(fixed);
+    const int exit_code = PlayShow(fixed, form);
     page::Ended();
     // A show that stopped on an error leaves its message on the page.
     if (exit_code != 0) return exit_code;

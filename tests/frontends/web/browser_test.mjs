@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The web page in a real browser: Debian's Chromium, driven by playwright-core,
-// plays the built page in four ways at once:
+// The web page in real browsers. Debian's Chromium, driven by playwright-core,
+// plays the built page in these ways at once:
 // - desktop: the site from a server on 127.0.0.1, a whole Courier
 //   application typed on the keyboard, then "Play again" and a second
 //   Courier application whose answers are pasted (one a 40-character paste);
@@ -11,6 +11,9 @@
 // - the site from file://, which must say on the page what to do;
 // - sharp: the menu at three window sizes and two device-pixel ratios, its
 //   single-pixel strokes measured on the canvas.
+// Firefox ESR and WebKitGTK (engines.mjs) each play a whole typed Courier
+// application on the served site, then a Leave run of the single page from
+// file://. Each engine's result is named at the end.
 // The headless program, run with the same seed and the same keys, is the
 // reference for the menu's picture, the application files and the closing
 // screens; the text mode's golden pictures are the reference for the closing
@@ -19,7 +22,8 @@
 //   node browser_test.mjs WEB_BUILD_DIR MOONFORM_BINARY FIXTURES_DIR
 //
 // WEB_BUILD_DIR is build/web (the site in site/, the single page beside it).
-// CHROMIUM names the browser (default /usr/bin/chromium). Exits 0 when every
+// CHROMIUM names the browser (default /usr/bin/chromium); FIREFOX,
+// WEBKIT_DRIVER and MINIBROWSER the others (engines.mjs). Exits 0 when every
 // check passes, 1 on a failure, 77 (skipped) when the page isn't built or no
 // browser or playwright-core is installed.
 import { execFileSync } from "node:child_process";
@@ -29,6 +33,8 @@ import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
+
+import { openFirefox, openWebKit, waitInPage } from "./engines.mjs";
 import zlib from "node:zlib";
 
 const kSkip = 77;
@@ -74,10 +80,19 @@ function skip(why) {
 
 let failures = 0;
 let passes = 0;
+// Each engine's counts: the Firefox and WebKit sessions' checks start with
+// their engine's name, every other check is Chromium's.
+const engines = { chromium: { name: "Chromium", passes: 0, failures: 0, ran: true } };
 function check(ok, what) {
   console.log((ok ? "ok   " : "FAIL ") + what);
-  if (ok) passes += 1;
-  else failures += 1;
+  const engine = engines[what.split(":")[0]] || engines.chromium;
+  if (ok) {
+    passes += 1;
+    engine.passes += 1;
+  } else {
+    failures += 1;
+    engine.failures += 1;
+  }
 }
 
 // An 8-bit indexed PNG, as the headless program writes its shots: the
@@ -195,29 +210,36 @@ function serve(site) {
 // 200, or the text screen's 640 x 400): the colour at the centre of each
 // show pixel's place on the canvas, red, green, blue and alpha.
 async function canvasPixels(page, width = kWidth, height = kHeight) {
-  // The pixels come over as base64, a fraction of what a list of numbers
-  // costs the browser's connection to the test.
-  const base64 = await page.evaluate(
-    ([w, h]) => {
-      const canvas = document.getElementById("screen");
-      const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
-      const out = new Uint8Array(w * h * 4);
-      for (let y = 0; y < h; ++y) {
-        const cy = Math.floor(((y + 0.5) * canvas.height) / h);
-        for (let x = 0; x < w; ++x) {
-          const cx = Math.floor(((x + 0.5) * canvas.width) / w);
-          out.set(data.subarray(4 * (cy * canvas.width + cx), 4 * (cy * canvas.width + cx) + 4), 4 * (y * w + x));
-        }
-      }
-      let text = "";
-      for (let p = 0; p < out.length; p += 0x8000) {
-        text += String.fromCharCode.apply(null, out.subarray(p, p + 0x8000));
-      }
-      return btoa(text);
-    },
-    [width, height]
-  );
-  return Buffer.from(base64, "base64");
+  return Buffer.from(await page.evaluate(scaledBackBase64, [width, height]), "base64");
+}
+
+// Runs in the page: the canvas scaled back to w x h, as base64 (a fraction
+// of what a list of numbers costs the browser's connection to the test).
+function scaledBackBase64([w, h]) {
+  const canvas = document.getElementById("screen");
+  const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+  const out = new Uint8Array(w * h * 4);
+  for (let y = 0; y < h; ++y) {
+    const cy = Math.floor(((y + 0.5) * canvas.height) / h);
+    for (let x = 0; x < w; ++x) {
+      const at = 4 * (cy * canvas.width + Math.floor(((x + 0.5) * canvas.width) / w));
+      out.set(data.subarray(at, at + 4), 4 * (y * w + x));
+    }
+  }
+  let text = "";
+  for (let p = 0; p < out.length; p += 0x8000) {
+    text += String.fromCharCode.apply(null, out.subarray(p, p + 0x8000));
+  }
+  return btoa(text);
+}
+
+// Runs in the page: the bytes of the file the page last offered, as base64.
+async function savedFileBase64() {
+  const response = await fetch(document.getElementById("saved").href);
+  const bytes = new Uint8Array(await response.arrayBuffer());
+  let text = "";
+  for (const b of bytes) text += String.fromCharCode(b);
+  return btoa(text);
 }
 
 // The pixels of the text screen's picture on the page, scaled back, that
@@ -269,15 +291,18 @@ function foregroundMismatches(shot, rgba, tolerance = 0) {
 // The text screen's real text on the page: each row's characters and each
 // cell's colour number (hex digit), and the cursor.
 async function pageTextScreen(page) {
-  return page.evaluate(() => {
-    const rows = Array.from(document.getElementById("rows").children);
-    const cursor = (document.getElementById("text").dataset.cursor || "0,0,0").split(",");
-    return {
-      text: rows.map((row) => row.textContent),
-      fg: rows.map((row) => row.dataset.fg || ""),
-      cursor: { x: Number(cursor[0]), y: Number(cursor[1]), visible: cursor[2] !== "0" },
-    };
-  });
+  return page.evaluate(readTextScreen);
+}
+
+// Runs in the page: the text screen's rows, colours and cursor.
+function readTextScreen() {
+  const rows = Array.from(document.getElementById("rows").children);
+  const cursor = (document.getElementById("text").dataset.cursor || "0,0,0").split(",");
+  return {
+    text: rows.map((row) => row.textContent),
+    fg: rows.map((row) => row.dataset.fg || ""),
+    cursor: { x: Number(cursor[0]), y: Number(cursor[1]), visible: cursor[2] !== "0" },
+  };
 }
 
 // The closing screen on the page against a headless run's final screen: the
@@ -359,6 +384,163 @@ async function liveRegionTexts(page) {
   };
   walk(log);
   return texts;
+}
+
+// Firefox or WebKit: a whole Courier application typed on the keyboard on
+// the served site, lean beside Chromium's sessions: the menu's picture, the
+// download's bytes, the closing screen and the live region's questions,
+// each against the headless run; then the single page from file://, a
+// Leave run, its closing screen's picture against the golden one.
+async function engineRun(key, open, url, singleUrl, refs) {
+  let reason = "";
+  const driver = await open((why) => {
+    reason = why;
+    return null;
+  });
+  if (!driver) {
+    console.log(`SKIPPED ${key}: ${reason}`);
+    return;
+  }
+  engines[key] = { name: driver.version, passes: 0, failures: 0 };
+  const label = `${key}: ${driver.version}`;
+  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  try {
+    await driver.goto(url);
+    await waitInPage(driver, () => document.body.dataset.keyUse === "menu");
+    let menu = { mismatches: -1, foreground: 0 };
+    const deadline = Date.now() + 15000;
+    while (Date.now() < deadline) {
+      const rgba = Buffer.from(await driver.evaluate(scaledBackBase64, [kWidth, kHeight]), "base64");
+      menu = foregroundMismatches(refs.courier.menu, rgba);
+      if (menu.mismatches === 0) break;
+      await pause(100);
+    }
+    check(
+      menu.foreground > 1000 && menu.mismatches === 0,
+      `${label}: the canvas shows the menu (${menu.mismatches} foreground pixels differ)`
+    );
+    await driver.press("ArrowDown");
+    await pause(100);
+    await driver.press("Enter");
+    await waitInPage(driver, () => document.body.dataset.keyUse === "answer");
+    for (const answer of kAnswers) {
+      await driver.type(answer);
+      await driver.press("Enter");
+      await pause(200);
+    }
+    const name = await waitInPage(driver, () => {
+      const saved = document.getElementById("saved");
+      return saved.hidden ? null : saved.download;
+    });
+    const bytes = Buffer.from(await driver.evaluate(savedFileBase64), "base64");
+    check(
+      name === "Night_Ow.APP" && bytes.equals(refs.courier.file),
+      `${label}: the download ${name} holds the headless run's ${refs.courier.file.length} bytes ` +
+        `(${bytes.length})`
+    );
+    await waitInPage(driver, () => document.body.dataset.shows === "1", undefined, 60000);
+    const shown = await driver.evaluate(readTextScreen);
+    check(
+      JSON.stringify(shown.text) === JSON.stringify(refs.courier.screen.text) &&
+        JSON.stringify(shown.fg) === JSON.stringify(refs.courier.screen.fg) &&
+        JSON.stringify(shown.cursor) === JSON.stringify(refs.courier.screen.cursor),
+      `${label}: the closing screen's characters, colours and cursor are the headless run's`
+    );
+    const said = await driver.evaluate(() =>
+      Array.from(document.querySelectorAll("#said p"), (p) => p.textContent)
+    );
+    check(
+      inOrder(said, kCourierQuestions),
+      `${label}: the live region said the Courier questions in order`
+    );
+    const status = await driver.evaluate(() => document.getElementById("status").textContent);
+    check(status === "", `${label}: the page shows no error (${status})`);
+    const recording = await driver.evaluate(() => !document.getElementById("record").hidden);
+    console.log(`${label}: ${recording ? "offers" : "can't record, no"} Record button`);
+
+    // The single page from disk, a Leave run to its closing screen, in a
+    // window where the text screen's pixels are two canvas pixels wide.
+    await driver.resize(1280, 1024);
+    await driver.goto(singleUrl);
+    await waitInPage(driver, () => document.body.dataset.keyUse === "menu");
+    for (let n = 0; n < 4; ++n) {
+      await driver.press("ArrowDown");
+      await pause(100);
+    }
+    await driver.press("Enter");
+    await waitInPage(driver, () => document.body.dataset.shows === "1", undefined, 60000);
+    const leave = await driver.evaluate(readTextScreen);
+    check(
+      JSON.stringify(leave.text) === JSON.stringify(refs.leave.screen.text) &&
+        JSON.stringify(leave.fg) === JSON.stringify(refs.leave.screen.fg),
+      `${label}: the single page from file:// plays Leave to the headless run's closing screen`
+    );
+    const mismatches = await textPictureMismatches(
+      { evaluate: driver.evaluate, waitForTimeout: pause },
+      refs.goldens.withoutApp
+    );
+    check(
+      mismatches === 0,
+      `${label}: its picture, scaled back to 640 x 400, is the text mode's golden picture ` +
+        `(${mismatches} pixels differ)`
+    );
+  } catch (error) {
+    check(false, `${label}: the session broke off: ${error.message}`);
+  } finally {
+    await driver.close();
+  }
+}
+
+// Recording: Record pressed on the menu and pressed again a moment later
+// gives a video download, which FFmpeg's ffprobe decodes to frames of the
+// canvas's size.
+async function recordingRun(browser, url, work) {
+  const label = "record";
+  const context = await browser.newContext({
+    acceptDownloads: true,
+    viewport: { width: 800, height: 600 },
+  });
+  const page = await context.newPage();
+  await page.goto(url);
+  await waitForUse(page, "menu");
+  const shown = await page.evaluate(() => !document.getElementById("record").hidden);
+  check(shown, label + ": Chromium offers the Record button");
+  if (!shown) {
+    await context.close();
+    return;
+  }
+  const download = page.waitForEvent("download", { timeout: 30000 });
+  await page.click("#record");
+  const size = await page.evaluate(() => {
+    const canvas = document.getElementById("screen");
+    return [canvas.width, canvas.height];
+  });
+  await page.waitForTimeout(1500);
+  // The key stops it, as the button does.
+  await page.keyboard.press("Control+Alt+R");
+  const saved = await download;
+  const file = path.join(work, saved.suggestedFilename());
+  await saved.saveAs(file);
+  await context.close();
+  let probe = null;
+  try {
+    probe = JSON.parse(
+      execFileSync(
+        "ffprobe",
+        ["-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+         "stream=codec_name,width,height,nb_read_frames", "-of", "json", file],
+        { encoding: "utf8" }
+      )
+    ).streams[0];
+  } catch (error) {
+    probe = { error: error.message.split("\n")[0] };
+  }
+  check(
+    probe.width === size[0] && probe.height === size[1] && Number(probe.nb_read_frames) >= 10,
+    `${label}: ${saved.suggestedFilename()} decodes to ${probe.nb_read_frames} ${probe.codec_name} ` +
+      `frames of ${probe.width} x ${probe.height}, the canvas's ${size.join(" x ")}` +
+      (probe.error ? " (" + probe.error + ")" : "")
+  );
 }
 
 // Whether `wanted` appear in `lines` in order, others between them.
@@ -623,7 +805,7 @@ async function phoneRun(browser, url, refs, shots) {
   await page.goto(url);
   await waitForUse(page, "menu");
   const buttons = await page.evaluate(() =>
-    Array.from(document.querySelectorAll("#keys button"))
+    Array.from(document.querySelectorAll("#keys button[data-key]"))
       .filter((b) => b.offsetParent !== null)
       .map((b) => b.textContent)
   );
@@ -943,12 +1125,22 @@ async function main() {
       phoneRun(browser, url, refs, shots),
       diskRun(browser, singleUrl, siteFileUrl, refs),
     ]);
-    // Alone, as its large canvases would slow the typing sessions down.
+    engines.chromium.name = "Chromium " + browser.version();
+    // Firefox and WebKit side by side, then the sharpness session alone, as
+    // its large canvases would slow the typing sessions down.
+    await Promise.all([
+      engineRun("firefox", openFirefox, url, singleUrl, refs),
+      engineRun("webkit", openWebKit, url, singleUrl, refs),
+      recordingRun(browser, url, work),
+    ]);
     await sharpnessRun(browser, url, refs);
   } finally {
     await browser.close();
     server.close();
     fs.rmSync(work, { recursive: true, force: true });
+  }
+  for (const engine of Object.values(engines)) {
+    console.log(`web: ${engine.name}: ${engine.passes} passed, ${engine.failures} failed`);
   }
   console.log(`web: ${passes} passed, ${failures} failed`);
   if (failures > 0) process.exit(1);

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace moonform::fuzz {
+
+// One input of the form file fuzzer: a form's TOML text, then a NUL byte and
+// the bytes of the PNG every picture path of the form reads (no NUL: no
+// picture). Reads the form as `--form` does and checks the reader's promises:
+// a form read has only what a form may have (roles, questions, lengths, every
+// prompt and menu word inside its place and drawable), written back with
+// `FormToToml` it reads as the same form; faults come as bounded lines
+// without control characters, and never with a form. Returns "" or what broke.
+std::string CheckFormInput(const std::uint8_t* data, std::size_t size);
+
+}  // namespace moonform::fuzz
