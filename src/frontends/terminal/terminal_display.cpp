@@ -231,6 +231,7 @@ void TerminalDisplay::Present() {
   }
 
   out_started_ = last_present_;
+  renderer_->SetKeyUse(keyboard().expected());
   renderer_->Render(frame(), palette(), next_);
   QuantizeGrid(next_, depth_);
   out_.append("\x1b[?2026h");  // synchronised update: terminals that know it show no tearing
