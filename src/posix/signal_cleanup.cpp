@@ -11,11 +11,13 @@
 namespace moonform::posix {
 namespace {
 
-// What the handler needs. A handler can reach nothing but process-wide
-// storage, so this is the one place the cleanup keeps its state; the object
-// that fills it is unique, and the temporary files' places are taken and
-// given back by their guards.
+// What the handlers need. A handler can reach nothing but process-wide
+// storage, so this is the one place the program keeps state outside an
+// object: the cleanup that fills it is unique, the temporary files' places
+// are taken and given back by their guards, and the terminal's part is the
+// unique terminal session's.
 struct CleanupState {
+  TerminalRecord terminal;
   std::atomic<void (*)()> restore{nullptr};
   std::atomic<const char*> saved{nullptr};
   std::atomic<const char*> temporaries[TemporaryFileGuard::kMaxTemporaries] = {};
@@ -140,6 +142,10 @@ SignalCleanup::~SignalCleanup() {
 
 void SignalCleanup::SetRestore(void (*restore)()) noexcept {
   g_cleanup.restore.store(restore);
+}
+
+TerminalRecord& SignalCleanup::terminal_record() noexcept {
+  return g_cleanup.terminal;
 }
 
 void SignalCleanup::NoteSaved(const char* name) noexcept {

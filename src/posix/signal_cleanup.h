@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <termios.h>
+
 #include <csignal>
 #include <cstddef>
 
@@ -63,6 +65,25 @@ namespace moonform::posix {
 // turn SIGINT and SIGTERM into a quit event and the run would not end at
 // once; it also leaves alone a signal that has a handler already). A window
 // needs no restore hook: the window system closes it with the process.
+// What a terminal front-end's handlers (a stop, a continue, the restore
+// hook, a resize) need to put its terminal back: the modes found and set,
+// the descriptors, the phase the session is in. A handler can reach nothing
+// but process-wide storage, so it lives in the clean-up's one process-wide
+// record (`SignalCleanup::terminal_record`); the terminal session that fills
+// it is unique. Its meaning is the session's.
+struct TerminalRecord {
+  termios saved{};
+  termios raw{};
+  termios quiet{};
+  int in_fd = 0;
+  int out_fd = 1;
+  volatile sig_atomic_t nonblocking_fd = -1;  // the pictures' own description
+  volatile sig_atomic_t active = 0;           // a session exists
+  volatile sig_atomic_t phase = 0;
+  volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t continued = 0;
+};
+
 class SignalCleanup {
  public:
   // The named ending signals, each with its name as shells and kill(1)
@@ -98,6 +119,10 @@ class SignalCleanup {
   // The hook the handler calls first, or nullptr for none. It runs inside a
   // signal handler, so it may call only async-signal-safe functions.
   void SetRestore(void (*restore)()) noexcept;
+
+  // The terminal's part of the process-wide record, for the terminal
+  // session and its handlers.
+  static TerminalRecord& terminal_record() noexcept;
 
   // The application file now stands under `name` (UTF-8, without its
   // directory), or, with nullptr, no longer counts as this run's. The name

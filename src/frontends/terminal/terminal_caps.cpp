@@ -79,6 +79,10 @@ GraphicsReplies ParseGraphicsReplies(std::string_view b) {
     } else if (final == 't' && n.size() == 3 && n[0] == 6) {
       r.cell_height_px = n[1];
       r.cell_width_px = n[2];
+    } else if (final == 'S' && private_mark && n.size() == 4 && n[0] == 2 && n[1] == 0 &&
+               n[2] > 0 && n[3] > 0) {
+      r.sixel_max_width = n[2];
+      r.sixel_max_height = n[3];
     }
     i = end - 1;
   }
@@ -101,7 +105,8 @@ std::string WithoutGraphicsReplies(std::string_view b) {
       char final = 0;
       const std::size_t end = CsiNumbers(b, i + 2, n, final);
       const bool private_mark = i + 2 < b.size() && b[i + 2] == '?';
-      if (end != std::string_view::npos && ((final == 'c' && private_mark) || final == 't')) {
+      if (end != std::string_view::npos &&
+          (((final == 'c' || final == 'S') && private_mark) || final == 't')) {
         i = end;
         continue;
       }

@@ -36,14 +36,23 @@ struct GraphicsReplies {
   bool answered = false;                      // the device attributes came back at all
   int width_px = 0, height_px = 0;            // the text area in pixels (CSI 4 ; h ; w t)
   int cell_width_px = 0, cell_height_px = 0;  // one cell (CSI 6 ; h ; w t)
+  // The largest sixel picture the terminal draws (XTSMGRAPHICS, sixel
+  // geometry: CSI ? 2 ; 0 ; w ; h S), 0 when it didn't say.
+  int sixel_max_width = 0, sixel_max_height = 0;
 };
 
+// The largest sixel picture assumed of a terminal that doesn't tell: xterm's
+// default maximum graphic size.
+inline constexpr int kDefaultSixelMaxWidth = 1000;
+inline constexpr int kDefaultSixelMaxHeight = 1000;
+
 // The questions, in this order: the kitty graphics query (image 31, one
-// pixel, query only), the text area and the cell size in pixels, and last
-// the primary device attributes, which every terminal answers, so their
-// answer ends the wait.
+// pixel, query only), the text area and the cell size in pixels, the
+// largest sixel picture (XTSMGRAPHICS, item 2, read), and last the primary
+// device attributes, which every terminal answers, so their answer ends the
+// wait.
 inline constexpr char kGraphicsQuery[] =
-    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[14t\x1b[16t\x1b[c";
+    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[14t\x1b[16t\x1b[?2;1;0S\x1b[c";
 
 // Reads the answers out of what the terminal sent back; anything else in it
 // (keys typed meanwhile) is passed over.

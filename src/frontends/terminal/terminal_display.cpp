@@ -144,10 +144,21 @@ void TerminalDisplay::Relayout() {
   // use it: a cell of at most the largest picture, and no more cells than
   // the largest picture holds (centred in the pane), so no answer, however
   // large, costs more than that picture's memory.
-  cw = std::min(cw, kMaxPixelPictureWidth);
-  ch = std::min(ch, kMaxPixelPictureHeight);
-  const int area_cols = std::min(size_.cols, kMaxPixelPictureWidth / cw);
-  const int area_rows = std::min(std::max(1, size_.rows - 1), kMaxPixelPictureHeight / ch);
+  int max_width = kMaxPixelPictureWidth;
+  int max_height = kMaxPixelPictureHeight;
+  if (graphics_ == Graphics::kSixel) {
+    // A terminal draws no sixel picture larger than its maximum (xterm's
+    // maxGraphicSize): the largest that fits both, as it said or as xterm's
+    // default is.
+    max_width = std::min(
+        max_width, replies_.sixel_max_width > 0 ? replies_.sixel_max_width : kDefaultSixelMaxWidth);
+    max_height = std::min(max_height, replies_.sixel_max_height > 0 ? replies_.sixel_max_height
+                                                                    : kDefaultSixelMaxHeight);
+  }
+  cw = std::min(cw, max_width);
+  ch = std::min(ch, max_height);
+  const int area_cols = std::min(size_.cols, max_width / cw);
+  const int area_rows = std::min(std::max(1, size_.rows - 1), max_height / ch);
   rect_ = FitPicture(area_cols, area_rows, static_cast<double>(ch) / cw);
   rect_.x += (size_.cols - area_cols) / 2;
   rect_.y += (std::max(1, size_.rows - 1) - area_rows) / 2;

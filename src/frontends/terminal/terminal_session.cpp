@@ -34,22 +34,11 @@ constexpr char kFinish[] = "\x1b[0m\x1b[0 q\x1b[?25h";
 
 enum Phase : int { kNone = 0, kGraphics = 1, kStopped = 2, kText = 3 };
 
-// What a signal handler needs to put the terminal back. A handler can reach
-// nothing but process-wide storage, so this is the one place the front-end
-// keeps state outside an object; the session that owns it is unique.
-struct SignalState {
-  termios saved{};
-  termios raw{};
-  termios quiet{};
-  int in_fd = 0;
-  int out_fd = 1;
-  volatile sig_atomic_t nonblocking_fd = -1;  // the pictures' own description
-  volatile sig_atomic_t active = 0;           // a session exists
-  volatile sig_atomic_t phase = kNone;
-  volatile sig_atomic_t resized = 0;
-  volatile sig_atomic_t continued = 0;
-};
-SignalState g_signal_state;
+// What a signal handler needs to put the terminal back, in the signal
+// clean-up's one process-wide record.
+posix::TerminalRecord& Record() noexcept {
+  return posix::SignalCleanup::terminal_record();
+}
 
 // Writes without ever blocking: a terminal that is slow to take the bytes
 // gets `kRestoreWaitMs` in all (in short polls), and what it hasn't taken by
@@ -57,8 +46,8 @@ SignalState g_signal_state;
 // Async-signal-safe.
 constexpr int kRestoreWaitMs = 300;
 void WriteNoWait(const char* bytes, std::size_t n) {
-  const bool nonblocking = g_signal_state.nonblocking_fd >= 0;
-  const int fd = nonblocking ? g_signal_state.nonblocking_fd : g_signal_state.out_fd;
+  const bool nonblocking = Record().nonblocking_fd >= 0;
+  const int fd = nonblocking ? Record().nonblocking_fd : Record().out_fd;
   int waited = 0;
   while (n > 0) {
     const ssize_t w = ::write(fd, bytes, n);
@@ -77,31 +66,31 @@ void WriteNoWait(const char* bytes, std::size_t n) {
 
 // Async-signal-safe: only tcsetattr, tcflush, poll and write.
 void RestoreFromSignal() {
-  const int phase = g_signal_state.phase;
+  const int phase = Record().phase;
   if (phase == kNone) return;
-  g_signal_state.phase = kNone;
+  Record().phase = kNone;
   if (phase == kGraphics) {
     // Pictures the terminal hasn't read yet are of no use now, and they would
     // stand between it and the restore: they go.
-    ::tcflush(g_signal_state.out_fd, TCOFLUSH);
+    ::tcflush(Record().out_fd, TCOFLUSH);
     WriteNoWait(kLeave, sizeof kLeave - 1);
   }
   WriteNoWait(kFinish, sizeof kFinish - 1);
-  ::tcflush(g_signal_state.in_fd, TCIFLUSH);
-  ::tcsetattr(g_signal_state.in_fd, TCSANOW, &g_signal_state.saved);
+  ::tcflush(Record().in_fd, TCIFLUSH);
+  ::tcsetattr(Record().in_fd, TCSANOW, &Record().saved);
 }
 
 void Install(int sig, void (*handler)(int));
 
 void OnStop(int) {
   const int saved_errno = errno;
-  const int phase = g_signal_state.phase;
+  const int phase = Record().phase;
   if (phase == kGraphics) {
     WriteNoWait(kLeave, sizeof kLeave - 1);
-    ::tcsetattr(g_signal_state.in_fd, TCSANOW, &g_signal_state.saved);
-    g_signal_state.phase = kStopped;  // to be entered again on SIGCONT
+    ::tcsetattr(Record().in_fd, TCSANOW, &Record().saved);
+    Record().phase = kStopped;  // to be entered again on SIGCONT
   } else if (phase == kText) {
-    ::tcsetattr(g_signal_state.in_fd, TCSANOW, &g_signal_state.saved);
+    ::tcsetattr(Record().in_fd, TCSANOW, &Record().saved);
   }
   ::signal(SIGTSTP, SIG_DFL);
   ::raise(SIGTSTP);
@@ -110,20 +99,20 @@ void OnStop(int) {
 
 void OnContinue(int) {
   const int saved_errno = errno;
-  if (g_signal_state.phase == kStopped) {
-    ::tcsetattr(g_signal_state.in_fd, TCSANOW, &g_signal_state.raw);
+  if (Record().phase == kStopped) {
+    ::tcsetattr(Record().in_fd, TCSANOW, &Record().raw);
     WriteNoWait(kEnter, sizeof kEnter - 1);
-    g_signal_state.phase = kGraphics;
-    g_signal_state.continued = 1;
-  } else if (g_signal_state.phase == kText) {
-    ::tcsetattr(g_signal_state.in_fd, TCSANOW, &g_signal_state.quiet);
+    Record().phase = kGraphics;
+    Record().continued = 1;
+  } else if (Record().phase == kText) {
+    ::tcsetattr(Record().in_fd, TCSANOW, &Record().quiet);
   }
   posix::CatchUnlessIgnored(SIGTSTP, OnStop);
   errno = saved_errno;
 }
 
 void OnResize(int) {
-  g_signal_state.resized = 1;
+  Record().resized = 1;
 }
 
 void Install(int sig, void (*handler)(int)) {
@@ -162,13 +151,13 @@ bool GoneErrno(int e) {
 
 TerminalSession::TerminalSession(posix::SignalCleanup& signals, int in_fd, int out_fd)
     : signals_(signals), in_fd_(in_fd), out_fd_(out_fd) {
-  g_signal_state.in_fd = in_fd;
-  g_signal_state.out_fd = out_fd;
-  g_signal_state.nonblocking_fd = -1;
-  g_signal_state.active = 1;
-  g_signal_state.phase = kNone;
-  g_signal_state.resized = 0;
-  g_signal_state.continued = 0;
+  Record().in_fd = in_fd;
+  Record().out_fd = out_fd;
+  Record().nonblocking_fd = -1;
+  Record().active = 1;
+  Record().phase = kNone;
+  Record().resized = 0;
+  Record().continued = 0;
   signals_.SetRestore(RestoreFromSignal);
   posix::CatchUnlessIgnored(SIGTSTP, OnStop);
   Install(SIGCONT, OnContinue);
@@ -178,13 +167,13 @@ TerminalSession::TerminalSession(posix::SignalCleanup& signals, int in_fd, int o
 TerminalSession::~TerminalSession() {
   Finish();
   signals_.SetRestore(nullptr);
-  g_signal_state.active = 0;
+  Record().active = 0;
   ::signal(SIGTSTP, SIG_DFL);
   ::signal(SIGCONT, SIG_DFL);
   ::signal(SIGWINCH, SIG_DFL);
-  if (g_signal_state.nonblocking_fd >= 0) {
-    ::close(g_signal_state.nonblocking_fd);
-    g_signal_state.nonblocking_fd = -1;
+  if (Record().nonblocking_fd >= 0) {
+    ::close(Record().nonblocking_fd);
+    Record().nonblocking_fd = -1;
   }
 }
 
@@ -210,7 +199,7 @@ TerminalSize TerminalSession::QuerySize() const {
 }
 
 bool TerminalSession::EnterGraphics(std::string* error) {
-  if (g_signal_state.phase == kGraphics) return true;
+  if (Record().phase == kGraphics) return true;
   termios t{};
   if (::tcgetattr(in_fd_, &t) != 0) {
     *error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
@@ -218,7 +207,7 @@ bool TerminalSession::EnterGraphics(std::string* error) {
   }
   // Pictures go through a file description of their own, opened
   // non-blocking; the shell's stays as it is.
-  if (g_signal_state.nonblocking_fd < 0) {
+  if (Record().nonblocking_fd < 0) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", out_fd_);
     int fd = ::open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -231,15 +220,15 @@ bool TerminalSession::EnterGraphics(std::string* error) {
       *error = std::string("cannot open the terminal for writing: ") + std::strerror(errno);
       return false;
     }
-    g_signal_state.nonblocking_fd = fd;
+    Record().nonblocking_fd = fd;
   }
   PhaseChange change;
-  g_signal_state.saved = t;
+  Record().saved = t;
   termios quiet = t;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON);
   quiet.c_cc[VMIN] = 0;
   quiet.c_cc[VTIME] = 0;
-  g_signal_state.quiet = quiet;
+  Record().quiet = quiet;
   t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
                                       IXON | IXOFF);
   t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
@@ -247,12 +236,12 @@ bool TerminalSession::EnterGraphics(std::string* error) {
   t.c_cflag |= CS8;
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
-  g_signal_state.raw = t;
+  Record().raw = t;
   // From here on a signal finds the saved modes and puts them back.
-  g_signal_state.phase = kGraphics;
+  Record().phase = kGraphics;
   finished_ = false;
   if (::tcsetattr(in_fd_, TCSANOW, &t) != 0) {
-    g_signal_state.phase = kNone;
+    Record().phase = kNone;
     *error = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
     return false;
   }
@@ -261,45 +250,45 @@ bool TerminalSession::EnterGraphics(std::string* error) {
 }
 
 void TerminalSession::LeaveGraphics() {
-  if (g_signal_state.phase != kGraphics) return;
+  if (Record().phase != kGraphics) return;
   {
     PhaseChange change;
-    g_signal_state.phase = kText;
-    ::tcsetattr(in_fd_, TCSANOW, &g_signal_state.quiet);
+    Record().phase = kText;
+    ::tcsetattr(in_fd_, TCSANOW, &Record().quiet);
   }
   WriteAll(kLeave, 1000);
 }
 
 bool TerminalSession::in_graphics() const {
-  return g_signal_state.phase == kGraphics;
+  return Record().phase == kGraphics;
 }
 
 void TerminalSession::Finish() {
   if (finished_) return;
   finished_ = true;
-  if (g_signal_state.phase == kGraphics) LeaveGraphics();
-  if (g_signal_state.phase != kText) return;
+  if (Record().phase == kGraphics) LeaveGraphics();
+  if (Record().phase != kText) return;
   WriteAll(kFinish, 1000);
   PhaseChange change;
-  g_signal_state.phase = kNone;
+  Record().phase = kNone;
   // Whatever was typed meanwhile goes, and the terminal's own modes return.
-  ::tcsetattr(in_fd_, TCSAFLUSH, &g_signal_state.saved);
+  ::tcsetattr(in_fd_, TCSAFLUSH, &Record().saved);
 }
 
 bool TerminalSession::TakeResize() {
-  if (!g_signal_state.resized) return false;
-  g_signal_state.resized = 0;
+  if (!Record().resized) return false;
+  Record().resized = 0;
   return true;
 }
 
 bool TerminalSession::TakeContinued() {
-  if (!g_signal_state.continued) return false;
-  g_signal_state.continued = 0;
+  if (!Record().continued) return false;
+  Record().continued = 0;
   return true;
 }
 
 std::size_t TerminalSession::WriteSome(std::string_view bytes) {
-  const int fd = g_signal_state.nonblocking_fd;
+  const int fd = Record().nonblocking_fd;
   std::size_t done = 0;
   while (fd >= 0 && done < bytes.size() && !gone_) {
     const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -315,7 +304,7 @@ std::size_t TerminalSession::WriteSome(std::string_view bytes) {
 }
 
 bool TerminalSession::WriteAll(std::string_view bytes, int timeout_ms) {
-  const int fd = g_signal_state.nonblocking_fd;
+  const int fd = Record().nonblocking_fd;
   if (fd < 0) return false;
   int waited = 0;
   while (!bytes.empty() && !gone_) {

@@ -35,6 +35,7 @@ const MoonformPage = (() => {
   const saved = byId("saved");
   const again = byId("again");
   const said = byId("said");
+  const record = byId("record");
 
   const kRows = 25;
   const kKeyDown = 1, kCtrl = 2, kAlt = 4, kShift = 8, kAltGraph = 16, kMeta = 32, kLost = 64;
@@ -167,9 +168,81 @@ const MoonformPage = (() => {
   }
 
   function updateBar() {
-    bar.hidden = status.textContent === "" && saved.hidden && again.hidden;
+    const recordInBar = !record.hidden && record.parentElement === bar;
+    bar.hidden = status.textContent === "" && saved.hidden && again.hidden && !recordInBar;
     fit();
   }
+
+  // Recording: the canvas as the person sees it (captureStream), encoded by
+  // the browser (MediaRecorder) as WebM, or MP4 where that is what it
+  // writes, from the press of Record (or Ctrl+Alt+R) to the next press or
+  // the end of the show; the video is then offered for download. A browser
+  // that can't record has no Record button.
+  const kVideoTypes = [
+    ["video/webm;codecs=vp9", "webm"],
+    ["video/webm;codecs=vp8", "webm"],
+    ["video/webm", "webm"],
+    ["video/mp4", "mp4"],
+  ];
+  const videoType =
+    typeof MediaRecorder === "function" &&
+    typeof canvas.captureStream === "function" &&
+    kVideoTypes.find(([type]) => MediaRecorder.isTypeSupported(type));
+  let recorder = null;
+  let recordings = 0;
+  let videoUrl = null;
+
+  function startRecording() {
+    const stream = canvas.captureStream();
+    const chunks = [];
+    recorder = new MediaRecorder(stream, { mimeType: videoType[0] });
+    recorder.addEventListener("dataavailable", (e) => {
+      if (e.data.size > 0) chunks.push(e.data);
+    });
+    recorder.addEventListener("stop", () => {
+      for (const track of stream.getTracks()) track.stop();
+      const name = "moonform-" + ++recordings + "." + videoType[1];
+      if (videoUrl) URL.revokeObjectURL(videoUrl);
+      videoUrl = URL.createObjectURL(new Blob(chunks, { type: videoType[0].split(";")[0] }));
+      const link = document.createElement("a");
+      link.href = videoUrl;
+      link.download = name;
+      link.hidden = true;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      MoonformPage.say("Recording saved as " + name);
+    });
+    recorder.start();
+    record.textContent = "Stop recording";
+    record.setAttribute("aria-pressed", "true");
+    document.body.dataset.recording = "yes";
+    MoonformPage.say("Recording");
+    present();
+  }
+
+  function stopRecording() {
+    if (!recorder) return;
+    const stopping = recorder;
+    recorder = null;
+    record.textContent = "Record";
+    record.setAttribute("aria-pressed", "false");
+    delete document.body.dataset.recording;
+    stopping.stop();
+  }
+
+  function toggleRecording() {
+    if (!videoType) return;
+    if (recorder) stopRecording();
+    else if (running) startRecording();
+  }
+
+  record.hidden = !videoType;
+  record.addEventListener("mousedown", (e) => e.preventDefault());
+  record.addEventListener("click", () => {
+    toggleRecording();
+    if (running) stage.focus();
+  });
 
   // Touch devices: the on-screen keys show where no keyboard is to be
   // expected (a coarse pointer, no hover) and from the first touch on.
@@ -183,6 +256,9 @@ const MoonformPage = (() => {
     hint.classList.toggle("empty", hint.textContent === "");
     keyRow.dataset.use = use;
     keyRow.hidden = !(touch && graphics) || document.body.dataset.failed === "yes";
+    // On a touch device the Record button goes with the on-screen keys.
+    const recordHome = touch ? keyRow : bar;
+    if (record.parentElement !== recordHome) recordHome.appendChild(record);
     document.body.dataset.keyUse = use;
     if (use !== "answer" && document.activeElement === typing) stage.focus();
     fit();
@@ -229,6 +305,16 @@ const MoonformPage = (() => {
     return e.key === "F11" || e.key === "F12" || e.metaKey || pasteKey;
   }
 
+  // Ctrl+Alt+R, not AltGr+R: the PC's keyboard types nothing for it.
+  function recordKey(e) {
+    return (
+      e.ctrlKey &&
+      e.altKey &&
+      !(e.getModifierState && e.getModifierState("AltGraph")) &&
+      (e.key === "r" || e.key === "R" || e.code === "KeyR")
+    );
+  }
+
   function fieldKey(e) {
     return e.isComposing || e.key === "Unidentified" || e.key === "Process" || e.keyCode === 229;
   }
@@ -251,6 +337,10 @@ const MoonformPage = (() => {
       if (e.target instanceof HTMLButtonElement) return;
       e.preventDefault();
       if (e.repeat) return;
+      if (recordKey(e)) {
+        toggleRecording();
+        return;
+      }
       queue({ flags: kKeyDown | modifiers(e), key: e.key || "", code: e.code || "" });
     },
     true
@@ -510,6 +600,7 @@ const MoonformPage = (() => {
     },
 
     ended() {
+      stopRecording();
       // The closing screen's text, line by line.
       if (!text.hidden) {
         for (const row of rows.children) this.say(row.textContent.trim());

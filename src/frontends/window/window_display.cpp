@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "window/window_display.h"
 
-#include <SDL_opengl.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +14,9 @@
 #include "posix/posix_file_system.h"
 #include "runner/exit_codes.h"
 #include "textmode/text_renderer.h"
+#include "window/cpu_presenter.h"
 #include "window/display_loss.h"
+#include "window/gpu_presenter.h"
 #include "window/key_translation.h"
 #include "window/screenshot.h"
 
@@ -29,22 +29,6 @@ constexpr int kDesktopSharePercent = 80;
 
 // How long the title names a saved screenshot.
 constexpr std::int64_t kTitleNoteNs = 2'000'000'000;
-
-void DestroyTexture(SDL_Texture*& texture) {
-  if (texture) SDL_DestroyTexture(texture);
-  texture = nullptr;
-}
-
-// Whether the machine has a GPU render device a hardware driver could use.
-// Without one, OpenGL can only be Mesa's software rasteriser.
-bool HaveRenderDevice() {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
-  }
-  return false;
-}
 
 // The window's icon: the program's icon, as the desktop's icon files have it.
 SDL_Surface* MakeIcon() {
@@ -61,44 +45,6 @@ SDL_Surface* MakeIcon() {
 }
 
 }  // namespace
-
-bool ParseRendererChoice(const char* value, RendererChoice* choice) {
-  if (value == nullptr || *value == '\0') {
-    *choice = RendererChoice::kAuto;
-  } else if (std::strcmp(value, "gpu") == 0) {
-    *choice = RendererChoice::kGpu;
-  } else if (std::strcmp(value, "cpu") == 0) {
-    *choice = RendererChoice::kCpu;
-  } else {
-    return false;
-  }
-  return true;
-}
-
-bool StartVideo(bool allow_console, std::string* error) {
-  // Ctrl-C in the window is the show's character 3; Ctrl-C in the terminal
-  // ends the process as a signal does, not through a window event.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (std::getenv("SDL_VIDEODRIVER") != nullptr) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-    *error = SDL_GetError();
-    return false;
-  }
-  std::string tried;
-  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-    const std::string name = SDL_GetVideoDriver(i);
-    if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
-    if (name == "KMSDRM" && !allow_console) continue;
-    if (name == "wayland" && std::getenv("XDG_RUNTIME_DIR") == nullptr) continue;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
-    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-    if (started) return true;
-    tried += (tried.empty() ? "" : ", ") + name;
-  }
-  *error = tried.empty() ? "no display" : "no display (tried " + tried + ")";
-  return false;
-}
 
 WindowDisplay::WindowDisplay(const WindowOptions& options, platform::Clock& clock)
     : LiveDisplay(clock), options_(options) {
@@ -150,7 +96,7 @@ bool WindowDisplay::Create(std::string* error) {
   }
   if (!cpu) {
     if (!CreateRenderer(error)) return false;
-    if (options_.renderer == RendererChoice::kAuto && RendererIsSoftware()) {
+    if (options_.renderer == RendererChoice::kAuto && RendererIsSoftware(renderer_)) {
       // A window that had a renderer keeps its OpenGL ties: start afresh.
       Close();
       if (!CreateWindow(width, height, error)) return false;
@@ -158,6 +104,11 @@ bool WindowDisplay::Create(std::string* error) {
     }
   }
   path_ = cpu ? PresentPath::kCpu : PresentPath::kGpu;
+  if (cpu) {
+    presenter_ = std::make_unique<CpuPresenter>(window_, options_.aspect);
+  } else {
+    presenter_ = std::make_unique<GpuPresenter>(renderer_, options_.aspect);
+  }
   return true;
 }
 
@@ -194,31 +145,9 @@ bool WindowDisplay::CreateRenderer(std::string* error) {
   return true;
 }
 
-bool WindowDisplay::RendererIsSoftware() {
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer_, &info) != 0) return false;
-  if ((info.flags & SDL_RENDERER_SOFTWARE) || std::strcmp(info.name, "software") == 0) return true;
-  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
-  // OpenGL names its rasteriser: Mesa's software ones are llvmpipe, softpipe
-  // and swrast.
-  using GetString = const GLubyte*(APIENTRY*)(GLenum);
-  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  if (!get_string) return false;
-  const auto* name = reinterpret_cast<const char*>(get_string(GL_RENDERER));
-  if (!name) return false;
-  const std::string renderer = name;
-  for (const char* software : {"llvmpipe", "softpipe", "swrast"}) {
-    if (renderer.find(software) != std::string::npos) return true;
-  }
-  return false;
-}
-
 void WindowDisplay::Close() {
   if (window_) SDL_StopTextInput();
-  DestroyTexture(target_);
-  DestroyTexture(screen_);
-  target_width_ = target_height_ = 0;
-  screen_width_ = screen_height_ = 0;
+  presenter_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   renderer_ = nullptr;
   if (window_) SDL_DestroyWindow(window_);
@@ -238,6 +167,7 @@ void WindowDisplay::OnEnterGraphics() {
 void WindowDisplay::OnLeaveGraphics() {
   // The window stays and shows the text screen from now on.
   text_mode_ = true;
+  keys_.EnterTextMode();
   keyboard().ReleaseAll();
   title_.SetTextScreen(saved_file_ ? saved_file_() : "");
   UpdateTitle();
@@ -294,133 +224,20 @@ void WindowDisplay::PresentPicture(const std::uint8_t* source, int width, int he
                                    const platform::Palette& pal) {
   if (!window_) return;
   UpdateTitle();
-  if (path_ == PresentPath::kCpu) {
-    PresentOnCpu(source, width, height, pal);
-  } else {
-    PresentOnGpu(source, width, height, pal);
-  }
-}
-
-void WindowDisplay::PresentOnCpu(const std::uint8_t* source, int width, int height,
-                                 const platform::Palette& pal) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (!surface) {
-    // A video driver without a window surface: the renderer draws instead.
-    std::string error;
-    if (!renderer_ && !CreateRenderer(&error)) return;
-    path_ = PresentPath::kGpu;
-    PresentOnGpu(source, width, height, pal);
-    return;
-  }
-  layout_ = ComputeScaleLayout(surface->w, surface->h, options_.aspect, width, height);
-  if (!cpu_.configured_for(layout_, surface->w, surface->h)) {
-    cpu_.Configure(layout_, surface->w, surface->h);
-  }
-  const std::array<scaler::Argb, 256> colours = scaler::ArgbPalette(pal);
-  const Uint32 format = surface->format->format;
-  if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    cpu_.Present(source, colours, surface->pixels, static_cast<std::size_t>(surface->pitch));
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  } else {
-    // A surface of another layout: drawn aside, then converted.
-    converted_.resize(static_cast<std::size_t>(surface->w) * surface->h);
-    cpu_.Present(source, colours, converted_.data(), static_cast<std::size_t>(surface->w) * 4);
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_ARGB8888, converted_.data(),
-                      surface->w * 4, format, surface->pixels, surface->pitch);
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  }
-  SDL_UpdateWindowSurface(window_);
-}
-
-bool WindowDisplay::EnsureScreen(int width, int height) {
-  if (screen_ && width == screen_width_ && height == screen_height_) return true;
-  DestroyTexture(screen_);
-  screen_width_ = screen_height_ = 0;
-  screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                              width, height);
-  if (!screen_) return false;
-  SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
-  screen_width_ = width;
-  screen_height_ = height;
-  return true;
-}
-
-bool WindowDisplay::EnsureTarget(const ScaleLayout& layout) {
-  const int width = layout.source_width * layout.prescale_x;
-  const int height = layout.source_height * layout.prescale_y;
-  if (target_ && width == target_width_ && height == target_height_) return true;
-  DestroyTexture(target_);
-  target_width_ = target_height_ = 0;
-  if (!SDL_RenderTargetSupported(renderer_)) return false;
-  target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width,
-                              height);
-  if (!target_) return false;
-  SDL_SetTextureScaleMode(target_, SDL_ScaleModeLinear);
-  target_width_ = width;
-  target_height_ = height;
-  return true;
-}
-
-void WindowDisplay::PresentOnGpu(const std::uint8_t* source, int source_width, int source_height,
-                                 const platform::Palette& pal) {
-  if (!renderer_ || !EnsureScreen(source_width, source_height)) return;
-
-  // The palette as the DAC shows it, then every visible byte through it.
-  const std::array<scaler::Argb, 256> colours = scaler::ArgbPalette(pal);
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(screen_, nullptr, &pixels, &pitch) != 0) return;
-  for (int y = 0; y < source_height; ++y) {
-    auto* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
-    for (int x = 0; x < source_width; ++x) row[x] = colours[*source++];
-  }
-  SDL_UnlockTexture(screen_);
-
-  int width = 0;
-  int height = 0;
-  SDL_GetRendererOutputSize(renderer_, &width, &height);
-  layout_ = ComputeScaleLayout(width, height, options_.aspect, source_width, source_height);
-  const SDL_Rect out{layout_.x, layout_.y, layout_.width, layout_.height};
-
-  if (layout_.width > 0 && !layout_.exact() && EnsureTarget(layout_)) {
-    // Nearest-neighbour to whole multiples, then linear to the rectangle.
-    SDL_SetRenderTarget(renderer_, target_);
-    SDL_RenderCopy(renderer_, screen_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, target_, nullptr, &out);
-  } else {
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (layout_.width > 0) SDL_RenderCopy(renderer_, screen_, nullptr, &out);
-  }
-  SDL_RenderPresent(renderer_);
+  if (presenter_->Present(source, width, height, pal)) return;
+  // The CPU path with no window surface to draw on: the renderer draws
+  // instead, from now on.
+  std::string error;
+  if (!renderer_ && !CreateRenderer(&error)) return;
+  path_ = PresentPath::kGpu;
+  presenter_ = std::make_unique<GpuPresenter>(renderer_, options_.aspect);
+  presenter_->Present(source, width, height, pal);
 }
 
 std::vector<std::uint32_t> WindowDisplay::ReadBack(int* width, int* height) {
-  std::vector<std::uint32_t> pixels;
   *width = *height = 0;
-  if (!window_) return pixels;
-  if (path_ == PresentPath::kGpu) {
-    if (!renderer_) return pixels;
-    SDL_GetRendererOutputSize(renderer_, width, height);
-    pixels.resize(static_cast<std::size_t>(*width) * *height);
-    SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), *width * 4);
-  } else {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface) return pixels;
-    *width = surface->w;
-    *height = surface->h;
-    pixels.resize(static_cast<std::size_t>(*width) * *height);
-    SDL_ConvertPixels(*width, *height, surface->format->format, surface->pixels, surface->pitch,
-                      SDL_PIXELFORMAT_ARGB8888, pixels.data(), *width * 4);
-  }
-  for (auto& p : pixels) p &= 0xFFFFFF;
-  return pixels;
+  if (!window_ || !presenter_) return {};
+  return presenter_->ReadBack(width, height);
 }
 
 void WindowDisplay::UpdateTitle() {
@@ -431,117 +248,64 @@ void WindowDisplay::UpdateTitle() {
   SDL_SetWindowTitle(window_, shown_title_.c_str());
 }
 
+void WindowDisplay::WindowClosed() {
+  // The one close policy: the window goes at once; during the show the run
+  // ends as a closed show, at the text screen the wait ends and the run goes
+  // on without a window.
+  closed_ = true;
+  Close();
+  if (!text_mode_) {
+    throw platform::ShowHalted(platform::ShowHalted::Kind::kClosed, runner::kExitClosed, "");
+  }
+}
+
 void WindowDisplay::PumpEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
       case SDL_QUIT:
-        closed_ = true;
-        if (text_mode_) break;
-        throw platform::ShowHalted(platform::ShowHalted::Kind::kClosed, runner::kExitClosed, "");
+        WindowClosed();
+        break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-          closed_ = true;
-          if (text_mode_) break;
-          throw platform::ShowHalted(platform::ShowHalted::Kind::kClosed, runner::kExitClosed, "");
+          WindowClosed();
+          break;
         }
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           redraw_ = true;
         }
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-          // No key-up will come for the keys held now.
-          keyboard().ReleaseAll();
-          awaiting_text_ = false;
-        }
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys_.FocusLost();
         break;
       case SDL_KEYDOWN:
-        HandleKeyDown(event.key);
+        switch (keys_.KeyDown(event.key, clock().Now())) {
+          case WindowKey::Action::kToggleFullscreen:
+            ToggleFullscreen();
+            break;
+          case WindowKey::Action::kScreenshot:
+            TakeScreenshot();
+            break;
+          case WindowKey::Action::kRecordVideo:
+            if (record_toggle_) SetRecording(record_toggle_());
+            break;
+          default:
+            break;
+        }
         break;
       case SDL_KEYUP:
-        keyboard().Release(event.key.keysym.scancode);
-        if (event.key.keysym.scancode == text_key_) text_key_down_ = false;
+        keys_.KeyUp(event.key);
         break;
       case SDL_TEXTINPUT:
-        HandleText(event.text.text);
+        keys_.Text(event.text.text, clock().Now());
         break;
       case SDL_RENDER_DEVICE_RESET:
         // The textures are gone with the device; the next picture makes them
         // again.
-        DestroyTexture(target_);
-        DestroyTexture(screen_);
-        target_width_ = target_height_ = 0;
-        screen_width_ = screen_height_ = 0;
+        if (presenter_) presenter_->DeviceReset();
         break;
       default:
         break;
     }
-  }
-}
-
-void WindowDisplay::HandleKeyDown(const SDL_KeyboardEvent& event) {
-  if (event.repeat) {
-    // The system's repeat: the show's repeat is made here. Its text, which
-    // follows, is the system's repeat too.
-    awaiting_text_ = false;
-    return;
-  }
-  const int key = event.keysym.scancode;
-  const WindowKey translated =
-      TranslateKeyDown(event.keysym.scancode, event.keysym.sym, event.keysym.mod);
-  awaiting_text_ = false;
-  if (text_mode_) {
-    // Any key but the window's own ends the wait at the text screen; the
-    // shift keys and locks alone, which put nothing in the PC's buffer, don't.
-    const bool shift_or_lock = (key >= SDL_SCANCODE_LCTRL && key <= SDL_SCANCODE_RGUI) ||
-                               key == SDL_SCANCODE_CAPSLOCK || key == SDL_SCANCODE_NUMLOCKCLEAR ||
-                               key == SDL_SCANCODE_SCROLLLOCK;
-    if (translated.action == WindowKey::Action::kToggleFullscreen) {
-      ToggleFullscreen();
-    } else if (translated.action == WindowKey::Action::kScreenshot) {
-      TakeScreenshot();
-    } else if (translated.action == WindowKey::Action::kRecordVideo) {
-      // A video stops or starts here as anywhere else; the screen stays.
-      if (record_toggle_) SetRecording(record_toggle_());
-    } else if (!shift_or_lock) {
-      key_pressed_ = true;
-    }
-    return;
-  }
-  switch (translated.action) {
-    case WindowKey::Action::kToggleFullscreen:
-      ToggleFullscreen();
-      return;
-    case WindowKey::Action::kScreenshot:
-      TakeScreenshot();
-      return;
-    case WindowKey::Action::kRecordVideo:
-      if (record_toggle_) SetRecording(record_toggle_());
-      return;
-    case WindowKey::Action::kStroke:
-      keyboard().Press(key, {translated.stroke}, clock().Now());
-      return;
-    case WindowKey::Action::kNone:
-      // A key of its own, even one that types nothing (Shift), takes the
-      // repeat over as on a PC; its characters, if any, follow as text.
-      keyboard().Press(key, {}, clock().Now());
-      awaiting_text_ = translated.types_text;
-      text_key_ = key;
-      text_key_down_ = true;
-      return;
-  }
-}
-
-void WindowDisplay::HandleText(const char* text) {
-  if (!awaiting_text_ || text_mode_) return;
-  awaiting_text_ = false;
-  std::vector<platform::KeyStroke> strokes;
-  for (const std::uint8_t ch : TextToCp437(text)) strokes.push_back({ch, 0});
-  if (strokes.empty()) return;
-  if (text_key_down_) {
-    keyboard().Press(text_key_, strokes, clock().Now());
-  } else {
-    keyboard().Type(strokes);
   }
 }
 

@@ -16,33 +16,13 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
-#include "scaler/cpu_scaler.h"
+#include "window/key_events.h"
+#include "window/presenter.h"
 #include "window/scale_layout.h"
+#include "window/video_start.h"
 #include "window/window_title.h"
 
 namespace moonform::window {
-
-// Starts SDL's video subsystem on a driver that shows its window to someone.
-// With SDL_VIDEODRIVER set, that driver is used, whatever it is. Otherwise the
-// drivers are tried in SDL's order, leaving out those that show nothing
-// (offscreen, dummy), Wayland where no session could be running, and the
-// console's graphics device (KMSDRM) unless `allow_console` is true. On
-// failure `error` says what was tried, in one line.
-bool StartVideo(bool allow_console, std::string* error);
-
-// How the window puts its pictures on the screen: through SDL's renderer,
-// scaled by the GPU, or scaled on the CPU straight into the window's surface.
-enum class PresentPath { kGpu, kCpu };
-
-// Which path to take: `kAuto` takes the CPU path where the renderer would be
-// software anyway (SDL's software renderer, or OpenGL on Mesa's llvmpipe,
-// softpipe or swrast, and wherever the machine has no GPU render device),
-// the GPU path elsewhere.
-enum class RendererChoice { kAuto, kGpu, kCpu };
-
-// The choice that MOONFORM_RENDERER names: "gpu", "cpu", or unset (or empty)
-// for automatic. Anything else is no choice: false.
-bool ParseRendererChoice(const char* value, RendererChoice* choice);
 
 struct WindowOptions {
   RendererChoice renderer = RendererChoice::kAuto;
@@ -119,17 +99,18 @@ class WindowDisplay : public live::LiveDisplay {
   void ShowText(const platform::TextScreen& screen, bool cursor_on);
 
   // Takes in every waiting window event. `WaitFrame` calls it once a frame.
-  // In graphics, closing the window throws `ShowHalted`; in text mode it
-  // sets `closed()` instead, and a key-down (other than the window's own keys)
-  // sets `key_pressed()`.
+  // Closing the window closes it at once (`window()` is null from then on,
+  // `closed()` true); in graphics it then throws `ShowHalted` (a closed
+  // show). In text mode a key-down (other than the window's own keys) sets
+  // `key_pressed()`.
   void PumpEvents();
 
   // Text mode: after the show has left graphics. The window's own keys (F12,
   // Alt+Enter) still work; F12 saves the text screen last shown.
   bool text_mode() const { return text_mode_; }
   bool closed() const { return closed_; }
-  bool key_pressed() const { return key_pressed_; }
-  void ClearKeyPressed() { key_pressed_ = false; }
+  bool key_pressed() const { return keys_.key_pressed(); }
+  void ClearKeyPressed() { keys_.ClearKeyPressed(); }
   // Whether the window's picture was spoilt (exposed, resized) since the
   // last call: it must be shown again even if nothing in it changed.
   bool TakeRedraw() {
@@ -137,13 +118,11 @@ class WindowDisplay : public live::LiveDisplay {
     redraw_ = false;
     return redraw;
   }
-  // Closes the window; the run goes on without it.
-  void CloseWindow() { Close(); }
 
   PresentPath path() const { return path_; }
 
   // The layout of the last `Present`.
-  const ScaleLayout& layout() const { return layout_; }
+  const ScaleLayout& layout() const { return presenter_ ? presenter_->layout() : no_layout_; }
   SDL_Window* window() { return window_; }
   // Only on the GPU path.
   SDL_Renderer* renderer() { return renderer_; }
@@ -160,20 +139,12 @@ class WindowDisplay : public live::LiveDisplay {
   bool Create(std::string* error);
   bool CreateWindow(int width, int height, std::string* error);
   bool CreateRenderer(std::string* error);
-  bool RendererIsSoftware();
   void Close();
   // Shows `source` (width x height palette indices) through `palette`.
   void PresentPicture(const std::uint8_t* source, int width, int height,
                       const platform::Palette& palette);
-  void PresentOnGpu(const std::uint8_t* source, int width, int height,
-                    const platform::Palette& palette);
-  void PresentOnCpu(const std::uint8_t* source, int width, int height,
-                    const platform::Palette& palette);
-  bool EnsureScreen(int width, int height);
-  bool EnsureTarget(const ScaleLayout& layout);
   void UpdateTitle();
-  void HandleKeyDown(const SDL_KeyboardEvent& event);
-  void HandleText(const char* text);
+  void WindowClosed();
   void ToggleFullscreen();
   void TakeScreenshot();
 
@@ -188,32 +159,20 @@ class WindowDisplay : public live::LiveDisplay {
   PresentPath path_ = PresentPath::kGpu;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* screen_ = nullptr;  // the source's size, streaming, the palette applied
-  int screen_width_ = 0;
-  int screen_height_ = 0;
-  SDL_Texture* target_ = nullptr;  // the prescaled picture
-  int target_width_ = 0;
-  int target_height_ = 0;
-  ScaleLayout layout_;
+  std::unique_ptr<Presenter> presenter_;
+  ScaleLayout no_layout_;
   bool fullscreen_ = false;
-  scaler::CpuScaler cpu_;
-  std::vector<std::uint32_t> converted_;  // for a window surface of another format
 
   // Text mode.
   bool text_mode_ = false;
   bool closed_ = false;
-  bool key_pressed_ = false;
   bool redraw_ = false;
   std::vector<std::uint8_t> text_picture_;
   // What the title says, and what the window was last given.
   WindowTitle title_;
   std::string shown_title_ = "moonform";
 
-  // The key whose text input is awaited: the last key-down that may type, as
-  // SDL sends a key's characters as a separate event right after it.
-  bool awaiting_text_ = false;
-  int text_key_ = 0;
-  bool text_key_down_ = false;
+  KeyEvents keys_{keyboard()};
 };
 
 }  // namespace moonform::window

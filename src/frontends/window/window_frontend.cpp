@@ -48,10 +48,6 @@ class WindowRun final : public native::NativeFrontEnd {
       return started.empty() ? std::string() : posix::FullPath(started);
     });
   }
-  // Only a window closed during the show goes at the tear-down.
-  void TearDown() override {
-    if (display_.closed()) display_.CloseWindow();
-  }
   // The screen stays until a key or the window's close, after the closing
   // messages and after a runtime error alike; the run's video and the key
   // script are complete by then, a video of Ctrl+F12's records the wait.

@@ -19,7 +19,6 @@ void WindowTextMode::Show() {
   shown_cursor_on_ = textmode::CursorBlinkOn(frame);
   display_.ShowText(screen_, shown_cursor_on_);
   display_.PumpEvents();
-  if (display_.closed()) display_.CloseWindow();
 }
 
 void WindowTextMode::Refresh() {
@@ -30,7 +29,6 @@ void WindowTextMode::Refresh() {
     return;
   }
   display_.PumpEvents();
-  if (display_.closed()) display_.CloseWindow();
 }
 
 void WindowTextMode::WaitForDismissal(const std::function<void()>& each_frame) {

@@ -2,9 +2,10 @@
 // The program in a pseudo-terminal that answers its graphics questions with
 // sizes beyond belief (or a pane that claims them), under an address-space
 // limit: the show still starts, every sixel picture is within the largest
-// picture, and Ctrl-\ ends the run as always (66), so no answer made it
-// allocate what it can't use. A kitty answer cut off before the device
-// attributes chooses nothing.
+// picture and within the largest the terminal draws (its XTSMGRAPHICS
+// answer, or xterm's default), and Ctrl-\ ends the run as always (66), so
+// no answer made it allocate what it can't use. A kitty answer cut off
+// before the device attributes chooses nothing.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -44,13 +46,21 @@ struct HostileCase {
   unsigned short width_px, height_px;  // what the pane says (TIOCGWINSZ)
   const char* answer;                  // to the graphics questions
   bool sixel;                          // a sixel picture is expected
+  int max_width, max_height;           // no sixel picture may be larger
 };
 
+// A terminal that doesn't say its largest sixel picture is taken to draw
+// xterm's default, 1000 x 1000; one that says draws no larger than it said.
 constexpr HostileCase kCases[] = {
-    {"TextAreaOfAMillionPixels", 0, 0, "\x1b[4;1000000;1000000t\x1b[?62;4c", true},
-    {"TextAreaAndCellsOf65535", 0, 0, "\x1b[4;65535;65535t\x1b[6;65535;65535t\x1b[?62;4c", true},
-    {"APaneOf65535Pixels", 65535, 65535, "\x1b[?62;4c", true},
-    {"KittyCutOffBeforeTheAttributes", 0, 0, "\x1b_Gi=31;OK", false},
+    {"TextAreaOfAMillionPixels", 0, 0, "\x1b[4;1000000;1000000t\x1b[?62;4c", true, 1000, 1000},
+    {"TextAreaAndCellsOf65535", 0, 0, "\x1b[4;65535;65535t\x1b[6;65535;65535t\x1b[?62;4c", true,
+     1000, 1000},
+    {"APaneOf65535Pixels", 65535, 65535, "\x1b[?62;4c", true, 1000, 1000},
+    {"AMaximumOf1000Answered", 1104, 720, "\x1b[?2;0;1000;1000S\x1b[?62;4c", true, 1000, 1000},
+    {"ASmallMaximumAnswered", 1104, 720, "\x1b[?2;0;640;480S\x1b[?62;4c", true, 640, 480},
+    {"ALargeMaximumAnsweredOfAHugePane", 65535, 65535, "\x1b[?2;0;12000;12000S\x1b[?62;4c", true,
+     kMaxPixelPictureWidth, kMaxPixelPictureHeight},
+    {"KittyCutOffBeforeTheAttributes", 0, 0, "\x1b_Gi=31;OK", false, 0, 0},
 };
 
 // The raster attributes of each sixel picture in `out` ("Pan;Pad;Ph;Pv after
@@ -136,8 +146,18 @@ TEST_P(HostileAnswers, CostNoMoreThanTheLargestPicture) {
   const auto sizes = SixelSizes(out);
   EXPECT_EQ(!sizes.empty(), c.sixel);
   for (const auto& [w, h] : sizes) {
-    EXPECT_LE(w, kMaxPixelPictureWidth);
-    EXPECT_LE(h, kMaxPixelPictureHeight);
+    EXPECT_LE(w, c.max_width);
+    EXPECT_LE(h, c.max_height);
+  }
+  // In a pane of real cells (80 x 24 of 13 x 30 pixels, the last row kept
+  // free), the largest 4:3 picture that fits both the pane and the
+  // maximum, to a cell.
+  if (!sizes.empty() && c.width_px == 1104) {
+    const int cw = 1104 / 80, ch = 720 / 24;
+    const int want_h = std::min({23 * ch, c.max_height, c.max_width * 3 / 4, 80 * cw * 3 / 4});
+    const auto [w, h] = sizes.back();
+    EXPECT_GE(h, want_h - ch) << w << " x " << h;
+    EXPECT_GE(w, want_h * 4 / 3 - 2 * cw) << w << " x " << h;
   }
   EXPECT_EQ(out.find("\x1b_Ga="), std::string::npos) << "a kitty picture was sent";
 }

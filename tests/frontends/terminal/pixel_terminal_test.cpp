@@ -101,13 +101,15 @@ struct TerminalCase {
   int tolerance;  // per colour component
 };
 
-// How each terminal is started: on black, about 600 x 500 pixels, running
-// `run`.
+// How each terminal is started: on black, running `run`. xterm at 180 x 60
+// cells, a pane larger than the largest sixel picture it draws (1000 x 1000
+// by default), so the picture shows only if it keeps within that; kitty at
+// about 640 x 480 pixels.
 const TerminalCase kTerminals[] = {
     {"xterm_vt340_sixel", "xterm",
      [](const std::string& run) {
        return std::vector<std::string>{"xterm", "-ti",       "vt340",  "-bg", "black", "-fg",
-                                       "white", "-geometry", "100x40", "-e",  "sh",    run};
+                                       "white", "-geometry", "180x60", "-e",  "sh",    run};
      },
      // Sixel gives colours in whole per cents; the gray ramp's steps are 4 apart.
      12},

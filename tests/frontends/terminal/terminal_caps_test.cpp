@@ -122,6 +122,25 @@ TEST(GraphicsReplies, AutoPicksWhatTheTerminalSaysItHas) {
   }
   EXPECT_EQ(WithoutGraphicsReplies("ab\x1b[A\x1b_Gi=31;OK\x1b\\q\x1b[4;600;800t\x1b[?62c\r"),
             "ab\x1b[Aq\r");
+  // The largest sixel picture (XTSMGRAPHICS): read where it succeeded (status
+  // 0), and never taken for keys.
+  const struct {
+    const char* bytes;
+    int width, height;
+  } maxima[] = {
+      {"\x1b[?2;0;1000;1000S\x1b[?63;4c", 1000, 1000},
+      {"\x1b[?2;0;4096;2048S\x1b[?63;4c", 4096, 2048},
+      {"\x1b[?2;3;0S\x1b[?63;4c", 0, 0},    // the terminal failed the query
+      {"\x1b[?1;0;256S\x1b[?63;4c", 0, 0},  // the colour registers' answer
+      {"\x1b[?2;0;0;0S\x1b[?63;4c", 0, 0},  // no size at all
+      {"\x1b[?63;4c", 0, 0},
+  };
+  for (const auto& m : maxima) {
+    const GraphicsReplies r = ParseGraphicsReplies(m.bytes);
+    EXPECT_EQ(r.sixel_max_width, m.width) << m.bytes + 1;
+    EXPECT_EQ(r.sixel_max_height, m.height) << m.bytes + 1;
+    EXPECT_EQ(WithoutGraphicsReplies(std::string("x") + m.bytes + "y"), "xy") << m.bytes + 1;
+  }
   EXPECT_TRUE(HasDeviceAttributes("\x1b[?1;2c"));
   EXPECT_FALSE(HasDeviceAttributes("\x1b[?1;2"));
   EXPECT_FALSE(HasDeviceAttributes("\x1b_Gi=31;OK\x1b\\"));

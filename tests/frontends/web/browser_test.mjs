@@ -12,7 +12,8 @@
 // - sharp: the menu at three window sizes and two device-pixel ratios, its
 //   single-pixel strokes measured on the canvas.
 // Firefox ESR and WebKitGTK (engines.mjs) each play a whole typed Courier
-// application on the served site. Each engine's result is named at the end.
+// application on the served site, then a Leave run of the single page from
+// file://. Each engine's result is named at the end.
 // The headless program, run with the same seed and the same keys, is the
 // reference for the menu's picture, the application files and the closing
 // screens; the text mode's golden pictures are the reference for the closing
@@ -388,8 +389,9 @@ async function liveRegionTexts(page) {
 // Firefox or WebKit: a whole Courier application typed on the keyboard on
 // the served site, lean beside Chromium's sessions: the menu's picture, the
 // download's bytes, the closing screen and the live region's questions,
-// each against the headless run.
-async function engineRun(key, open, url, refs) {
+// each against the headless run; then the single page from file://, a
+// Leave run, its closing screen's picture against the golden one.
+async function engineRun(key, open, url, singleUrl, refs) {
   let reason = "";
   const driver = await open((why) => {
     reason = why;
@@ -453,11 +455,92 @@ async function engineRun(key, open, url, refs) {
     );
     const status = await driver.evaluate(() => document.getElementById("status").textContent);
     check(status === "", `${label}: the page shows no error (${status})`);
+    const recording = await driver.evaluate(() => !document.getElementById("record").hidden);
+    console.log(`${label}: ${recording ? "offers" : "can't record, no"} Record button`);
+
+    // The single page from disk, a Leave run to its closing screen, in a
+    // window where the text screen's pixels are two canvas pixels wide.
+    await driver.resize(1280, 1024);
+    await driver.goto(singleUrl);
+    await waitInPage(driver, () => document.body.dataset.keyUse === "menu");
+    for (let n = 0; n < 4; ++n) {
+      await driver.press("ArrowDown");
+      await pause(100);
+    }
+    await driver.press("Enter");
+    await waitInPage(driver, () => document.body.dataset.shows === "1", undefined, 60000);
+    const leave = await driver.evaluate(readTextScreen);
+    check(
+      JSON.stringify(leave.text) === JSON.stringify(refs.leave.screen.text) &&
+        JSON.stringify(leave.fg) === JSON.stringify(refs.leave.screen.fg),
+      `${label}: the single page from file:// plays Leave to the headless run's closing screen`
+    );
+    const mismatches = await textPictureMismatches(
+      { evaluate: driver.evaluate, waitForTimeout: pause },
+      refs.goldens.withoutApp
+    );
+    check(
+      mismatches === 0,
+      `${label}: its picture, scaled back to 640 x 400, is the text mode's golden picture ` +
+        `(${mismatches} pixels differ)`
+    );
   } catch (error) {
     check(false, `${label}: the session broke off: ${error.message}`);
   } finally {
     await driver.close();
   }
+}
+
+// Recording: Record pressed on the menu and pressed again a moment later
+// gives a video download, which FFmpeg's ffprobe decodes to frames of the
+// canvas's size.
+async function recordingRun(browser, url, work) {
+  const label = "record";
+  const context = await browser.newContext({
+    acceptDownloads: true,
+    viewport: { width: 800, height: 600 },
+  });
+  const page = await context.newPage();
+  await page.goto(url);
+  await waitForUse(page, "menu");
+  const shown = await page.evaluate(() => !document.getElementById("record").hidden);
+  check(shown, label + ": Chromium offers the Record button");
+  if (!shown) {
+    await context.close();
+    return;
+  }
+  const download = page.waitForEvent("download", { timeout: 30000 });
+  await page.click("#record");
+  const size = await page.evaluate(() => {
+    const canvas = document.getElementById("screen");
+    return [canvas.width, canvas.height];
+  });
+  await page.waitForTimeout(1500);
+  // The key stops it, as the button does.
+  await page.keyboard.press("Control+Alt+R");
+  const saved = await download;
+  const file = path.join(work, saved.suggestedFilename());
+  await saved.saveAs(file);
+  await context.close();
+  let probe = null;
+  try {
+    probe = JSON.parse(
+      execFileSync(
+        "ffprobe",
+        ["-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+         "stream=codec_name,width,height,nb_read_frames", "-of", "json", file],
+        { encoding: "utf8" }
+      )
+    ).streams[0];
+  } catch (error) {
+    probe = { error: error.message.split("\n")[0] };
+  }
+  check(
+    probe.width === size[0] && probe.height === size[1] && Number(probe.nb_read_frames) >= 10,
+    `${label}: ${saved.suggestedFilename()} decodes to ${probe.nb_read_frames} ${probe.codec_name} ` +
+      `frames of ${probe.width} x ${probe.height}, the canvas's ${size.join(" x ")}` +
+      (probe.error ? " (" + probe.error + ")" : "")
+  );
 }
 
 // Whether `wanted` appear in `lines` in order, others between them.
@@ -722,7 +805,7 @@ async function phoneRun(browser, url, refs, shots) {
   await page.goto(url);
   await waitForUse(page, "menu");
   const buttons = await page.evaluate(() =>
-    Array.from(document.querySelectorAll("#keys button"))
+    Array.from(document.querySelectorAll("#keys button[data-key]"))
       .filter((b) => b.offsetParent !== null)
       .map((b) => b.textContent)
   );
@@ -1046,8 +1129,9 @@ async function main() {
     // Firefox and WebKit side by side, then the sharpness session alone, as
     // its large canvases would slow the typing sessions down.
     await Promise.all([
-      engineRun("firefox", openFirefox, url, refs),
-      engineRun("webkit", openWebKit, url, refs),
+      engineRun("firefox", openFirefox, url, singleUrl, refs),
+      engineRun("webkit", openWebKit, url, singleUrl, refs),
+      recordingRun(browser, url, work),
     ]);
     await sharpnessRun(browser, url, refs);
   } finally {

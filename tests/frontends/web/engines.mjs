@@ -16,7 +16,8 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // A driver: goto(url), evaluate(fn, arg) (fn runs in the page, may return a
 // promise; arg and result are plain data), press(key) for "ArrowDown" and
-// "Enter", type(text) one key at a time, close().
+// "Enter", type(text) one key at a time, resize(width, height) of the page's
+// window, close().
 
 export async function openFirefox(why) {
   const binary = process.env.FIREFOX || "/usr/bin/firefox-esr";
@@ -40,6 +41,7 @@ export async function openFirefox(why) {
     evaluate: (fn, arg) => page.evaluate(fn, arg),
     press: (key) => page.keyboard.press(key),
     type: (text) => page.keyboard.type(text, { delay: 40 }),
+    resize: (width, height) => page.setViewport({ width, height }),
     close: () => browser.close(),
   };
 }
@@ -141,6 +143,7 @@ export async function openWebKit(why) {
       return result;
     },
     press: (key) => stroke(keys[key]),
+    resize: (width, height) => driver.manage().window().setRect({ width, height }),
     type: async (text) => {
       for (const ch of text) {
         await stroke(ch);
