@@ -3,7 +3,7 @@
 
 namespace moonform::platform {
 
-void FramePacer::WaitNextFrame() {
+std::int64_t FramePacer::AdvanceDeadline() {
   const std::int64_t now = clock_.Now();
   if (!started_) {
     started_ = true;
@@ -12,7 +12,11 @@ void FramePacer::WaitNextFrame() {
     next_ += period_;
     if (now - next_ > kMaxLagFrames * period_) next_ = now + period_;
   }
-  clock_.SleepUntil(next_);
+  return next_;
+}
+
+void FramePacer::WaitNextFrame() {
+  clock_.SleepUntil(AdvanceDeadline());
 }
 
 }  // namespace moonform::platform

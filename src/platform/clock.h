@@ -48,6 +48,10 @@ class FramePacer {
 
   // Sleeps until the next frame deadline and returns.
   void WaitNextFrame();
+  // Moves on to the next frame deadline and returns it, without sleeping: for
+  // a caller that has work to do until then (`WaitNextFrame` is this, then a
+  // sleep to the deadline).
+  std::int64_t AdvanceDeadline();
   // The deadline `WaitNextFrame` will sleep to (after the first call).
   std::int64_t next_deadline() const { return next_; }
 

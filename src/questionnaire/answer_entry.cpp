@@ -16,8 +16,8 @@ void AnswerField::BeginEntry(int max_length) {
   EntryDone = 0;
   EntryBuffer.fill(' ');
   EntryPos = 1;
-  pen_.PenX = 10;
-  pen_.PenY = 130;
+  pen_.PenX = kLineX;
+  pen_.PenY = kLineY;
 }
 
 void AnswerField::EntryPass() {
@@ -30,9 +30,9 @@ void AnswerField::EntryPass() {
     --EntryPos;
     EntrySlot(EntryPos) = ' ';
     // The pen stands on the cell of the character just taken back.
-    vga_.Bar(pen_.PenX, pen_.PenY, static_cast<std::int16_t>(pen_.PenX + 7),
-             static_cast<std::int16_t>(pen_.PenY + 7), 0);
-    pen_.PenX = static_cast<std::int16_t>(pen_.PenX - 7);
+    vga_.Bar(pen_.PenX, pen_.PenY, static_cast<std::int16_t>(pen_.PenX + kCellWidth),
+             static_cast<std::int16_t>(pen_.PenY + kCellWidth), 0);
+    pen_.PenX = static_cast<std::int16_t>(pen_.PenX - kCellWidth);
   }
   if (LastKey == kEnter && EntryPos > 1) EntryDone = 1;
 
@@ -42,7 +42,7 @@ void AnswerField::EntryPass() {
     // Stored as typed; only the echo is upper-cased, and a character without
     // a capital glyph still takes its slot and its cell.
     EntrySlot(EntryPos) = LastKey;
-    pen_.PenX = static_cast<std::int16_t>(pen_.PenX + 7);
+    pen_.PenX = static_cast<std::int16_t>(pen_.PenX + kCellWidth);
     std::uint8_t shown = LastKey;
     if (shown >= 'a' && shown <= 'z') shown = static_cast<std::uint8_t>(shown - 'a' + 'A');
     font_.DrawCapital(shown, pen_.PenX, pen_.PenY, kEchoColour);

@@ -32,6 +32,13 @@ class AnswerField {
   static constexpr std::uint8_t kBackspace = pc::ch::kBackspace;
   static constexpr std::uint8_t kEnter = pc::ch::kEnter;
   static constexpr std::uint8_t kEchoColour = 255;
+  // The answer line: the pen starts at (kLineX, kLineY) and steps kCellWidth
+  // before each glyph, so the k-th character's origin is kLineX + k *
+  // kCellWidth; Backspace clears the kCellWidth x kCellHeight cell there.
+  static constexpr std::int16_t kLineX = 10;
+  static constexpr std::int16_t kLineY = 130;
+  static constexpr std::int16_t kCellWidth = 7;
+  static constexpr std::int16_t kCellHeight = 8;
 
   AnswerField(Vga& vga, const Font& font, Starfield& starfield, platform::Keyboard& keyboard,
               Pen& pen, Answers& answers)

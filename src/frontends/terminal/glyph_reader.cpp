@@ -2,10 +2,12 @@
 #include "terminal/glyph_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "gfx/font.h"
 #include "gfx/vga.h"
+#include "questionnaire/answer_entry.h"
 #include "questionnaire/prompt.h"
 
 namespace moonform::terminal {
@@ -70,6 +72,14 @@ GlyphReader::GlyphReader() {
     m.y0 = static_cast<std::int8_t>(y0 - fy);
     m.width = static_cast<std::uint8_t>(x1 - x0 + 1);
     m.height = static_cast<std::uint8_t>(y1 - y0 + 1);
+    if (capital) {
+      CellMask cell{m.ch, {}, {}};
+      for (std::size_t i = 0; i < m.dx.size(); ++i) {
+        cell.dx.push_back(static_cast<std::int8_t>(fx + m.dx[i] - kOrigin));
+        cell.dy.push_back(static_cast<std::int8_t>(fy + m.dy[i] - kOrigin));
+      }
+      capitals_.push_back(std::move(cell));
+    }
     masks_.push_back(std::move(m));
   };
   for (const Glyph& g : SmallSet) add(static_cast<char>(g.ch), false);
@@ -81,10 +91,96 @@ GlyphReader::GlyphReader() {
                    [](const Mask& a, const Mask& b) { return a.dx.size() > b.dx.size(); });
 }
 
-void GlyphReader::Read(const platform::FrameBuffer& frame, std::vector<ReadGlyph>& glyphs,
-                       std::vector<std::uint8_t>& shade) const {
+void GlyphReader::ReadAnswerLine(const platform::FrameBuffer& frame, std::vector<ReadGlyph>& glyphs,
+                                 std::vector<std::uint8_t>& shade) const {
+  constexpr int kCells = AnswerField::kLength;
+  constexpr int kLeft = AnswerField::kLineX, kTop = AnswerField::kLineY;
+  constexpr int kStep = AnswerField::kCellWidth, kRows = AnswerField::kCellHeight;
+  const auto lit = [&](int x, int y) {
+    return x >= 0 && x < kScreenWidth && frame[y * kScreenWidth + x] == AnswerField::kEchoColour;
+  };
+  // Which capital each cell shows (-1: blank), and the pixels of the line
+  // that the chosen glyphs' reach into their neighbours' cells explains.
+  std::array<int, kCells + 2> chosen;
+  chosen.fill(-1);
+  const auto origin = [](int k) { return kLeft + kStep * k; };  // cells 1..40
+  const auto explained_by = [&](int k, int x, int y) {
+    if (k < 1 || k > kCells || chosen[k] < 0) return false;
+    const CellMask& m = capitals_[static_cast<std::size_t>(chosen[k])];
+    for (std::size_t i = 0; i < m.dx.size(); ++i) {
+      if (origin(k) + m.dx[i] == x && kTop + m.dy[i] == y) return true;
+    }
+    return false;
+  };
+  // Left to right with the left neighbours known, then once more with both.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int k = 1; k <= kCells; ++k) {
+      const int ox = origin(k);
+      // The cell's lit pixels that no neighbour explains.
+      std::array<bool, kStep * kRows> rest{};
+      int rest_count = 0;
+      for (int y = 0; y < kRows; ++y) {
+        for (int x = 0; x < kStep; ++x) {
+          const bool own = lit(ox + x, kTop + y) && !explained_by(k - 1, ox + x, kTop + y) &&
+                           !explained_by(k + 1, ox + x, kTop + y);
+          rest[static_cast<std::size_t>(y * kStep + x)] = own;
+          rest_count += own;
+        }
+      }
+      int best = -1, best_score = 0;
+      for (std::size_t g = 0; g < capitals_.size() && rest_count > 0; ++g) {
+        const CellMask& m = capitals_[g];
+        bool fits = true;
+        int covered = 0;
+        for (std::size_t i = 0; i < m.dx.size() && fits; ++i) {
+          if (m.dx[i] < 0 || m.dx[i] >= kStep) continue;  // beyond the cell: may be cleared
+          fits = lit(ox + m.dx[i], kTop + m.dy[i]);
+          covered += rest[static_cast<std::size_t>(m.dy[i] * kStep + m.dx[i])];
+        }
+        // Each lit pixel left unexplained counts against, twice what an
+        // explained one counts for: a fragment is no glyph.
+        const int score = covered - 2 * (rest_count - covered);
+        if (fits && score > best_score) {
+          best = static_cast<int>(g);
+          best_score = score;
+        }
+      }
+      chosen[k] = best;
+    }
+  }
+  for (int k = 1; k <= kCells; ++k) {
+    if (chosen[k] < 0) continue;
+    const int ox = origin(k);
+    glyphs.push_back({capitals_[static_cast<std::size_t>(chosen[k])].ch, AnswerField::kEchoColour,
+                      static_cast<std::int16_t>(ox), static_cast<std::int16_t>(kTop),
+                      static_cast<std::uint8_t>(kStep), static_cast<std::uint8_t>(kRows),
+                      static_cast<std::int16_t>(ox), true});
+  }
+  // Everything of the line is text: fragments included, none of it blocks.
+  for (int y = kTop; y < kTop + kRows; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      if (frame[y * kScreenWidth + x] >= 32) shade[y * kScreenWidth + x] = 1;
+    }
+  }
+}
+
+void GlyphReader::Read(const platform::FrameBuffer& input, std::vector<ReadGlyph>& glyphs,
+                       std::vector<std::uint8_t>& shade, bool answer_line) const {
   glyphs.clear();
   shade.assign(platform::kVisibleBytes, 0);
+  // While an answer is typed, its line is read cell by cell; the rest of
+  // the screen as always, without it.
+  platform::FrameBuffer without_line;
+  if (answer_line) {
+    without_line = input;
+    for (int y = AnswerField::kLineY; y < AnswerField::kLineY + AnswerField::kCellHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        std::uint8_t& p = without_line[static_cast<std::size_t>(y * kScreenWidth + x)];
+        if (p >= 32) p = 0;
+      }
+    }
+  }
+  const platform::FrameBuffer& frame = answer_line ? without_line : input;
   struct Found {
     ReadGlyph glyph;
     const Mask* mask;
@@ -182,6 +278,8 @@ void GlyphReader::Read(const platform::FrameBuffer& frame, std::vector<ReadGlyph
               [](const ReadGlyph& a, const ReadGlyph& b) { return a.x < b.x; });
     first = end;
   }
+  // The answer line last: it is a line of its own, below the prompt.
+  if (answer_line) ReadAnswerLine(input, glyphs, shade);
 }
 
 }  // namespace moonform::terminal

@@ -43,10 +43,34 @@ class GlyphReader {
   // within 4 rows of its first glyph's), left to right within a line. `shade`
   // (64,000 entries, row by row) is set to 1 for the front-layer pixels that
   // belong to the text: the glyphs and the emboss below and right of them.
+  //
+  // With `answer_line` (the show reads an answer), the answer line is read
+  // cell by cell instead (`ReadAnswerLine`).
   void Read(const platform::FrameBuffer& frame, std::vector<ReadGlyph>& glyphs,
-            std::vector<std::uint8_t>& shade) const;
+            std::vector<std::uint8_t>& shade, bool answer_line = false) const;
 
  private:
+  // The answer line, whose glyphs stand at fixed origins 7 pixels apart:
+  // each cell is read as the capital that best explains its pixels. A
+  // glyph's pixels inside its own cell stay until it is taken back, but those
+  // that reach into a neighbour's cell (W, V, X, Y to the right, T and J to
+  // the left) go when Backspace clears that cell, and those of a glyph taken
+  // back stay in its neighbours' cells as fragments. So a capital fits a cell
+  // when all of its pixels inside the cell are lit; of the fits, the one
+  // that explains most of the cell's lit pixels (less those its chosen
+  // neighbours' reach explains) wins, and a cell that no capital explains
+  // better than it leaves unexplained reads as blank. Appends the glyphs and
+  // marks the whole line's front-layer pixels in `shade`.
+  void ReadAnswerLine(const platform::FrameBuffer& frame, std::vector<ReadGlyph>& glyphs,
+                      std::vector<std::uint8_t>& shade) const;
+
+  // A capital's pixels relative to its origin.
+  struct CellMask {
+    char ch;
+    std::vector<std::int8_t> dx, dy;
+  };
+  std::vector<CellMask> capitals_;
+
   struct Mask {
     char ch;
     std::int8_t x0, y0;     // the box of its pixels, relative to the first pixel

@@ -94,6 +94,7 @@ struct SymbolRenderer::Text {
   std::vector<std::uint8_t> front;  // the last front layer: 0 where < 32
   std::vector<ReadGlyph> glyphs;
   std::vector<std::uint8_t> shade;
+  bool answer_line = false;  // what the last reading took the screen for
   platform::FrameBuffer masked{};
 };
 
@@ -121,7 +122,12 @@ void SymbolRenderer::Render(const platform::FrameBuffer& frame, const platform::
       changed = true;
     }
   }
-  if (changed) t.reader.Read(frame, t.glyphs, t.shade);
+  const bool answer_line = use_ == platform::KeyUse::kAnswer;
+  if (t.answer_line != answer_line) {
+    t.answer_line = answer_line;
+    changed = true;
+  }
+  if (changed) t.reader.Read(frame, t.glyphs, t.shade, answer_line);
   const platform::FrameBuffer* source = &frame;
   if (!t.glyphs.empty()) {
     for (std::size_t i = 0; i < platform::kVisibleBytes; ++i) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/keyboard.h"
 #include "terminal/cell_grid.h"
 
 namespace moonform::terminal {
@@ -44,6 +45,9 @@ class PictureRenderer {
   virtual ~PictureRenderer() = default;
   virtual void Render(const platform::FrameBuffer& frame, const platform::Palette& palette,
                       CellGrid& grid) = 0;
+  // What the show reads keys for now (`Keyboard::Expect`): while it reads
+  // an answer, the answer line is where it draws the typed glyphs.
+  virtual void SetKeyUse(platform::KeyUse use) { static_cast<void>(use); }
 };
 
 // Which characters a symbol picture may use.
@@ -72,9 +76,13 @@ class SymbolRenderer final : public PictureRenderer {
   ~SymbolRenderer() override;
   void Render(const platform::FrameBuffer& frame, const platform::Palette& palette,
               CellGrid& grid) override;
+  // While an answer is read, its line is read cell by cell, so what the
+  // terminal shows is what was typed, corrections included.
+  void SetKeyUse(platform::KeyUse use) override { use_ = use; }
 
  private:
   struct Text;
+  platform::KeyUse use_ = platform::KeyUse::kNone;
   Symbols symbols_;
   BrightestScaler scaler_;
   std::vector<Rgb24> pixels_;

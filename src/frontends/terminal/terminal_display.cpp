@@ -27,9 +27,13 @@ void TerminalDisplay::WaitFrame() {
   Flush();
   ++frames_since_present_;
   const std::int64_t now = clock().Now();
-  const bool due = pixels_
-                       ? now - last_present_ >= pixel_interval_ns_
-                       : frames_since_present_ >= 2 || now - last_present_ >= kPresentIntervalNs;
+  // Frame boundaries come a frame apart give or take the scheduler: a
+  // picture due at every other one is taken at the second even when it comes
+  // a little early.
+  const bool due =
+      pixels_ ? frames_since_present_ >= 2 &&
+                    now - last_present_ >= pixel_interval_ns_ - platform::kFramePeriodNs / 2
+              : frames_since_present_ >= 2 || now - last_present_ >= kPresentIntervalNs;
   if (due) {
     if (out_done_ < out_.size()) {
       counts().Late();
@@ -39,7 +43,16 @@ void TerminalDisplay::WaitFrame() {
       Present();
     }
   }
-  pacer().WaitNextFrame();
+  // The picture's bytes go on out as the terminal takes them, until the
+  // frame's deadline; only what still doesn't fit then waits for the next
+  // frame boundary.
+  const std::int64_t deadline = pacer().AdvanceDeadline();
+  while (out_done_ < out_.size() && !session_.gone()) {
+    const std::int64_t left = deadline - clock().Now();
+    if (left <= 0 || !session_.WaitWritable(left)) break;
+    Flush();
+  }
+  clock().SleepUntil(deadline);
 }
 
 void TerminalDisplay::OnEnterGraphics() {
@@ -218,6 +231,7 @@ void TerminalDisplay::Present() {
   }
 
   out_started_ = last_present_;
+  renderer_->SetKeyUse(keyboard().expected());
   renderer_->Render(frame(), palette(), next_);
   QuantizeGrid(next_, depth_);
   out_.append("\x1b[?2026h");  // synchronised update: terminals that know it show no tearing

@@ -35,11 +35,13 @@ inline constexpr int kMaxPixelPictureHeight = 1200;
 // making that one took.
 //
 // The show keeps its 70.086 Hz whatever the terminal does: every frame
-// boundary sleeps to the next deadline of the frame clock, and output never
-// waits. A picture is due at most every other frame boundary (about 35 a
-// second); each carries only the cells that changed since the picture before.
-// Its bytes go out as fast as the terminal takes them, a part at each frame
-// boundary; while some are still waiting, no new picture is made (it is
+// boundary ends at the next deadline of the frame clock, and output never
+// waits beyond it. A picture is due at most every other frame boundary (about
+// 35 a second); each carries only the cells that changed since the picture
+// before. Its bytes go out as fast as the terminal takes them: until the
+// frame's deadline the frame boundary waits for the terminal to take more
+// and writes on, and only what still doesn't fit by then goes at the next
+// frame boundaries; while some are still waiting, no new picture is made (it is
 // counted late), and the next one is made against what the terminal will show
 // once those bytes are out, so newer pictures replace the ones a slow terminal
 // had no time for.

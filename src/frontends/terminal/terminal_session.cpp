@@ -303,6 +303,16 @@ std::size_t TerminalSession::WriteSome(std::string_view bytes) {
   return done;
 }
 
+bool TerminalSession::WaitWritable(std::int64_t timeout_ns) {
+  const int fd = g_signal_state.nonblocking_fd;
+  if (fd < 0 || gone_) return false;
+  if (timeout_ns < 0) timeout_ns = 0;
+  pollfd p{fd, POLLOUT, 0};
+  const timespec timeout{static_cast<time_t>(timeout_ns / 1'000'000'000),
+                         static_cast<long>(timeout_ns % 1'000'000'000)};
+  return ::ppoll(&p, 1, &timeout, nullptr) > 0;
+}
+
 bool TerminalSession::WriteAll(std::string_view bytes, int timeout_ms) {
   const int fd = Record().nonblocking_fd;
   if (fd < 0) return false;

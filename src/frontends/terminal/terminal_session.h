@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -89,6 +90,9 @@ class TerminalSession {
   // Writes as much of `bytes` as the terminal takes now, without waiting, and
   // returns how much that was.
   std::size_t WriteSome(std::string_view bytes);
+  // Waits at most `timeout_ns` for the terminal to take more output; true
+  // when it will (or has gone away, which the next write finds).
+  bool WaitWritable(std::int64_t timeout_ns);
   // Writes all of `bytes`, waiting at most `timeout_ms` in all for the
   // terminal to take them; false when it didn't.
   bool WriteAll(std::string_view bytes, int timeout_ms);

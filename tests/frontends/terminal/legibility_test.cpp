@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The show's text in a terminal: every prompt, the menu and a typed answer
-// read as characters at 80 x 24 and 160 x 50, and the logo reads as no text.
+// read as characters at 80 x 24 and 160 x 50, typed answers read as typed
+// after corrections, and the logo reads as no text.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -135,6 +136,55 @@ TEST_P(Legibility, TheLogoNeverReadsAsText) {
   rig.show.ExitSequence();
   EXPECT_EQ(frames, 152);
   EXPECT_EQ(lettered, 0);
+}
+
+// Typed answers with corrections, played through the show's own answer
+// field, read back at the picture sizes of a 56 x 21, an 80 x 24 and a
+// 160 x 50 pane (the last row given to the hint): the line reads as what was
+// typed, whatever fragments Backspace left of the glyphs that reach outside
+// their cells (W, V, X and Y to the right, T and J to the left).
+TEST_P(Legibility, ATypedAnswerReadsAsTypedAfterCorrections) {
+  constexpr char kBs = 8;
+  const struct {
+    std::string keys;
+    std::string shown;
+  } cases[] = {
+      {std::string("Night Owk") + kBs + "l", "NIGHT OWL"},
+      {std::string("WAX") + kBs + kBs + "K", "WK"},
+      {std::string("WW") + kBs + "W", "WW"},
+      {std::string("XK") + kBs + "X", "XX"},
+      {std::string("KW") + kBs + kBs + "T", "T"},
+      {std::string("AW") + kBs + ".", "A."},
+      {std::string("JTW") + kBs + "J", "JTJ"},
+      {std::string("VWXY") + kBs + kBs + kBs + "AT", "VAT"},
+      {std::string("W W") + kBs + kBs + "X", "WX"},
+      {std::string("WXYZ") + kBs + kBs + kBs + kBs + "K", "K"},
+      {std::string("OWL") + kBs + kBs + kBs + kBs + "I", "I"},
+  };
+  const std::vector<std::pair<int, int>> pictures = {{56, 21}, {61, 23}, {130, 49}};
+  for (const auto& c : cases) {
+    // Coder, then the keys into the first answer; the picture is taken once
+    // every key has been read and drawn.
+    std::vector<std::uint8_t> keys = {13};
+    keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+    testing::ShowRig rig(keys);
+    struct Typed {};
+    rig.display.on_frame = [&](testing::TestDisplay&) {
+      if (rig.keyboard.next == rig.keyboard.keys.size()) throw Typed{};
+    };
+    rig.show.StartUp();
+    EXPECT_THROW(rig.show.MenuLoop(), Typed);
+    for (auto [cols, rows] : pictures) {
+      CellGrid g;
+      g.Resize(cols, rows);
+      SymbolRenderer renderer(GetParam());
+      renderer.SetKeyUse(platform::KeyUse::kAnswer);
+      renderer.Render(rig.display.frame(), rig.display.palette(), g);
+      const std::vector<std::string> text = TextRows(g);
+      ASSERT_EQ(text.size(), 2u) << c.shown << " at " << cols << "x" << rows;
+      EXPECT_EQ(text[1], c.shown) << cols << "x" << rows;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Symbols, Legibility,
