@@ -30,9 +30,10 @@ test_packages=(xvfb xdotool x11-utils imagemagick tmux xterm kitty libgl1-mesa-d
 # The web page: Emscripten builds it (Node.js comes with it); its test drives
 # Debian's Chromium (npm's playwright-core), Firefox ESR (puppeteer-core over
 # WebDriver BiDi) and WebKitGTK's MiniBrowser through its WebDriver
-# (selenium-webdriver), which needs an X display: Xvfb.
+# (selenium-webdriver), which needs an X display: Xvfb; FFmpeg's ffprobe
+# decodes the page's recording.
 web_packages=(emscripten)
-web_test_packages=(emscripten chromium firefox-esr webkit2gtk-driver xvfb)
+web_test_packages=(emscripten chromium firefox-esr webkit2gtk-driver xvfb ffmpeg)
 # The Debian package: CPack's DEB generator calls dpkg-shlibdeps (dpkg-dev) and
 # file(1) to find the program's library dependencies.
 deb_packages=(dpkg-dev file)

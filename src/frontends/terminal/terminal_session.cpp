@@ -304,7 +304,7 @@ std::size_t TerminalSession::WriteSome(std::string_view bytes) {
 }
 
 bool TerminalSession::WaitWritable(std::int64_t timeout_ns) {
-  const int fd = g_signal_state.nonblocking_fd;
+  const int fd = Record().nonblocking_fd;
   if (fd < 0 || gone_) return false;
   if (timeout_ns < 0) timeout_ns = 0;
   pollfd p{fd, POLLOUT, 0};
