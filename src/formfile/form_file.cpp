@@ -1,7 +1,29 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "formfile/form_file.h"
 
+// toml++ 3.3 checks its parser's expectations with assertions, which a
+// release build turns into assumptions of the optimiser, and some of which a
+// hostile form breaks (a sign beginning a table's name, a "}" closing an
+// array). Here they are checked in every build: a broken one throws
+// `BrokenParserAssertion`, which reads as a fault of the form. (The few in
+// functions that throw nothing are about the library's own use, not about
+// the text it reads.)
+namespace moonform::formfile {
+struct BrokenParserAssertion {};
+}  // namespace moonform::formfile
+#pragma push_macro("NDEBUG")
+#undef NDEBUG
+#define TOML_ASSERT(expr) \
+  ((expr) ? static_cast<void>(0) : throw ::moonform::formfile::BrokenParserAssertion{})
+#pragma GCC diagnostic push
+#ifdef __clang__
+#pragma GCC diagnostic ignored "-Wexceptions"
+#else
+#pragma GCC diagnostic ignored "-Wterminate"
+#endif
 #include <toml++/toml.h>
+#pragma GCC diagnostic pop
+#pragma pop_macro("NDEBUG")
 
 #include <algorithm>
 #include <cctype>
@@ -764,6 +786,12 @@ FormResult ParseForm(std::string_view toml_text, const PictureSource& pictures) 
     result.problems.push_back({static_cast<int>(error.source().begin.line),
                                static_cast<int>(error.source().begin.column),
                                "not TOML: " + Printable(error.description())});
+    return result;
+  } catch (const BrokenParserAssertion&) {
+    result.problems.push_back(
+        {0, 0,
+         "not TOML: the parser met something it can't read; check the brackets, commas "
+         "and quotes"});
     return result;
   }
   Reader reader(pictures);

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "capture/session_capture.h"
 #include "platform/clock.h"
 #include "platform/text_screen.h"
+#include "support/answers.h"
 #include "support/fakes.h"
 #include "support/files.h"
 #include "support/on_path.h"
@@ -42,12 +44,7 @@ using testing::TempDir;
 constexpr const char* kLeaveScript = "wait 40\nkey Down\nkey Down\nkey Down\nkey Down\nkey Enter\n";
 
 // The Courier application whose file is the golden Night_Ow.APP.
-constexpr const char* kCourierScript =
-    "key Down\nkey Enter\n"
-    "type Night Owl\nkey Enter\ntype none\nkey Enter\n"
-    "type ALPHA, BETA, GAMMA\nkey Enter\ntype two sysops\nkey Enter\n"
-    "type yes\nkey Enter\ntype no\nkey Enter\ntype fun\nkey Enter\n"
-    "type 200\nkey Enter\n";
+const std::string kCourierScript = "key Down\nkey Enter\n" + testing::NightOwlKeys();
 
 const std::string kEarlier = "an earlier file";
 
@@ -152,6 +149,11 @@ std::vector<NameCase> NameCases() {
     cases.push_back(c);
   }
   return cases;
+}
+
+// A failing case names itself, not its bytes.
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << c.name;
 }
 
 class RecordingNameTest : public ::testing::TestWithParam<NameCase> {};

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -152,6 +153,11 @@ constexpr GoldenRun kGoldenRuns[] = {
     {20, false, {0x6be258b7b8bf99e7ull, 0x35e4d84a784b1b55ull, 0xcbf29ce484222325ull, 161}},
     {20, true, {0xf6413745d4f93a69ull, 0x679b3f9189eafe74ull, 0xa6d3109771360d7full, 177}},
 };
+
+// A failing case names itself, not its bytes.
+void PrintTo(const GoldenRun& c, std::ostream* os) {
+  *os << "Seed" << c.seed << (c.distro ? "Distro" : "Leave");
+}
 
 class ShowGoldenTest : public ::testing::TestWithParam<GoldenRun> {};
 

@@ -16,14 +16,25 @@ inline std::string Padded(std::string typed) {
   return typed;
 }
 
-// The answers of the applicant Night Owl, who applies as a courier; the
-// golden file tests/fixtures/appfile/Night_Ow.APP holds them.
+// What the applicant Night Owl, who applies as a courier, types; the golden
+// file tests/fixtures/appfile/Night_Ow.APP holds it.
+inline constexpr const char* kNightOwlTyped[] = {
+    "Night Owl", "none", "ALPHA, BETA, GAMMA", "two sysops", "yes", "no", "fun", "200"};
+
+// Night Owl's answers as the show stores them.
 inline Answers NightOwl() {
   Answers a;
-  const char* typed[] = {"Night Owl", "none", "ALPHA, BETA, GAMMA", "two sysops", "yes", "no",
-                         "fun",       "200"};
-  for (int n = 1; n <= 8; ++n) a[n] = Padded(typed[n - 1]);
+  for (int n = 1; n <= 8; ++n) a[n] = Padded(kNightOwlTyped[n - 1]);
   return a;
+}
+
+// Night Owl's answers as key-script lines, each answer typed and entered:
+// what a script has after the menu's "key Down" and "key Enter".
+inline std::string NightOwlKeys() {
+  std::string lines;
+  for (const char* answer : kNightOwlTyped)
+    lines += "type " + std::string(answer) + "\nkey Enter\n";
+  return lines;
 }
 
 }  // namespace moonform::testing

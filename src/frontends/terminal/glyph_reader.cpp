@@ -39,7 +39,8 @@ constexpr int kEmboss = 4;     // the darker copies of a prompt lie up to 4 pixe
 GlyphReader::GlyphReader() {
   ScratchDisplay display;
   Vga vga(display);
-  Font font(vga);
+  // The extended sets: a form's own texts may use their added glyphs.
+  Font font(vga, GlyphSets::kExtended);
   constexpr int kOrigin = 20;
   const auto add = [&](char ch, bool capital) {
     display.frame().fill(0);
@@ -83,6 +84,8 @@ GlyphReader::GlyphReader() {
   };
   for (const Glyph& g : SmallSet) add(static_cast<char>(g.ch), false);
   for (const Glyph& g : CapitalSet) add(static_cast<char>(std::toupper(g.ch)), true);
+  for (const Glyph& g : ExtraSmallSet) add(static_cast<char>(g.ch), false);
+  for (const Glyph& g : ExtraCapitalSet) add(static_cast<char>(g.ch), true);
   // Larger glyphs first: where two fit the same pixels, the larger one wins.
   std::stable_sort(masks_.begin(), masks_.end(),
                    [](const Mask& a, const Mask& b) { return a.dx.size() > b.dx.size(); });

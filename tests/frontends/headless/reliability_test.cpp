@@ -26,11 +26,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "posix/signal_cleanup.h"
+#include "support/answers.h"
 #include "support/files.h"
 #include "support/run_program.h"
 
@@ -55,20 +57,14 @@ enum class Script {
 };
 
 struct ScriptText {
-  const char* text;
+  std::string text;
   bool outputs;  // the run is given --shots and --screen-out
 };
 
 ScriptText TextOf(Script script) {
   switch (script) {
     case Script::kCourier:
-      return {
-          "key Down\nkey Enter\n"
-          "type Night Owl\nkey Enter\ntype none\nkey Enter\n"
-          "type ALPHA, BETA, GAMMA\nkey Enter\ntype two sysops\nkey Enter\n"
-          "type yes\nkey Enter\ntype no\nkey Enter\ntype fun\nkey Enter\n"
-          "type 200\nkey Enter\n",
-          false};
+      return {"key Down\nkey Enter\n" + testing::NightOwlKeys(), false};
     case Script::kLeave:
       return {"wait 70\nshot menu\nkey Down\nkey Down\nkey Down\nkey Down\nkey Enter\n", true};
     case Script::kLeaveAndMore:
@@ -406,6 +402,11 @@ bool StraceWorks(std::string* why) {
     return false;
   }
   return true;
+}
+
+// A failing case names itself, not its bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
 }
 
 class ReliabilityTest : public ::testing::TestWithParam<Case> {};

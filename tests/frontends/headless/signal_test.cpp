@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/answers.h"
 #include "support/files.h"
 #include "support/run_program.h"
 
@@ -80,12 +81,8 @@ TEST(SignalTest, ASignalDuringTheQuestionnaireLeavesNoFileAndKeepsAnEarlierOne) 
 
 TEST(SignalTest, AFileSizeLimitIsAFullDiskNotAKill) {
   TempDir dir;
-  const std::string keys = dir.Write(
-      "courier.keys",
-      "key Down\nkey Enter\n"
-      "type Night Owl\nkey Enter\ntype none\nkey Enter\ntype ALPHA, BETA, GAMMA\nkey Enter\n"
-      "type two sysops\nkey Enter\ntype yes\nkey Enter\ntype no\nkey Enter\n"
-      "type fun\nkey Enter\ntype 200\nkey Enter\n");
+  const std::string keys =
+      dir.Write("courier.keys", "key Down\nkey Enter\n" + testing::NightOwlKeys());
   const fs::path cwd = dir.path() / "cwd";
   fs::create_directory(cwd);
   std::ofstream(cwd / "Night_Ow.APP", std::ios::binary) << kEarlier;

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,11 @@ std::vector<std::pair<int, int>> SixelSizes(const std::string& out) {
     }
   }
   return sizes;
+}
+
+// A failing case names itself, not its bytes.
+void PrintTo(const HostileCase& c, std::ostream* os) {
+  *os << c.name;
 }
 
 class HostileAnswers : public ::testing::TestWithParam<HostileCase> {};

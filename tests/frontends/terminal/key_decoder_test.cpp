@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,11 @@ const std::vector<Case> kCases = {
        return v;
      }()},
 };
+
+// A failing case names itself, not its bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class KeyDecoderTable : public ::testing::TestWithParam<Case> {};
 

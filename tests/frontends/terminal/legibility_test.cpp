@@ -9,6 +9,7 @@
 
 #include "flow/menu.h"
 #include "form/builtin_form.h"
+#include "form/layout.h"
 #include "gfx/font.h"
 #include "gfx/vga.h"
 #include "questionnaire/pen.h"
@@ -67,6 +68,37 @@ TEST_P(Legibility, EveryPromptAndATypedAnswerRead) {
           << "phrase " << int(n) << " at " << cols << "x" << rows;
       EXPECT_EQ(text[1], answer) << cols << "x" << rows;
     }
+  }
+}
+
+// A form's own texts, in the glyphs the extended sets add: spaced by the
+// rule, as a form without layout keys has them. (The small set's full stop
+// and comma are too small to tell from the embossed copies' edges, as they
+// are anywhere in a picture; the answer's read.)
+TEST_P(Legibility, ExtendedGlyphsRead) {
+  testing::ShowRig rig;
+  rig.show.StartUp();
+  Vga vga(rig.display);
+  const Font font(vga, GlyphSets::kExtended);
+  Pen pen;
+  Prompter prompter(vga, font, pen);
+  const std::string prompt = "jazz quiz: 0-9 (a/b) & c+d e! f";
+  const std::string answer = "AT@HOME #1 - IT'S: B&W+";
+  PromptLayout layout{0, prompt, *SpaceGlyphs(prompt, GlyphSets::kExtended)};
+  layout.start_x = CentredPromptStart(InkOfText(prompt, layout.offsets, GlyphSets::kExtended));
+  prompter.ShowPrompt(&layout);
+  for (std::size_t k = 0; k < answer.size(); ++k) {
+    font.DrawCapital(static_cast<std::uint8_t>(answer[k]), static_cast<std::int16_t>(17 + 7 * k),
+                     130, 255);
+  }
+  for (auto [cols, rows] : kPictures) {
+    CellGrid g;
+    g.Resize(cols, rows);
+    SymbolRenderer(GetParam()).Render(rig.display.frame(), rig.display.palette(), g);
+    const std::vector<std::string> text = TextRows(g);
+    ASSERT_EQ(text.size(), 2u) << cols << "x" << rows;
+    EXPECT_EQ(text[0], prompt) << cols << "x" << rows;
+    EXPECT_EQ(text[1], answer) << cols << "x" << rows;
   }
 }
 

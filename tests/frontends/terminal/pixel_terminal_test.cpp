@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -132,6 +133,11 @@ const TerminalCase kTerminals[] = {
      // kitty scales the PNG with linear filtering: edges blend.
      12},
 };
+
+// A failing case names itself, not its bytes.
+void PrintTo(const TerminalCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PixelTerminal : public ::testing::TestWithParam<TerminalCase> {
  protected:

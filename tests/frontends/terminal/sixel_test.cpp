@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,11 @@ long Mismatches(const Screen& s, const SixelCase& c, const Decoded& d, bool draw
     }
   }
   return off;
+}
+
+// A failing case names itself, not its bytes.
+void PrintTo(const SixelCase& c, std::ostream* os) {
+  *os << c.name;
 }
 
 class SixelPictures : public ::testing::TestWithParam<SixelCase> {

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -37,6 +38,13 @@
 #include "window/scale_layout.h"
 
 extern char** environ;
+
+namespace moonform::cli {
+// A failing case names its aspect, not its bytes.
+void PrintTo(Aspect aspect, std::ostream* os) {
+  *os << (aspect == Aspect::kVga ? "vga" : "square");
+}
+}  // namespace moonform::cli
 
 namespace moonform::window {
 namespace {
