@@ -16,41 +16,32 @@ WindowKey::Action KeyEvents::KeyDown(const SDL_KeyboardEvent& event, std::int64_
   const WindowKey translated =
       TranslateKeyDown(event.keysym.scancode, event.keysym.sym, event.keysym.mod);
   awaiting_text_ = false;
+  switch (translated.action) {
+    case WindowKey::Action::kToggleFullscreen:
+    case WindowKey::Action::kScreenshot:
+    // A video stops or starts at the text screen as anywhere else.
+    case WindowKey::Action::kRecordVideo:
+      return translated.action;
+    case WindowKey::Action::kStroke:
+    case WindowKey::Action::kNone:
+      break;
+  }
   if (text_mode_) {
     // Any key but the window's own ends the wait at the text screen; the
     // shift keys and locks alone, which put nothing in the PC's buffer, don't.
     const bool shift_or_lock = (key >= SDL_SCANCODE_LCTRL && key <= SDL_SCANCODE_RGUI) ||
                                key == SDL_SCANCODE_CAPSLOCK || key == SDL_SCANCODE_NUMLOCKCLEAR ||
                                key == SDL_SCANCODE_SCROLLLOCK;
-    switch (translated.action) {
-      case WindowKey::Action::kToggleFullscreen:
-      case WindowKey::Action::kScreenshot:
-      // A video stops or starts here as anywhere else; the screen stays.
-      case WindowKey::Action::kRecordVideo:
-        return translated.action;
-      case WindowKey::Action::kStroke:
-      case WindowKey::Action::kNone:
-        if (!shift_or_lock) key_pressed_ = true;
-        return WindowKey::Action::kNone;
-    }
-    return WindowKey::Action::kNone;
-  }
-  switch (translated.action) {
-    case WindowKey::Action::kToggleFullscreen:
-    case WindowKey::Action::kScreenshot:
-    case WindowKey::Action::kRecordVideo:
-      return translated.action;
-    case WindowKey::Action::kStroke:
-      keyboard_.Press(key, {translated.stroke}, now);
-      return WindowKey::Action::kNone;
-    case WindowKey::Action::kNone:
-      // A key of its own, even one that types nothing (Shift), takes the
-      // repeat over as on a PC; its characters, if any, follow as text.
-      keyboard_.Press(key, {}, now);
-      awaiting_text_ = translated.types_text;
-      text_key_ = key;
-      text_key_down_ = true;
-      return WindowKey::Action::kNone;
+    if (!shift_or_lock) key_pressed_ = true;
+  } else if (translated.action == WindowKey::Action::kStroke) {
+    keyboard_.Press(key, {translated.stroke}, now);
+  } else {
+    // A key of its own, even one that types nothing (Shift), takes the
+    // repeat over as on a PC; its characters, if any, follow as text.
+    keyboard_.Press(key, {}, now);
+    awaiting_text_ = translated.types_text;
+    text_key_ = key;
+    text_key_down_ = true;
   }
   return WindowKey::Action::kNone;
 }
