@@ -121,9 +121,15 @@ void BM_DistroRunFrames(benchmark::State& state) {
   std::filesystem::create_directories(dir);
   std::int64_t frames = 0;
   const auto start = std::chrono::steady_clock::now();
+  timespec cpu0{}, cpu1{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
   for (auto _ : state) frames += DistroRun("", dir.string());
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
   const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
   state.counters["ms_per_frame"] = spent.count() / static_cast<double>(frames);
+  state.counters["cpu_ms_per_frame"] = (static_cast<double>(cpu1.tv_sec - cpu0.tv_sec) * 1e3 +
+                                        static_cast<double>(cpu1.tv_nsec - cpu0.tv_nsec) / 1e6) /
+                                       static_cast<double>(frames);
   state.counters["goal_ms_per_frame"] = 0.6;
   std::uintmax_t bytes = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir)) bytes += e.file_size();
@@ -225,11 +231,11 @@ void BM_MenuFrameCopyFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_MenuFrameCopyFloor)->Unit(benchmark::kMillisecond);
 
-// A menu frame as an indexed PNG at each zlib level: the time and the bytes
-// that choose `--frames`' level.
+// A menu frame as an indexed PNG at each zlib level, and at level 1 with
+// runs only: the time and the bytes that choose `--frames`' compression.
 void BM_FramePng(benchmark::State& state) {
   static const MenuFrames menu;
-  const int level = static_cast<int>(state.range(0));
+  const png::PngCompression compression{static_cast<int>(state.range(0)), state.range(1) != 0};
   std::size_t i = 0, bytes = 0;
   platform::FrameBuffer frame{};
   for (auto _ : state) {
@@ -238,10 +244,17 @@ void BM_FramePng(benchmark::State& state) {
     std::copy(menu.frames[n].begin(), menu.frames[n].end(), frame.begin());
     state.ResumeTiming();
     std::string reason;
-    bytes += png::EncodeScreenPng(frame, menu.palettes[n], &reason, level).size();
+    bytes += png::EncodeScreenPng(frame, menu.palettes[n], &reason, compression).size();
   }
   state.counters["bytes_per_frame"] = static_cast<double>(bytes) / static_cast<double>(i);
 }
-BENCHMARK(BM_FramePng)->Arg(1)->Arg(2)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FramePng)
+    ->ArgNames({"level", "runs_only"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({2, 0})
+    ->Args({3, 0})
+    ->Args({6, 0})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -37,7 +37,7 @@ void NoFlush(png_structp) {}
 template <typename SetUp>
 bool Encode(int width, int height, int colour_type, const std::vector<png_bytep>& rows,
             std::vector<std::uint8_t>* encoded, std::string* reason, SetUp set_up,
-            int zlib_level = kDefaultZlibLevel) {
+            PngCompression compression = {}) {
   encoded->clear();
   PngWriter out;
   out.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, reason, OnPngError, OnPngWarning);
@@ -55,7 +55,9 @@ bool Encode(int width, int height, int colour_type, const std::vector<png_bytep>
                8, colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   set_up(out.png, out.info);
-  png_set_compression_level(out.png, zlib_level);
+  png_set_compression_level(out.png, compression.level);
+  // zlib's Z_RLE: matches only of the byte before, runs.
+  if (compression.runs_only) png_set_compression_strategy(out.png, 3);
   png_write_info(out.png, out.info);
   png_write_image(out.png, const_cast<png_bytepp>(rows.data()));
   png_write_end(out.png, nullptr);
@@ -66,7 +68,7 @@ bool Encode(int width, int height, int colour_type, const std::vector<png_bytep>
 
 std::vector<std::uint8_t> EncodeScreenPng(const platform::FrameBuffer& frame,
                                           const platform::Palette& palette, std::string* reason,
-                                          int zlib_level) {
+                                          PngCompression compression) {
   std::vector<png_bytep> rows(platform::kScreenHeight);
   for (int y = 0; y < platform::kScreenHeight; ++y) {
     rows[y] = const_cast<png_bytep>(frame.data() + y * platform::kScreenWidth);
@@ -78,7 +80,7 @@ std::vector<std::uint8_t> EncodeScreenPng(const platform::FrameBuffer& frame,
   if (!Encode(
           platform::kScreenWidth, platform::kScreenHeight, PNG_COLOR_TYPE_PALETTE, rows, &encoded,
           reason, [&](png_structp png, png_infop info) { png_set_PLTE(png, info, plte, 256); },
-          zlib_level))
+          compression))
     encoded.clear();
   return encoded;
 }

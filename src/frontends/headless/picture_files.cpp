@@ -14,10 +14,10 @@ namespace {
 
 bool WritePng(const std::string& path, const platform::FrameBuffer& frame,
               const platform::Palette& palette, std::string* error, posix::AtomicFile::Stale stale,
-              posix::AtomicFile::Sync sync, int zlib_level) {
+              posix::AtomicFile::Sync sync, png::PngCompression compression) {
   std::string reason;
   const std::vector<std::uint8_t> encoded =
-      png::EncodeScreenPng(frame, palette, &reason, zlib_level);
+      png::EncodeScreenPng(frame, palette, &reason, compression);
   if (encoded.empty()) {
     if (error) *error = "cannot write " + path + ": " + reason;
     return false;
@@ -34,7 +34,7 @@ bool IsFrameName(std::string_view name) {
 bool WriteShotPng(const std::string& path, const platform::FrameBuffer& frame,
                   const platform::Palette& palette, std::string* error) {
   return WritePng(path, frame, palette, error, posix::AtomicFile::Stale::kRemove,
-                  posix::AtomicFile::Sync::kToDisk, png::kDefaultZlibLevel);
+                  posix::AtomicFile::Sync::kToDisk, png::PngCompression{});
 }
 
 bool WriteFramePng(const std::string& dir, long number, const platform::FrameBuffer& frame,
@@ -43,7 +43,7 @@ bool WriteFramePng(const std::string& dir, long number, const platform::FrameBuf
   char name[32];
   std::snprintf(name, sizeof name, "/%06ld.png", number);
   return WritePng(dir + name, frame, palette, error, posix::AtomicFile::Stale::kLeave,
-                  posix::AtomicFile::Sync::kNone, kFrameZlibLevel);
+                  posix::AtomicFile::Sync::kNone, kFrameCompression);
 }
 
 }  // namespace moonform::headless

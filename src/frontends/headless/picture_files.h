@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/display.h"
+#include "png/png_writer.h"
 
 namespace moonform::headless {
 
@@ -22,12 +23,13 @@ bool WriteShotPng(const std::string& path, const platform::FrameBuffer& frame,
 // frames, while a kill or a failed write still leaves each frame whole or
 // absent.
 //
-// Frames are compressed at zlib's level 1: a run writes thousands, and level
-// 1 takes a third of the time of the default 6 (0.39 against 1.18 ms a menu
-// frame) for files a fifth larger (8.7 against 7.1 KB); level 2 is no faster
-// and 3 already costs half as much again (bench/capture_bench.cpp,
-// BM_FramePng).
-inline constexpr int kFrameZlibLevel = 1;
+// Frames are compressed at zlib's level 1, looking for runs only: a run
+// writes thousands. A menu frame then takes 0.36 ms and 7.6 KB, against
+// 0.40 ms and 8.7 KB at level 1 alone and 1.20 ms and 7.1 KB at the default
+// level 6; a whole headless Distro run with `--frames` takes 0.54 ms a frame
+// (0.71 at level 1 alone) (bench/capture_bench.cpp, BM_FramePng and
+// BM_DistroRunFrames).
+inline constexpr png::PngCompression kFrameCompression{1, true};
 bool WriteFramePng(const std::string& dir, long number, const platform::FrameBuffer& frame,
                    const platform::Palette& palette, std::string* error);
 

@@ -124,9 +124,32 @@ std::string TerminalHint(platform::KeyUse use) {
   return hint;
 }
 
+void TerminalDisplay::AppendTooSmallNote(std::string& out) const {
+  const std::string lines[] = {"The show needs at least " + std::to_string(kMinTerminalCols) +
+                                   " x " + std::to_string(kMinTerminalRows) + " cells;",
+                               "this terminal has " + std::to_string(size_.cols) + " x " +
+                                   std::to_string(size_.rows) + ". Make it larger to go on,",
+                               "or press " + std::string(keyboard::kTerminalQuitHint) + "."};
+  const int width = size_.cols - 1;
+  if (width <= 0 || size_.rows <= 0) return;
+  const int top = std::max(0, (size_.rows - 3) / 2);
+  out.append("\x1b[0m\x1b[2J");
+  for (int i = 0; i < 3 && top + i < size_.rows; ++i) {
+    std::string line = lines[i];
+    if (static_cast<int>(line.size()) > width) line.resize(static_cast<std::size_t>(width));
+    const int col = (width - static_cast<int>(line.size())) / 2 + 1;
+    out.append("\x1b[").append(std::to_string(top + i + 1)).append(";");
+    out.append(std::to_string(col)).append("H").append(line);
+  }
+}
+
 void TerminalDisplay::Relayout() {
   size_ = session_.QuerySize();
   hint_shown_.clear();
+  // Below the least size the show's text can't be read: a note stands in
+  // for the picture until the pane grows back.
+  too_small_ = !PictureIsReadable(FitPicture(size_.cols, size_.rows, size_.cell_aspect));
+  note_shown_ = false;
   if (!pixels_) {
     // A row for the hint, where the picture stays readable without it.
     rect_ = FitPicture(size_.cols, size_.rows - 1, size_.cell_aspect);
@@ -223,6 +246,18 @@ void TerminalDisplay::Present() {
     shown_ = CellGrid{};
     pixel_shown_ = false;
     hint_shown_.clear();
+    note_shown_ = false;
+    if (too_small_) out_.assign("\x1b[0m\x1b[2J");
+  }
+  if (too_small_) {
+    // The show goes on; the pane says why it shows nothing until it is
+    // large enough again.
+    if (!note_shown_) {
+      AppendTooSmallNote(out_);
+      note_shown_ = true;
+    }
+    Flush();
+    return;
   }
   if (rect_.cols <= 0 || rect_.rows <= 0) return;
   if (pixels_) {

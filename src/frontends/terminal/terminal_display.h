@@ -56,7 +56,9 @@ inline constexpr int kMaxPixelPictureHeight = 1200;
 // it when the pane has a row to spare (a picture in character cells gives
 // one up while it stays readable; a pixel picture always leaves one), else
 // in the terminal's title, which the session saves on entering graphics and
-// gives back on leaving.
+// gives back on leaving. A pane that shrinks below the least size the show
+// reads at (56 x 21) shows a note saying so instead of the picture; the show
+// goes on, and the picture comes back when the pane grows again.
 class TerminalDisplay : public live::LiveDisplay {
  public:
   // Pictures are due no closer together than this, or every second frame.
@@ -93,6 +95,9 @@ class TerminalDisplay : public live::LiveDisplay {
   // Appends the bytes that show the hint for what the show reads keys for
   // now, when it isn't showing already.
   void AppendHint(std::string& out);
+  // Appends the note that stands in for the picture in a pane too small for
+  // it.
+  void AppendTooSmallNote(std::string& out) const;
 
   TerminalSession& session_;
   std::unique_ptr<PictureRenderer> renderer_;
@@ -122,6 +127,10 @@ class TerminalDisplay : public live::LiveDisplay {
   // what it shows there ("" when unknown).
   int hint_row_ = -1;
   std::string hint_shown_;
+  // The pane is below the least size the show reads at, and whether its
+  // note is showing.
+  bool too_small_ = false;
+  bool note_shown_ = false;
 };
 
 // The terminal's hint for `use`: what to press (`keyboard::KeyHint`) and,

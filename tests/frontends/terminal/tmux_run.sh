@@ -27,6 +27,9 @@
 #                      how to get out
 #   title56x21         a pane of the least size has no row to spare: the
 #                      pane's title says what to press
+#   shrink             the pane shrunk below the least size mid-show shows a
+#                      note saying so, grown back the menu again; Leave ends
+#                      the show with exit code 0
 #   quit               Ctrl-\ during a question: exit code 66, no file
 #   quit-saved         Ctrl-\ once the file is saved (during the fade): exit
 #                      code 66, the file stays
@@ -116,6 +119,7 @@ width=160 height=50
 [ "$case_name" = small ] && width=70 height=20
 [ "$case_name" = read80x24 ] && width=80 height=24
 [ "$case_name" = title56x21 ] && width=56 height=21
+[ "$case_name" = shrink ] && width=80 height=24
 tmux_ -f /dev/null new-session -d -s show -x $width -y $height "sh $work/run.sh" ||
   fail "tmux could not start"
 # Every byte the show writes to the pane, for the checks of what it sent.
@@ -232,6 +236,21 @@ case $case_name in
     wait_for "pane_has 'NIGHT OWL 7'" 10 || fail "the typed answer doesn't read"
     kill -TERM "$(cat "$work/pid")"
     expect_rc=143
+    ;;
+  shrink)
+    wait_for "pane_has courier" 10 || fail "the menu words don't read"
+    tmux_ resize-window -t show -x 44 -y 16
+    wait_for "pane_has 'needs at least 56 x 21'" 10 || fail "no note in a pane too small"
+    pane_has courier && fail "menu words in a pane too small"
+    tmux_ resize-window -t show -x 80 -y 24
+    wait_for "pane_has courier && pane_has leave" 10 || fail "the menu did not come back"
+    pane_has 'needs at least' && fail "the note stayed"
+    for k in Down Down Down Down; do
+      tmux_ send-keys -t show "$k"
+      sleep 0.1
+    done
+    tmux_ send-keys -t show Enter
+    expect_rc=0
     ;;
   title56x21)
     pane_title() { tmux_ display -p -t show '#{pane_title}'; }
