@@ -528,19 +528,18 @@ TEST_F(LiveReplayTest, AWindowSessionReplaysHeadlessFrameForFrame) {
     args.insert(args.begin(), "xdotool");
     return testing::RunCommand(args, env, dir.path());
   };
-  std::string id;
-  for (int tries = 0; tries < 150 && id.empty(); ++tries) {
-    std::string out;
-    if (testing::RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^moonform( - |$)"},
-                            env, dir.path(), &out) == 0) {
-      id = out.substr(0, out.find('\n'));
-    }
-    if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  const std::string id =
+      testing::FindWindow(testing::kShowWindow, env, dir.path(), std::chrono::seconds(15));
   ASSERT_FALSE(id.empty()) << "no window: " << testing::ReadFile(dir / "live.err");
   ASSERT_EQ(xdotool({"windowfocus", "--sync", id}), 0);
 
-  std::mt19937 random(std::random_device{}());
+  // Random pauses between the keys, from a seed the failure names; set
+  // MOONFORM_TEST_SEED to play a failed run's pauses again.
+  const char* seed_text = std::getenv("MOONFORM_TEST_SEED");
+  const unsigned seed = seed_text ? static_cast<unsigned>(std::strtoul(seed_text, nullptr, 10))
+                                  : std::random_device{}();
+  SCOPED_TRACE("pause seed " + std::to_string(seed) + " (MOONFORM_TEST_SEED)");
+  std::mt19937 random(seed);
   auto pause = [&] { std::this_thread::sleep_for(std::chrono::milliseconds(random() % 90)); };
   auto key = [&](const std::string& name) {
     ASSERT_EQ(xdotool({"key", name}), 0);
@@ -612,15 +611,8 @@ TEST_F(LiveReplayTest, CtrlF12RecordsANumberedVideoFromTheWindow) {
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
   };
-  std::string id;
-  for (int tries = 0; tries < 150 && id.empty(); ++tries) {
-    std::string out;
-    if (testing::RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^moonform( - |$)"},
-                            env, dir.path(), &out) == 0) {
-      id = out.substr(0, out.find('\n'));
-    }
-    if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  const std::string id =
+      testing::FindWindow(testing::kShowWindow, env, dir.path(), std::chrono::seconds(15));
   ASSERT_FALSE(id.empty()) << "no window: " << testing::ReadFile(dir / "err");
   ASSERT_EQ(testing::RunCommand({"xdotool", "windowfocus", "--sync", id}, env, dir.path()), 0);
   auto wait_for_title = [&](const std::string& want) {

@@ -108,6 +108,21 @@ int RunCommand(const std::vector<std::string>& argv, const std::vector<std::stri
   return code.value_or(-1);
 }
 
+std::string FindWindow(const std::vector<std::string>& match, const std::vector<std::string>& env,
+                       const std::filesystem::path& dir, std::chrono::milliseconds timeout,
+                       const std::function<bool()>& gone) {
+  std::vector<std::string> argv = {"xdotool", "search", "--onlyvisible"};
+  argv.insert(argv.end(), match.begin(), match.end());
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    std::string out;
+    if (RunCommand(argv, env, dir, &out) == 0 && !out.empty()) return out.substr(0, out.find('\n'));
+    if (gone && gone()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return "";
+}
+
 Xvfb::Xvfb(const std::string& screen, const std::filesystem::path& log) {
   // Xvfb picks a free display and names it on a pipe.
   int fds[2];

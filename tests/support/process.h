@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,16 @@ struct Child {
 // asked, its standard output (kept in `dir`).
 int RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                const std::filesystem::path& dir, std::string* out = nullptr);
+
+// What finds the show's window: its title starts "moonform".
+inline const std::vector<std::string> kShowWindow = {"--name", "^moonform( - |$)"};
+
+// The first visible window `xdotool search` finds by `match` (`kShowWindow`,
+// or {"--pid", N}), asked every 100 ms for up to `timeout`; "" if none came
+// by then or as soon as `gone` (may be empty) says the program has ended.
+std::string FindWindow(const std::vector<std::string>& match, const std::vector<std::string>& env,
+                       const std::filesystem::path& dir, std::chrono::milliseconds timeout,
+                       const std::function<bool()>& gone = nullptr);
 
 // A virtual X server of the caller's own, on a display number it picks
 // itself, with one screen of `screen` ("1280x1024x24"); its log goes to

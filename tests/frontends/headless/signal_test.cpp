@@ -48,8 +48,11 @@ TEST(SignalTest, ASignalDuringTheQuestionnaireLeavesNoFileAndKeepsAnEarlierOne) 
     int sig;
     bool earlier;  // an earlier Night_Ow.APP stands in the directory
   } cases[] = {
-      {SIGTERM, false}, {SIGINT, false}, {SIGHUP, false}, {SIGQUIT, false},
-      {SIGTERM, true},  {SIGINT, true},  {SIGHUP, true},  {SIGQUIT, true},
+      // Every ending signal's own row is the reliability table's
+      // (reliability_test.cpp); here one with and one without an earlier
+      // file, at a wait rather than a write.
+      {SIGTERM, false},
+      {SIGINT, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "signal " << c.sig << (c.earlier ? ", earlier file" : ""));

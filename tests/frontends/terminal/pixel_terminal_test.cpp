@@ -195,18 +195,8 @@ TEST_P(PixelTerminal, ShowsTheMenuAsPixelsAndTheWayOutEndsTheRun) {
   }
   terminal_ =
       Child::Start(GetParam().command(run.string()), XEnv(), "", (dir_ / "terminal.log").string());
-  std::string id;
-  const auto end = Clock::now() + std::chrono::seconds(20);
-  while (id.empty() && Clock::now() < end) {
-    std::string out;
-    if (RunCommand({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(terminal_.pid)},
-                   XEnv(), dir_, &out) == 0 &&
-        !out.empty()) {
-      id = out.substr(0, out.find('\n'));
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-  }
+  const std::string id = testing::FindWindow({"--pid", std::to_string(terminal_.pid)}, XEnv(), dir_,
+                                             std::chrono::seconds(20));
   ASSERT_FALSE(id.empty()) << "no terminal window: " << ReadFile(dir_ / "terminal.log");
 
   // The menu stands still while the stars move: once the front layer

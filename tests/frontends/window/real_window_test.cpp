@@ -186,17 +186,9 @@ class RealWindowTest : public ::testing::TestWithParam<cli::Aspect> {
 
   // The id of the show's window, once it is there.
   std::string FindWindow() {
-    const auto end = Clock::now() + std::chrono::seconds(15);
-    while (Clock::now() < end) {
-      std::string out;
-      if (RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^moonform( - |$)"}, XEnv(),
-                     dir_, &out) == 0 &&
-          !out.empty()) {
-        return out.substr(0, out.find('\n'));
-      }
-      if (window_.Wait(std::chrono::milliseconds(100))) break;
-    }
-    return "";
+    return testing::FindWindow(
+        testing::kShowWindow, XEnv(), dir_, std::chrono::seconds(15),
+        [this] { return window_.Wait(std::chrono::milliseconds(0)).has_value(); });
   }
 
   // The window's title as the X server has it (its UTF-8 name, the one
