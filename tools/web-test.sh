@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Builds the native program and the web page (its preview picture made by the
-# program), then plays the page in Debian's Chromium, Firefox ESR and WebKitGTK
-# (tests/frontends/web/browser_test.mjs and engines.mjs).
+# Builds the native program, the web page (its preview picture made by the
+# program) and the single page with the example form inside, then plays the
+# page in Debian's Chromium, Firefox ESR and WebKitGTK
+# (tests/frontends/web/browser_test.mjs, engines.mjs and form_page.mjs).
 #
 #   tools/web-test.sh
 #
@@ -18,10 +19,18 @@ fi
 tools/ensure-deps.sh build
 
 cmake --preset release >/dev/null
-cmake --build --preset release --target moonform
+cmake --build --preset release --target moonform form_embed
 cmake --preset web -DMOONFORM_PREVIEW_PROGRAM="$PWD/build/release/src/frontends/moonform" \
   -DMOONFORM_FORM= >/dev/null
 cmake --build --preset web
+# The single page as `make web FORM=examples/kilobyte-hill/form.toml` makes
+# it, in a build folder of its own (the default page stays as it is).
+form=examples/kilobyte-hill/form.toml
+cmake --preset web -B build/web-form \
+  -DMOONFORM_PREVIEW_PROGRAM="$PWD/build/release/src/frontends/moonform" \
+  -DMOONFORM_FORM="$PWD/$form" \
+  -DMOONFORM_FORM_EMBED_PROGRAM="$PWD/build/release/src/formfile/form_embed" >/dev/null
+NODE_PATH=/usr/share/nodejs cmake --build build/web-form --target moonform_web_single_page
 
 # The test's npm packages live in the build folder, not in the sources: the
 # test runs from a copy there, where Node finds them.
@@ -31,4 +40,4 @@ cp tests/frontends/web/package.json tests/frontends/web/package-lock.json \
   tests/frontends/web/*.mjs "$work"/
 (cd "$work" && npm ci --no-audit --no-fund --loglevel=error)
 exec node "$work"/browser_test.mjs build/web build/release/src/frontends/moonform \
-  tests/fixtures
+  tests/fixtures build/web-form/moonform.html "$form"

@@ -10,7 +10,9 @@
 // - disk: the single page moonform.html from file://, a Leave run;
 // - the site from file://, which must say on the page what to do;
 // - sharp: the menu at three window sizes and two device-pixel ratios, its
-//   single-pixel strokes measured on the canvas.
+//   single-pixel strokes measured on the canvas;
+// - form: the single page built with the example form (form_page.mjs), one
+//   of its roles played to the golden application file.
 // Firefox ESR and WebKitGTK (engines.mjs) each play a whole typed Courier
 // application on the served site, then a Leave run of the single page from
 // file://. Each engine's result is named at the end.
@@ -19,9 +21,11 @@
 // screens; the text mode's golden pictures are the reference for the closing
 // screen's picture.
 //
-//   node browser_test.mjs WEB_BUILD_DIR MOONFORM_BINARY FIXTURES_DIR
+//   node browser_test.mjs WEB_BUILD_DIR MOONFORM_BINARY FIXTURES_DIR [FORM_PAGE FORM_FILE]
 //
-// WEB_BUILD_DIR is build/web (the site in site/, the single page beside it).
+// WEB_BUILD_DIR is build/web (the site in site/, the single page beside it);
+// FORM_PAGE is the single page built with FORM_FILE (without them, no form
+// session).
 // CHROMIUM names the browser (default /usr/bin/chromium); FIREFOX,
 // WEBKIT_DRIVER and MINIBROWSER the others (engines.mjs). Exits 0 when every
 // check passes, 1 on a failure, 77 (skipped) when the page isn't built or no
@@ -35,6 +39,7 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 
 import { openFirefox, openWebKit, waitInPage } from "./engines.mjs";
+import { formPageRun } from "./form_page.mjs";
 import zlib from "node:zlib";
 
 const kSkip = 77;
@@ -1070,7 +1075,7 @@ function measureStrokes({ ratio, pixels, palette }) {
 }
 
 async function main() {
-  const [webDir, binary, fixtures] = process.argv.slice(2);
+  const [webDir, binary, fixtures, formPage, formFile] = process.argv.slice(2);
   if (!webDir || !binary || !fixtures) {
     console.error("usage: node browser_test.mjs WEB_BUILD_DIR MOONFORM_BINARY FIXTURES_DIR");
     process.exit(2);
@@ -1124,6 +1129,9 @@ async function main() {
       desktopRun(browser, url, refs),
       phoneRun(browser, url, refs, shots),
       diskRun(browser, singleUrl, siteFileUrl, refs),
+      formPage
+        ? formPageRun(browser, { page: path.resolve(formPage), form: formFile, fixtures }, check)
+        : null,
     ]);
     engines.chromium.name = "Chromium " + browser.version();
     // Firefox and WebKit side by side, then the sharpness session alone, as
