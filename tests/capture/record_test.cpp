@@ -500,9 +500,9 @@ class LiveReplayTest : public ::testing::Test {
       if (!testing::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
     }
     SKIP_WITHOUT_FFMPEG();
-    xvfb = std::make_unique<testing::Xvfb>("1280x1024x24", dir / "xvfb.log");
+    xvfb = std::make_unique<testing::Xvfb>(testing::Xvfb::kScreen, dir / "xvfb.log");
     ASSERT_FALSE(xvfb->display().empty()) << "Xvfb did not start";
-    env = testing::Environment({"DISPLAY=" + xvfb->display(), "ASAN_OPTIONS=detect_leaks=0"});
+    env = xvfb->Env();
   }
 
   TempDir dir;
