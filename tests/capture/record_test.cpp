@@ -77,25 +77,26 @@ bool HaveFfmpeg() {
   if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed"; \
   static_assert(true)
 
-// What a command prints on standard output (no shell quoting needed: the
-// arguments are file names of the test's own).
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
+// What a command (no shell) prints on standard output, and with
+// `and_errors` its standard error after that.
+std::string Output(const std::vector<std::string>& argv, bool and_errors = false) {
+  testing::TempDir dir;
+  const std::filesystem::path out = dir.path() / "out";
+  const std::filesystem::path err = dir.path() / "err";
+  testing::Child child = testing::Child::Start(argv, testing::Environment({}), "", out.string(),
+                                               and_errors ? err.string() : "");
+  if (!child.Wait(std::chrono::seconds(60))) child.Stop();
+  std::string text = testing::ReadFile(out);
+  if (and_errors) text += testing::ReadFile(err);
+  return text;
 }
 
 // The video stream's fields as ffprobe reports them, frames counted by
 // decoding.
 std::map<std::string, std::string> Probe(const std::string& video) {
-  std::istringstream lines(Output(
-      "ffprobe -v error -select_streams v:0 -count_frames -show_entries stream -of default=nw=1 '" +
-      video + "'"));
+  std::istringstream lines(
+      Output({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+              "stream", "-of", "default=nw=1", video}));
   std::map<std::string, std::string> fields;
   std::string line;
   while (std::getline(lines, line)) {
@@ -303,9 +304,9 @@ TEST(RecordTest, Mp4IsTheScaledPictureInH264) {
   std::vector<scaler::Argb> want(1280 * 960);
   scale.Present(png.pixels.data(), scaler::ArgbPalette(palette), want.data(), 1280 * 4);
 
-  const std::string got =
-      Output("ffmpeg -v error -i '" + video + "' -vf 'select=eq(n\\," + std::to_string(n - 1) +
-             ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+  const std::string got = Output({"ffmpeg", "-v", "error", "-i", video, "-vf",
+                                  "select=eq(n\\," + std::to_string(n - 1) + ")", "-frames:v", "1",
+                                  "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
   ASSERT_EQ(got.size(), 1280u * 960 * 3);
   double total = 0;
   std::size_t far = 0;
@@ -463,7 +464,7 @@ TEST(RecordTest, ASignalLeavesAPlayableAvi) {
   EXPECT_EQ(probe["codec_name"], "zmbv");
   EXPECT_EQ(probe["r_frame_rate"], "125875/1796");
   EXPECT_GT(std::atoi(probe["nb_read_frames"].c_str()), 10) << probe["nb_read_frames"];
-  EXPECT_EQ(Output("ffmpeg -v error -i '" + video + "' -f null - 2>&1"), "");
+  EXPECT_EQ(Output({"ffmpeg", "-v", "error", "-i", video, "-f", "null", "-"}, true), "");
 }
 
 // Both videos decode to the same frames, palettes included. With
@@ -499,9 +500,9 @@ class LiveReplayTest : public ::testing::Test {
       if (!testing::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
     }
     SKIP_WITHOUT_FFMPEG();
-    xvfb = std::make_unique<testing::Xvfb>("1280x1024x24", dir / "xvfb.log");
+    xvfb = std::make_unique<testing::Xvfb>(testing::Xvfb::kScreen, dir / "xvfb.log");
     ASSERT_FALSE(xvfb->display().empty()) << "Xvfb did not start";
-    env = testing::Environment({"DISPLAY=" + xvfb->display(), "ASAN_OPTIONS=detect_leaks=0"});
+    env = xvfb->Env();
   }
 
   TempDir dir;

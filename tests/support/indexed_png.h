@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "support/run_program.h"
 
 namespace moonform::testing {
 
@@ -54,34 +55,18 @@ inline bool WriteIndexedPng(const std::string& path, const std::uint8_t* pixels,
   return std::fclose(file) == 0 && ok;
 }
 
+// The picture at `path` through the support's one PNG reader
+// (`ReadIndexedPng` of run_program.h), its palette as RGB triples.
 inline bool ReadIndexedPng(const std::string& path, IndexedImage* image) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  bool ok = false;
-  if (setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    image->width = static_cast<int>(png_get_image_width(png, info));
-    image->height = static_cast<int>(png_get_image_height(png, info));
-    png_colorp colours = nullptr;
-    int count = 0;
-    if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
-        png_get_bit_depth(png, info) == 8 && png_get_PLTE(png, info, &colours, &count)) {
-      for (int i = 0; i < count; ++i) {
-        image->palette.push_back({colours[i].red, colours[i].green, colours[i].blue});
-      }
-      png_bytepp rows = png_get_rows(png, info);
-      for (int y = 0; y < image->height; ++y) {
-        image->pixels.insert(image->pixels.end(), rows[y], rows[y] + image->width);
-      }
-      ok = true;
-    }
+  const IndexedPicture picture = ReadIndexedPng(path);
+  if (!picture.ok) return false;
+  image->width = picture.width;
+  image->height = picture.height;
+  image->pixels.assign(picture.pixels.begin(), picture.pixels.end());
+  for (std::size_t i = 0; i + 2 < picture.palette.size(); i += 3) {
+    image->palette.push_back({picture.palette[i], picture.palette[i + 1], picture.palette[i + 2]});
   }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return ok;
+  return true;
 }
 
 }  // namespace moonform::testing

@@ -68,6 +68,9 @@ std::string FindWindow(const std::vector<std::string>& match, const std::vector<
 // `log`. Stopped with the object.
 class Xvfb {
  public:
+  // The screen the window and terminal tests run on.
+  static constexpr const char* kScreen = "1280x1024x24";
+
   Xvfb(const std::string& screen, const std::filesystem::path& log);
   ~Xvfb() { server_.Stop(); }
   Xvfb(const Xvfb&) = delete;
@@ -75,6 +78,16 @@ class Xvfb {
 
   // ":N", or "" when the server did not start.
   const std::string& display() const { return display_; }
+  // The environment of a program on this server (`Environment` with DISPLAY
+  // and `extra`). Leak checking is off in it under the sanitizers: the X and
+  // OpenGL libraries a window loads leak a few bytes and are unloaded before
+  // the check, so their leaks can't be told apart or suppressed by name; the
+  // program's own code is leak-checked by every other test.
+  std::vector<std::string> Env(const std::vector<std::string>& extra = {}) const {
+    std::vector<std::string> all = {"DISPLAY=" + display_, "ASAN_OPTIONS=detect_leaks=0"};
+    all.insert(all.end(), extra.begin(), extra.end());
+    return Environment(all);
+  }
   // The server's process, for measuring it.
   pid_t pid() const { return server_.pid; }
 

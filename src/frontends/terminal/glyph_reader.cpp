@@ -131,15 +131,24 @@ void GlyphReader::ReadAnswerLine(const platform::FrameBuffer& frame, std::vector
       for (std::size_t g = 0; g < capitals_.size() && rest_count > 0; ++g) {
         const CellMask& m = capitals_[g];
         bool fits = true;
-        int covered = 0;
+        std::array<bool, kStep * kRows> mine{};
         for (std::size_t i = 0; i < m.dx.size() && fits; ++i) {
           if (m.dx[i] < 0 || m.dx[i] >= kStep) continue;  // beyond the cell: may be cleared
           fits = lit(ox + m.dx[i], kTop + m.dy[i]);
-          covered += rest[static_cast<std::size_t>(m.dy[i] * kStep + m.dx[i])];
+          mine[static_cast<std::size_t>(m.dy[i] * kStep + m.dx[i])] = true;
         }
-        // Each lit pixel left unexplained counts against, twice what an
-        // explained one counts for: a fragment is no glyph.
-        const int score = covered - 2 * (rest_count - covered);
+        // What the glyph explains counts for it, what it leaves against it:
+        // a fragment is no glyph. Fragments lie only where neighbours reach
+        // (the first three columns, the last), so a pixel left in the
+        // cell's middle counts three times.
+        int score = 0;
+        for (int y = 0; y < kRows; ++y) {
+          for (int x = 0; x < kStep; ++x) {
+            const auto at = static_cast<std::size_t>(y * kStep + x);
+            if (!rest[at]) continue;
+            score += mine[at] ? 1 : (x >= 3 && x < kStep - 1 ? -3 : -1);
+          }
+        }
         if (fits && score > best_score) {
           best = static_cast<int>(g);
           best_score = score;

@@ -37,9 +37,10 @@ std::vector<std::string> TextRows(const CellGrid& g) {
   return rows;
 }
 
-// The picture sizes of an 80 x 24 and a 160 x 50 terminal, and of the
-// smallest one the show runs in.
-const std::vector<std::pair<int, int>> kPictures = {{64, 24}, {133, 50}, {56, 21}};
+// The picture sizes of an 80 x 24 and a 160 x 50 terminal (their last row
+// given to the hint), and of the smallest one the show runs in (no row to
+// spare).
+const std::vector<std::pair<int, int>> kPictures = {{61, 23}, {130, 49}, {56, 21}};
 
 class Legibility : public ::testing::TestWithParam<Symbols> {};
 
@@ -91,14 +92,19 @@ TEST_P(Legibility, ExtendedGlyphsRead) {
     font.DrawCapital(static_cast<std::uint8_t>(answer[k]), static_cast<std::int16_t>(17 + 7 * k),
                      130, 255);
   }
-  for (auto [cols, rows] : kPictures) {
-    CellGrid g;
-    g.Resize(cols, rows);
-    SymbolRenderer(GetParam()).Render(rig.display.frame(), rig.display.palette(), g);
-    const std::vector<std::string> text = TextRows(g);
-    ASSERT_EQ(text.size(), 2u) << cols << "x" << rows;
-    EXPECT_EQ(text[0], prompt) << cols << "x" << rows;
-    EXPECT_EQ(text[1], answer) << cols << "x" << rows;
+  // Read as any text, and as the answer line cell by cell.
+  for (const platform::KeyUse use : {platform::KeyUse::kNone, platform::KeyUse::kAnswer}) {
+    for (auto [cols, rows] : kPictures) {
+      CellGrid g;
+      g.Resize(cols, rows);
+      SymbolRenderer renderer(GetParam());
+      renderer.SetKeyUse(use);
+      renderer.Render(rig.display.frame(), rig.display.palette(), g);
+      const std::vector<std::string> text = TextRows(g);
+      ASSERT_EQ(text.size(), 2u) << cols << "x" << rows;
+      EXPECT_EQ(text[0], prompt) << cols << "x" << rows;
+      EXPECT_EQ(text[1], answer) << cols << "x" << rows;
+    }
   }
 }
 
@@ -125,7 +131,7 @@ TEST_P(Legibility, TheLogoNeverReadsAsText) {
   rig.display.on_frame = [&](testing::TestDisplay& d) {
     ++frames;
     CellGrid g;
-    g.Resize(64, 24);
+    g.Resize(61, 23);
     SymbolRenderer(GetParam()).Render(d.frame(), d.palette(), g);
     std::vector<std::string> rows = TextRows(g);
     if (!rows.empty()) {
@@ -160,8 +166,12 @@ TEST_P(Legibility, ATypedAnswerReadsAsTypedAfterCorrections) {
       {std::string("W W") + kBs + kBs + "X", "WX"},
       {std::string("WXYZ") + kBs + kBs + kBs + kBs + "K", "K"},
       {std::string("OWL") + kBs + kBs + kBs + kBs + "I", "I"},
+      {std::string("AW") + kBs, "A"},
+      {std::string("W") + kBs + "I", "I"},
+      {std::string("YV") + kBs + kBs + "TJ", "TJ"},
+      {"Night Owl  42/7? We (.,!)", "NIGHT OWL  42/7? WE (.,!)"},
+      {std::string(39, 'W') + kBs + "XY", std::string(38, 'W') + "XY"},
   };
-  const std::vector<std::pair<int, int>> pictures = {{56, 21}, {61, 23}, {130, 49}};
   for (const auto& c : cases) {
     // Coder, then the keys into the first answer; the picture is taken once
     // every key has been read and drawn.
@@ -174,7 +184,7 @@ TEST_P(Legibility, ATypedAnswerReadsAsTypedAfterCorrections) {
     };
     rig.show.StartUp();
     EXPECT_THROW(rig.show.MenuLoop(), Typed);
-    for (auto [cols, rows] : pictures) {
+    for (auto [cols, rows] : kPictures) {
       CellGrid g;
       g.Resize(cols, rows);
       SymbolRenderer renderer(GetParam());

@@ -149,7 +149,7 @@ class PixelTerminal : public ::testing::TestWithParam<TerminalCase> {
            ("moonform-pixels-" + std::to_string(::getpid()) + "-" + GetParam().name);
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "run");
-    xvfb_ = std::make_unique<testing::Xvfb>("1280x1024x24", dir_ / "xvfb.log");
+    xvfb_ = std::make_unique<testing::Xvfb>(testing::Xvfb::kScreen, dir_ / "xvfb.log");
     ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start: " << ReadFile(dir_ / "xvfb.log");
     display_ = xvfb_->display();
   }
@@ -159,8 +159,7 @@ class PixelTerminal : public ::testing::TestWithParam<TerminalCase> {
     if (!HasFailure() && !dir_.empty()) fs::remove_all(dir_);
   }
   std::vector<std::string> XEnv() {
-    return Environment({"DISPLAY=" + display_, "LIBGL_ALWAYS_SOFTWARE=1", "LANG=C.UTF-8",
-                        "ASAN_OPTIONS=detect_leaks=0"});
+    return xvfb_->Env({"LIBGL_ALWAYS_SOFTWARE=1", "LANG=C.UTF-8"});
   }
 
   fs::path dir_;

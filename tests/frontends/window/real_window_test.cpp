@@ -164,7 +164,7 @@ class RealWindowTest : public ::testing::TestWithParam<cli::Aspect> {
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "run");
 
-    xvfb_ = std::make_unique<testing::Xvfb>("1280x1024x24", dir_ / "xvfb.log");
+    xvfb_ = std::make_unique<testing::Xvfb>(testing::Xvfb::kScreen, dir_ / "xvfb.log");
     ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start: " << ReadFile(dir_ / "xvfb.log");
     display_ = xvfb_->display();
   }
@@ -175,14 +175,8 @@ class RealWindowTest : public ::testing::TestWithParam<cli::Aspect> {
     if (!HasFailure() && !dir_.empty()) fs::remove_all(dir_);
   }
 
-  // The window's environment. Under the sanitizers, leak checking is off in
-  // the window's process: the X and OpenGL libraries that SDL loads leak a
-  // few bytes and are unloaded before the check, so their leaks can't be told
-  // apart or suppressed by name. The engine and the front-end's own code are
-  // leak-checked by every other test.
-  std::vector<std::string> XEnv() {
-    return Environment({"DISPLAY=" + display_, "ASAN_OPTIONS=detect_leaks=0"});
-  }
+  // The window's environment.
+  std::vector<std::string> XEnv() { return xvfb_->Env(); }
 
   // The id of the show's window, once it is there.
   std::string FindWindow() {
