@@ -35,6 +35,7 @@ struct BrokenParserAssertion {};
 #include "form/layout.h"
 #include "gfx/font.h"
 #include "pc/cp437.h"
+#include "pc/dac.h"
 
 namespace moonform::formfile {
 namespace {
@@ -843,7 +844,11 @@ Form::Logo FitLogo(const Picture& picture) {
       // Mostly transparent is background; so is black.
       if (alpha * 2 >= count * 255 && alpha > 0) {
         const std::uint64_t level = (luma + alpha * 500) / (alpha * 1000);
-        if (level > 0) index = static_cast<std::uint8_t>(std::clamp<std::uint64_t>(level, 32, 255));
+        if (level > 0) {
+          // On the show's gray ramp, whose darkest entry is 32.
+          index = static_cast<std::uint8_t>(
+              std::clamp<std::uint64_t>(level, std::uint64_t{pc::kGrayRampFirst}, 255));
+        }
       }
       logo[static_cast<std::size_t>((top + dy) * kLogoWidth + left + dx)] = index;
     }

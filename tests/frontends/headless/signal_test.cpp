@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// A run ended from outside by a signal, or stopped by a file-size limit,
-// loses nothing: no application file and no temporary file is left behind,
-// an earlier file of the same name stays as it was, and the exit status says
-// what happened. These run the built program headless.
+// A run ended from outside by a signal loses nothing: no application file
+// and no temporary file is left behind, an earlier file of the same name
+// stays as it was, and the exit status says what happened. These run the
+// built program headless.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -14,7 +14,6 @@
 #include <sstream>
 #include <thread>
 
-#include "support/answers.h"
 #include "support/files.h"
 #include "support/run_program.h"
 
@@ -82,26 +81,9 @@ TEST(SignalTest, ASignalDuringTheQuestionnaireLeavesNoFileAndKeepsAnEarlierOne) 
   }
 }
 
-TEST(SignalTest, AFileSizeLimitIsAFullDiskNotAKill) {
-  TempDir dir;
-  const std::string keys =
-      dir.Write("courier.keys", "key Down\nkey Enter\n" + testing::NightOwlKeys());
-  const fs::path cwd = dir.path() / "cwd";
-  fs::create_directory(cwd);
-  std::ofstream(cwd / "Night_Ow.APP", std::ios::binary) << kEarlier;
-
-  // The Courier file has 1246 bytes; the limit stops it halfway.
-  RunningMoonform run({"--headless", "--keys", keys}, cwd.string(), [] {
-    NoCoreFiles();
-    const rlimit small{600, 600};
-    ::setrlimit(RLIMIT_FSIZE, &small);
-  });
-  const auto r = run.Wait();
-  EXPECT_EQ(r.exit_code, 101) << r.err;
-  EXPECT_EQ(r.err.rfind("Runtime error 101 at ", 0), 0u) << r.err;
-  EXPECT_EQ(Entries(cwd), std::set<std::string>{"Night_Ow.APP"});
-  EXPECT_EQ(Slurp(cwd / "Night_Ow.APP"), kEarlier);
-}
+// A file-size limit during the application file is a full disk, not a kill:
+// the reliability table's AFileSizeLimitIsAFullDisk (the whole run) and the
+// file system's own test (the line that crosses it) hold that case.
 
 }  // namespace
 }  // namespace moonform
