@@ -2,8 +2,8 @@
 # A thin layer over the CMake presets. `make run` builds and starts the show,
 # `make test` builds and runs every test; both install what they need first.
 # `make web` builds the show as a web page in build/web/site and as one
-# self-contained file, build/web/moonform.html; `make web-test` plays it in a
-# real browser. `make asan` runs every test again under
+# self-contained file, build/web/moonform.html; `make web-test` plays it in
+# three real browsers. `make asan` runs every test again under
 # AddressSanitizer and UndefinedBehaviorSanitizer; `make fuzz` builds the
 # libFuzzer programs with clang and runs them for FUZZ_SECONDS (60 by default).
 # `make deb` builds the Debian package build/moonform_<version>_<arch>.deb;
@@ -81,7 +81,8 @@ web:
 	@echo "moonform: the page is in build/web/site; serve it, e.g. python3 -m http.server -d build/web/site"
 	@echo "moonform: the single page build/web/moonform.html also opens from disk"
 
-# Plays the page in Chromium. Skips (and succeeds) where no browser can be
+# Plays the page in Chromium, Firefox and WebKit (and a page built with the
+# example form in Chromium). Skips (and succeeds) where no browser can be
 # installed; fails on a failed check.
 web-test:
 	@tools/web-test.sh || [ $$? -eq 77 ]
