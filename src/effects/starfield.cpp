@@ -20,8 +20,9 @@ std::int16_t Turn(std::int16_t a, std::int16_t p, std::int16_t b, std::int16_t q
   return static_cast<std::int16_t>(sum >> 15);
 }
 
+// Without short-circuits, so that it compiles to no branch.
 bool OnScreen(std::int16_t x, std::int16_t y) {
-  return x >= 0 && x <= 319 && y >= 0 && y <= 199;
+  return (static_cast<std::uint16_t>(x) <= 319) & (static_cast<std::uint16_t>(y) <= 199);
 }
 
 }  // namespace
@@ -51,26 +52,44 @@ void Starfield::PlotStar(std::int16_t x, std::int16_t y, std::uint8_t colour) {
 }
 
 void Starfield::MoveStar(Star& s, int n) {
-  if (OnScreen(s.ScreenX, s.ScreenY)) PlotStar(s.ScreenX, s.ScreenY, 0);
+  const MotionState m = motion;
+  MoveStar(s, n, m, vga_.display().frame().data());
+}
 
-  s.Z = static_cast<std::int16_t>(s.Z - motion.ZoomStep);
-  if (motion.RotateY) {
+// Pixels are plotted without a branch: whether a star is on the screen and
+// what lies under it change from star to star and would mispredict. The
+// byte at the star's offset is always in the frame buffer, which spans all
+// 65,536 offsets, and is written back unchanged when the star doesn't paint.
+inline void Starfield::MoveStar(Star& s, int n, const MotionState& m, std::uint8_t* frame) {
+  auto plot = [frame](std::int16_t x, std::int16_t y, std::uint8_t colour) {
+    std::uint8_t* pixel = frame + Vga::Offset(x, y);
+    const std::uint8_t under = *pixel;
+    // All ones where the star paints, else zero: a select the compiler keeps
+    // branch-free.
+    const auto paints =
+        static_cast<std::uint8_t>(-static_cast<int>(OnScreen(x, y) & (under <= 31)));
+    *pixel = static_cast<std::uint8_t>((colour & paints) | (under & ~paints));
+  };
+  plot(s.ScreenX, s.ScreenY, 0);
+
+  s.Z = static_cast<std::int16_t>(s.Z - m.ZoomStep);
+  if (m.RotateY) {
     const std::int16_t x = s.X;
     const std::int16_t z = s.Z;
-    s.X = Turn(x, motion.CosY, z, motion.SinY);
-    s.Z = Turn(z, motion.CosY, x, static_cast<std::int16_t>(-motion.SinY));
+    s.X = Turn(x, m.CosY, z, m.SinY);
+    s.Z = Turn(z, m.CosY, x, static_cast<std::int16_t>(-m.SinY));
   }
-  if (motion.RotateX) {
+  if (m.RotateX) {
     const std::int16_t y = s.Y;
     const std::int16_t z = s.Z;
-    s.Y = Turn(y, motion.CosX, z, motion.SinX);
-    s.Z = Turn(z, motion.CosX, y, static_cast<std::int16_t>(-motion.SinX));
+    s.Y = Turn(y, m.CosX, z, m.SinX);
+    s.Z = Turn(z, m.CosX, y, static_cast<std::int16_t>(-m.SinX));
   }
-  if (motion.RotateZ) {
+  if (m.RotateZ) {
     const std::int16_t x = s.X;
     const std::int16_t y = s.Y;
-    s.X = Turn(x, motion.CosZ, y, motion.SinZ);
-    s.Y = Turn(y, motion.CosZ, x, static_cast<std::int16_t>(-motion.SinZ));
+    s.X = Turn(x, m.CosZ, y, m.SinZ);
+    s.Y = Turn(y, m.CosZ, x, static_cast<std::int16_t>(-m.SinZ));
   }
   if (s.Z < 256 || s.Z > 15756) RespawnStar(n);
 
@@ -80,13 +99,15 @@ void Starfield::MoveStar(Star& s, int n) {
   const std::int16_t d = static_cast<std::int16_t>(s.Z / 256);
   s.ScreenX = static_cast<std::int16_t>(s.X / d + 160);
   s.ScreenY = static_cast<std::int16_t>(s.Y / d + 100);
-  if (OnScreen(s.ScreenX, s.ScreenY)) {
-    PlotStar(s.ScreenX, s.ScreenY, static_cast<std::uint8_t>(31 - s.Z / 1024));
-  }
+  plot(s.ScreenX, s.ScreenY, static_cast<std::uint8_t>(31 - s.Z / 1024));
 }
 
 void Starfield::StarFrame() {
-  for (int n = 1; n <= kStarCount; ++n) MoveStar(Stars[n - 1], n);
+  // The motion is copied once a frame: the frame buffer's bytes may alias
+  // anything, so every pixel written would otherwise reload it.
+  const MotionState m = motion;
+  std::uint8_t* frame = vga_.display().frame().data();
+  for (int n = 1; n <= kStarCount; ++n) MoveStar(Stars[n - 1], n, m, frame);
   script.ScriptStep(motion);
 }
 

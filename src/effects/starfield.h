@@ -51,6 +51,8 @@ class Starfield {
   Choreography script;
 
  private:
+  void MoveStar(Star& star, int n, const MotionState& m, std::uint8_t* frame);
+
   Vga& vga_;
   platform::Random& random_;
 };
