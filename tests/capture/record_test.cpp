@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -113,23 +112,19 @@ std::map<std::string, std::string> Probe(const std::string& video) {
 class DecodedFrames {
  public:
   DecodedFrames(const std::string& video, const char* pixel_format, std::size_t bytes)
-      : bytes_(bytes) {
-    pipe_ = ::popen(
-        ("ffmpeg -v error -i '" + video + "' -f rawvideo -pix_fmt " + pixel_format + " -").c_str(),
-        "r");
-  }
-  ~DecodedFrames() {
-    if (pipe_) ::pclose(pipe_);
-  }
+      : bytes_(bytes),
+        ffmpeg_(
+            {"ffmpeg", "-v", "error", "-i", video, "-f", "rawvideo", "-pix_fmt", pixel_format, "-"},
+            testing::Environment({})) {}
   // The next frame, false at the end.
   bool Next(std::vector<std::uint8_t>* frame) {
     frame->resize(bytes_);
-    return pipe_ && std::fread(frame->data(), 1, bytes_, pipe_) == bytes_;
+    return ffmpeg_.Read(frame->data(), bytes_);
   }
 
  private:
   std::size_t bytes_;
-  FILE* pipe_ = nullptr;
+  testing::CommandStream ffmpeg_;
 };
 
 constexpr std::size_t kPal8Frame = 640 * 400 + 256 * 4;
