@@ -3,8 +3,6 @@
 // scale, present) on the path the window takes, and the whole program's
 // processor use while the menu waits, in a real window under Xvfb.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -73,32 +72,34 @@ BENCHMARK(BM_PresentFrame)
 
 using moonform::testing::OnPath;
 
-// Starts a program with no input and its output discarded (standard error
-// into `err`, standard output into `out` when given).
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& display, int keep_fd,
-            const std::string& err = "", const std::string& out = "") {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(out.empty() ? null : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-    ::dup2(err.empty() ? null : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-    if (keep_fd >= 0) ::fcntl(keep_fd, F_SETFD, 0);
-    if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::unsetenv("SDL_VIDEODRIVER");
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    _exit(127);
-  }
-  return pid;
-}
+using moonform::testing::Child;
+using moonform::testing::Xvfb;
 
+// Stops a busy loop.
 void Stop(pid_t pid) {
   ::kill(pid, SIGTERM);
   ::waitpid(pid, nullptr, 0);
+}
+
+// A folder of the benchmark's own for its files and the X clients' output.
+std::filesystem::path BenchDir() {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("moonform-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// Focuses the show's window on `server` once it stands and types `keys`
+// into it, `delay_ms` apart.
+void TypeKeys(const Xvfb& server, const std::filesystem::path& dir,
+              const std::vector<std::string>& keys, int delay_ms) {
+  const std::string window = moonform::testing::FindWindow(
+      moonform::testing::kShowWindow, server.Env(), dir, std::chrono::seconds(10));
+  if (window.empty()) return;
+  std::vector<std::string> argv = {"xdotool", "windowfocus",           "--sync", window, "key",
+                                   "--delay", std::to_string(delay_ms)};
+  argv.insert(argv.end(), keys.begin(), keys.end());
+  moonform::testing::RunCommand(argv, server.Env(), dir);
 }
 
 // User plus system time of a process, in clock ticks.
@@ -150,58 +151,45 @@ void BM_MenuCpuUnderXvfb(benchmark::State& state) {
     }
   }
   for (auto _ : state) {
-    moonform::testing::Xvfb server("1440x1080x24", "/dev/null");
+    Xvfb server("1440x1080x24", "/dev/null");
     if (server.display().empty()) {
       state.SkipWithError("Xvfb did not start");
       return;
     }
-    const std::string& display = server.display();
+    const std::filesystem::path dir = BenchDir();
     const pid_t xvfb = server.pid();
     // Let go of the display before Xvfb stops, or Xlib ends the process.
-    auto watch = std::make_unique<moonform::bench::MapWatch>(display);
-    const std::string err = "/tmp/moonform-bench-" + std::to_string(::getpid()) + ".err";
+    auto watch = std::make_unique<moonform::bench::MapWatch>(server.display());
+    const std::string err = (dir / "show.err").string();
     const auto spawned = std::chrono::steady_clock::now();
     std::vector<std::string> command = {MOONFORM_BINARY, "--window", "--stats", "--seed", "1"};
-    const std::string video = "/tmp/moonform-bench-" + std::to_string(::getpid()) +
-                              (state.range(0) == 1 ? ".avi" : ".mp4");
+    const std::string video = (dir / (state.range(0) == 1 ? "show.avi" : "show.mp4")).string();
     if (state.range(0) != 0) {
       command.push_back("--record");
       command.push_back(video);
     }
-    const pid_t show = Spawn(command, display, -1, err);
+    Child show = Child::Start(command, server.Env(), "", "", err);
     const bool mapped = watch->WaitForMap(10000);
     const double first_ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - spawned)
             .count();
     watch.reset();
-    const long before = CpuTicks(show);
+    const long before = CpuTicks(show.pid);
     const long xvfb_before = CpuTicks(xvfb);
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(10));
-    const long after = CpuTicks(show);
+    const long after = CpuTicks(show.pid);
     const long xvfb_after = CpuTicks(xvfb);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // Leave, and a key once the closing screen stands.
-    const auto key = [&](const std::vector<std::string>& keys) {
-      std::vector<std::string> argv = {"xdotool",        "search",      "--onlyvisible", "--name",
-                                       "^moonform( |$)", "windowfocus", "--sync",        "key",
-                                       "--delay",        "60"};
-      argv.insert(argv.end(), keys.begin(), keys.end());
-      const pid_t tool = Spawn(argv, display, -1);
-      ::waitpid(tool, nullptr, 0);
-    };
-    key({"Down", "Down", "Down", "Down", "Return"});
+    TypeKeys(server, dir, {"Down", "Down", "Down", "Down", "Return"}, 60);
     std::this_thread::sleep_for(std::chrono::seconds(6));
-    key({"space"});
-    int status = 0;
-    for (int i = 0; i < 200 && ::waitpid(show, &status, WNOHANG) == 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    Stop(show);
+    TypeKeys(server, dir, {"space"}, 60);
+    show.Wait(std::chrono::seconds(10));
+    show.Stop();
     const std::string stats = ReadAll(err);
-    ::unlink(err.c_str());
-    ::unlink(video.c_str());
+    std::filesystem::remove_all(dir);
     const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
     state.counters["cpu_percent"] = 100.0 * static_cast<double>(after - before) / ticks / seconds;
     state.counters["xvfb_cpu_percent"] =
@@ -258,44 +246,35 @@ void BM_LeaveRunOnACrowdedCore(benchmark::State& state) {
   }
   const int core = static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)) - 1;
   for (auto _ : state) {
-    moonform::testing::Xvfb server("1440x1080x24", "/dev/null");
+    Xvfb server("1440x1080x24", "/dev/null");
     if (server.display().empty()) {
       state.SkipWithError("Xvfb did not start");
       return;
     }
+    const std::filesystem::path dir = BenchDir();
     std::vector<pid_t> loops;
     for (int i = 0; i < state.range(0); ++i) loops.push_back(BusyLoop(core));
-    const std::string out = "/tmp/moonform-bench-" + std::to_string(::getpid()) + ".out";
-    const std::string err = out + ".err";
-    const pid_t show = Spawn({"taskset", "-c", std::to_string(core), MOONFORM_BINARY, "--window",
-                              "--stats", "--seed", "1"},
-                             server.display(), -1, err, out);
-    const auto key = [&](const std::vector<std::string>& keys) {
-      std::vector<std::string> argv = {"xdotool", "search",         "--sync",      "--onlyvisible",
-                                       "--name",  "^moonform( |$)", "windowfocus", "--sync",
-                                       "key",     "--delay",        "20"};
-      argv.insert(argv.end(), keys.begin(), keys.end());
-      ::waitpid(Spawn(argv, server.display(), -1), nullptr, 0);
-    };
+    const std::string out = (dir / "show.out").string();
+    const std::string err = (dir / "show.err").string();
+    Child show = Child::Start({"taskset", "-c", std::to_string(core), MOONFORM_BINARY, "--window",
+                               "--stats", "--seed", "1"},
+                              server.Env(), "", out, err);
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    key({"Down", "Down", "Down", "Down"});
+    TypeKeys(server, dir, {"Down", "Down", "Down", "Down"}, 20);
     const auto start = std::chrono::steady_clock::now();
-    key({"Return"});
+    TypeKeys(server, dir, {"Return"}, 20);
     while (ReadAll(out).find("I was sick!") == std::string::npos &&
            std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    key({"space"});
-    for (int i = 0; i < 200 && ::waitpid(show, nullptr, WNOHANG) == 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    Stop(show);
+    TypeKeys(server, dir, {"space"}, 20);
+    show.Wait(std::chrono::seconds(10));
+    show.Stop();
     for (const pid_t loop : loops) Stop(loop);
     const std::string stats = ReadAll(err);
-    ::unlink(out.c_str());
-    ::unlink(err.c_str());
+    std::filesystem::remove_all(dir);
     state.counters["leave_run_s"] = seconds;
     state.counters["late"] = StatsField(stats, "late");
     state.counters["presented"] = StatsField(stats, "presented");

@@ -643,12 +643,16 @@ void WriteClosing(std::string& out, std::string_view key, const std::vector<Clos
 // table header whose name begins with a character no name begins with, which
 // toml++ 3.3 asserts (in a release build: assumes) never comes. A small
 // lexer follows the strings and comments, so that neither counts inside them.
+// A quote opens a string only where TOML lets one begin (a key at the start
+// of a line or after [ { , or ., a value after = [ { or ,); a quote inside a
+// bare word is part of that (bad) word, which toml++ reads on to its end.
 std::optional<FormProblem> LexicalProblem(std::string_view text) {
   enum class In { kCode, kComment, kBasic, kLiteral, kMultiBasic, kMultiLiteral };
   In in = In::kCode;
   int line = 1;
   int column = 1;
   bool line_start = true;
+  char last = '\n';  // the last character other than a blank
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     const auto b = static_cast<unsigned char>(c);
@@ -687,6 +691,10 @@ std::optional<FormProblem> LexicalProblem(std::string_view text) {
           }
         }
         if (c == '#') in = In::kComment;
+        if ((c == '"' || c == '\'') && !line_start &&
+            std::string_view("=[{,.").find(last) == std::string_view::npos) {
+          break;  // a quote inside a bare word opens nothing
+        }
         if (rest.substr(0, 3) == "\"\"\"") {
           in = In::kMultiBasic;
           i += 2;
@@ -750,7 +758,10 @@ std::optional<FormProblem> LexicalProblem(std::string_view text) {
       line_start = true;
     } else {
       if ((b & 0xC0) != 0x80) ++column;
-      if (c != ' ' && c != '\t' && c != '\r') line_start = false;
+      if (c != ' ' && c != '\t' && c != '\r') {
+        line_start = false;
+        last = text[i];
+      }
     }
   }
   return std::nullopt;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -36,6 +35,7 @@
 #include "support/on_path.h"
 #include "support/process.h"
 #include "support/run_program.h"
+#include "support/x_server_test.h"
 #include "textmode/text_renderer.h"
 
 namespace moonform {
@@ -112,23 +112,19 @@ std::map<std::string, std::string> Probe(const std::string& video) {
 class DecodedFrames {
  public:
   DecodedFrames(const std::string& video, const char* pixel_format, std::size_t bytes)
-      : bytes_(bytes) {
-    pipe_ = ::popen(
-        ("ffmpeg -v error -i '" + video + "' -f rawvideo -pix_fmt " + pixel_format + " -").c_str(),
-        "r");
-  }
-  ~DecodedFrames() {
-    if (pipe_) ::pclose(pipe_);
-  }
+      : bytes_(bytes),
+        ffmpeg_(
+            {"ffmpeg", "-v", "error", "-i", video, "-f", "rawvideo", "-pix_fmt", pixel_format, "-"},
+            testing::Environment({})) {}
   // The next frame, false at the end.
   bool Next(std::vector<std::uint8_t>* frame) {
     frame->resize(bytes_);
-    return pipe_ && std::fread(frame->data(), 1, bytes_, pipe_) == bytes_;
+    return ffmpeg_.Read(frame->data(), bytes_);
   }
 
  private:
   std::size_t bytes_;
-  FILE* pipe_ = nullptr;
+  testing::CommandStream ffmpeg_;
 };
 
 constexpr std::size_t kPal8Frame = 640 * 400 + 256 * 4;
@@ -492,22 +488,11 @@ void ExpectSameFrames(const std::string& a, const std::string& b,
 // A real window's run on an X server of the test's own. The window's
 // process runs without leak checking under the sanitizers: the X and OpenGL
 // libraries SDL loads leak a few bytes that can't be told apart.
-class LiveReplayTest : public ::testing::Test {
+class LiveReplayTest : public testing::XServerTest<> {
  protected:
-  void SetUp() override {
-    if (!MOONFORM_HAVE_WINDOW) GTEST_SKIP() << "this build has no window";
-    for (const char* tool : {"Xvfb", "xdotool"}) {
-      if (!testing::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
-    }
-    SKIP_WITHOUT_FFMPEG();
-    xvfb = std::make_unique<testing::Xvfb>(testing::Xvfb::kScreen, dir / "xvfb.log");
-    ASSERT_FALSE(xvfb->display().empty()) << "Xvfb did not start";
-    env = xvfb->Env();
-  }
-
-  TempDir dir;
-  std::unique_ptr<testing::Xvfb> xvfb;
-  std::vector<std::string> env;
+  LiveReplayTest()
+      : XServerTest({"ffmpeg", "ffprobe"}, "replay", "",
+                    MOONFORM_HAVE_WINDOW ? "" : "this build has no window") {}
 };
 
 // A session in a real window (its own Xvfb), typed through xdotool at
@@ -518,20 +503,20 @@ class LiveReplayTest : public ::testing::Test {
 // at the show's own pace (its intro, the questions, the fade and the typed
 // closing screen), which is the point of the test.
 TEST_F(LiveReplayTest, AWindowSessionReplaysHeadlessFrameForFrame) {
-  std::filesystem::create_directory(dir / "live");
-  std::filesystem::create_directory(dir / "replay");
+  std::filesystem::create_directory(dir_ / "live");
+  std::filesystem::create_directory(dir_ / "replay");
   // No --seed: the session picks its own, and the script must hold it.
   testing::Child window =
-      testing::Child::Start({MOONFORM_BINARY, "--window", "--record-keys", dir / "session.keys",
-                             "--record", dir / "live.avi"},
-                            env, dir / "live", dir / "live.out", dir / "live.err");
+      testing::Child::Start({MOONFORM_BINARY, "--window", "--record-keys", dir_ / "session.keys",
+                             "--record", dir_ / "live.avi"},
+                            XEnv(), dir_ / "live", dir_ / "live.out", dir_ / "live.err");
   auto xdotool = [&](std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");
-    return testing::RunCommand(args, env, dir.path());
+    return testing::RunCommand(args, XEnv(), dir_);
   };
   const std::string id =
-      testing::FindWindow(testing::kShowWindow, env, dir.path(), std::chrono::seconds(15));
-  ASSERT_FALSE(id.empty()) << "no window: " << testing::ReadFile(dir / "live.err");
+      testing::FindWindow(testing::kShowWindow, XEnv(), dir_, std::chrono::seconds(15));
+  ASSERT_FALSE(id.empty()) << "no window: " << testing::ReadFile(dir_ / "live.err");
   ASSERT_EQ(xdotool({"windowfocus", "--sync", id}), 0);
 
   // Random pauses between the keys, from a seed the failure names; set
@@ -569,8 +554,8 @@ TEST_F(LiveReplayTest, AWindowSessionReplaysHeadlessFrameForFrame) {
     if (!code) xdotool({"key", "--window", id, "space"});
   }
   ASSERT_TRUE(code) << "the window run did not end";
-  ASSERT_EQ(*code, 0) << testing::ReadFile(dir / "live.err");
-  const std::string script = testing::ReadFile(dir / "session.keys");
+  ASSERT_EQ(*code, 0) << testing::ReadFile(dir_ / "live.err");
+  const std::string script = testing::ReadFile(dir_ / "session.keys");
   ASSERT_NE(script.find("\nseed "), std::string::npos) << script;
   // The held z typed itself and its repeats.
   std::size_t repeats = 0;
@@ -580,20 +565,20 @@ TEST_F(LiveReplayTest, AWindowSessionReplaysHeadlessFrameForFrame) {
   EXPECT_GE(repeats, 3u) << script;
 
   const auto replay =
-      RunMoonform({"--headless", "--keys", dir / "session.keys", "--record", dir / "replay.avi"},
-                  dir / "replay");
+      RunMoonform({"--headless", "--keys", dir_ / "session.keys", "--record", dir_ / "replay.avi"},
+                  dir_ / "replay");
   ASSERT_EQ(replay.exit_code, 0) << replay.err;
   EXPECT_EQ(replay.err, "") << "every entry of the script is used, nothing goes wrong";
-  EXPECT_EQ(replay.out, testing::ReadFile(dir / "live.out"));
-  const std::string app = testing::ReadFile(dir / "live/Night_Ow.APP");
+  EXPECT_EQ(replay.out, testing::ReadFile(dir_ / "live.out"));
+  const std::string app = testing::ReadFile(dir_ / "live/Night_Ow.APP");
   EXPECT_FALSE(app.empty());
-  EXPECT_EQ(testing::ReadFile(dir / "replay/Night_Ow.APP"), app);
+  EXPECT_EQ(testing::ReadFile(dir_ / "replay/Night_Ow.APP"), app);
   // On a machine too busy for the encoder the live recording stops, says so
   // and leaves a shorter video; the show and its file are unaffected.
   const bool live_stopped =
-      testing::ReadFile(dir / "live.err").find("frames behind the show") != std::string::npos;
+      testing::ReadFile(dir_ / "live.err").find("frames behind the show") != std::string::npos;
   if (live_stopped) RecordProperty("live_recording", "stopped: the encoder fell behind");
-  ExpectSameFrames(dir / "live.avi", dir / "replay.avi", live_stopped);
+  ExpectSameFrames(dir_ / "live.avi", dir_ / "replay.avi", live_stopped);
 }
 
 // Ctrl+F12 in the window starts a numbered video beside the screenshots and
@@ -601,21 +586,21 @@ TEST_F(LiveReplayTest, AWindowSessionReplaysHeadlessFrameForFrame) {
 // title says what to press alone again. At the text screen Ctrl+F12 stops a
 // video as anywhere else, and the window stays.
 TEST_F(LiveReplayTest, CtrlF12RecordsANumberedVideoFromTheWindow) {
-  std::filesystem::create_directory(dir / "run");
+  std::filesystem::create_directory(dir_ / "run");
   // An earlier video keeps its number.
-  std::ofstream(dir / "run/moonform-0001.avi") << "earlier";
-  testing::Child window = testing::Child::Start({MOONFORM_BINARY, "--window", "--seed", "9"}, env,
-                                                dir / "run", dir / "out", dir / "err");
+  std::ofstream(dir_ / "run/moonform-0001.avi") << "earlier";
+  testing::Child window = testing::Child::Start({MOONFORM_BINARY, "--window", "--seed", "9"},
+                                                XEnv(), dir_ / "run", dir_ / "out", dir_ / "err");
   auto title_of = [&](const std::string& id) {
     std::string out;
-    testing::RunCommand({"xdotool", "getwindowname", id}, env, dir.path(), &out);
+    testing::RunCommand({"xdotool", "getwindowname", id}, XEnv(), dir_, &out);
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
   };
   const std::string id =
-      testing::FindWindow(testing::kShowWindow, env, dir.path(), std::chrono::seconds(15));
-  ASSERT_FALSE(id.empty()) << "no window: " << testing::ReadFile(dir / "err");
-  ASSERT_EQ(testing::RunCommand({"xdotool", "windowfocus", "--sync", id}, env, dir.path()), 0);
+      testing::FindWindow(testing::kShowWindow, XEnv(), dir_, std::chrono::seconds(15));
+  ASSERT_FALSE(id.empty()) << "no window: " << testing::ReadFile(dir_ / "err");
+  ASSERT_EQ(testing::RunCommand({"xdotool", "windowfocus", "--sync", id}, XEnv(), dir_), 0);
   auto wait_for_title = [&](const std::string& want) {
     for (int tries = 0; tries < 200; ++tries) {
       if (title_of(id) == want) return true;
@@ -627,14 +612,14 @@ TEST_F(LiveReplayTest, CtrlF12RecordsANumberedVideoFromTheWindow) {
   // server's key map when the window gains the focus, which may be handled
   // after a quick Ctrl+F12 has come and gone.
   auto ctrl_f12 = [&] {
-    ASSERT_EQ(testing::RunCommand({"xdotool", "keydown", "ctrl"}, env, dir.path()), 0);
+    ASSERT_EQ(testing::RunCommand({"xdotool", "keydown", "ctrl"}, XEnv(), dir_), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_EQ(testing::RunCommand({"xdotool", "key", "F12"}, env, dir.path()), 0);
-    ASSERT_EQ(testing::RunCommand({"xdotool", "keyup", "ctrl"}, env, dir.path()), 0);
+    ASSERT_EQ(testing::RunCommand({"xdotool", "key", "F12"}, XEnv(), dir_), 0);
+    ASSERT_EQ(testing::RunCommand({"xdotool", "keyup", "ctrl"}, XEnv(), dir_), 0);
   };
   const std::string menu = "moonform - Up/Down to choose, Enter to select";
-  const std::string second = dir / "run/moonform-0002.avi";
-  const std::string third = dir / "run/moonform-0003.avi";
+  const std::string second = dir_ / "run/moonform-0002.avi";
+  const std::string third = dir_ / "run/moonform-0003.avi";
   ASSERT_TRUE(wait_for_title(menu)) << title_of(id);
   ctrl_f12();
   EXPECT_TRUE(wait_for_title(menu + " - recording " + second)) << title_of(id);
@@ -646,8 +631,8 @@ TEST_F(LiveReplayTest, CtrlF12RecordsANumberedVideoFromTheWindow) {
   ctrl_f12();
   EXPECT_TRUE(wait_for_title(menu + " - recording " + third)) << title_of(id);
   ASSERT_EQ(testing::RunCommand(
-                {"xdotool", "key", "--delay", "60", "Down", "Down", "Down", "Down", "Return"}, env,
-                dir.path()),
+                {"xdotool", "key", "--delay", "60", "Down", "Down", "Down", "Down", "Return"},
+                XEnv(), dir_),
             0);
   const std::string at_text = "moonform - press a key to close";
   EXPECT_TRUE(wait_for_title(at_text + " - recording " + third)) << title_of(id);
@@ -656,12 +641,12 @@ TEST_F(LiveReplayTest, CtrlF12RecordsANumberedVideoFromTheWindow) {
   EXPECT_FALSE(window.Wait(std::chrono::milliseconds(300))) << "Ctrl+F12 ended the run";
   std::optional<int> code;
   for (int tries = 0; tries < 60 && !code; ++tries) {
-    testing::RunCommand({"xdotool", "key", "--window", id, "space"}, env, dir.path());
+    testing::RunCommand({"xdotool", "key", "--window", id, "space"}, XEnv(), dir_);
     code = window.Wait(std::chrono::seconds(1));
   }
   ASSERT_TRUE(code) << "the window run did not end";
-  EXPECT_EQ(*code, 0) << testing::ReadFile(dir / "err");
-  EXPECT_EQ(testing::ReadFile(dir / "run/moonform-0001.avi"), "earlier");
+  EXPECT_EQ(*code, 0) << testing::ReadFile(dir_ / "err");
+  EXPECT_EQ(testing::ReadFile(dir_ / "run/moonform-0001.avi"), "earlier");
   for (const std::string& video : {second, third}) {
     SCOPED_TRACE(video);
     auto probe = Probe(video);

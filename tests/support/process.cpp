@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -43,19 +44,25 @@ void DefaultSignalsInChild() noexcept {
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-Child Child::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                   const std::string& cwd, const std::string& out, const std::string& err,
-                   int keep_fd) {
-  Child child;
-  child.pid = ::fork();
-  if (child.pid == 0) {
+namespace {
+
+// Starts `argv` with its standard input /dev/null and its output and error
+// into the files named (discarded when ""), or, when `out_fd` or `err_fd`
+// is given, into those descriptors.
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+            const std::string& cwd, const std::string& out, const std::string& err, int keep_fd,
+            int out_fd = -1, int err_fd = -1) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
     DefaultSignalsInChild();
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(126);
     const int in = ::open("/dev/null", O_RDONLY);
-    const int o =
-        ::open(out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e =
-        ::open(err.empty() ? "/dev/null" : err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int o = out_fd >= 0 ? out_fd
+                              : ::open(out.empty() ? "/dev/null" : out.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = err_fd >= 0 ? err_fd
+                              : ::open(err.empty() ? "/dev/null" : err.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(in, 0);
     ::dup2(o, 1);
     ::dup2(e, 2);
@@ -69,6 +76,16 @@ Child Child::Start(const std::vector<std::string>& argv, const std::vector<std::
     ::execvpe(args[0], args.data(), envp.data());
     _exit(127);
   }
+  return pid;
+}
+
+}  // namespace
+
+Child Child::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                   const std::string& cwd, const std::string& out, const std::string& err,
+                   int keep_fd) {
+  Child child;
+  child.pid = Spawn(argv, env, cwd, out, err, keep_fd);
   return child;
 }
 
@@ -106,6 +123,32 @@ int RunCommand(const std::vector<std::string>& argv, const std::vector<std::stri
   if (!code) child.Stop();
   if (out) *out = ReadFile(out_file);
   return code.value_or(-1);
+}
+
+CommandStream::CommandStream(const std::vector<std::string>& argv,
+                             const std::vector<std::string>& env) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return;
+  child_.pid = Spawn(argv, env, "", "", "", -1, fds[1], STDERR_FILENO);
+  ::close(fds[1]);
+  out_ = fds[0];
+}
+
+CommandStream::~CommandStream() {
+  if (out_ >= 0) ::close(out_);
+  if (child_.pid > 0 && !child_.Wait(std::chrono::seconds(5))) child_.Stop();
+}
+
+bool CommandStream::Read(void* data, std::size_t size) {
+  auto* at = static_cast<char*>(data);
+  while (out_ >= 0 && size > 0) {
+    const ssize_t n = ::read(out_, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return out_ >= 0;
 }
 
 std::string FindWindow(const std::vector<std::string>& match, const std::vector<std::string>& env,

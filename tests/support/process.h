@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -52,6 +53,27 @@ struct Child {
 // asked, its standard output (kept in `dir`).
 int RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                const std::filesystem::path& dir, std::string* out = nullptr);
+
+// A command whose standard output is read while it runs (a decoder's
+// frames, one at a time); its standard error goes to the test's own, so its
+// complaints show beside a failure. Ended with the object: its output closed
+// (a writer still going gets SIGPIPE), then SIGTERM if it has not ended
+// within 5 s.
+class CommandStream {
+ public:
+  CommandStream(const std::vector<std::string>& argv, const std::vector<std::string>& env);
+  ~CommandStream();
+  CommandStream(const CommandStream&) = delete;
+  CommandStream& operator=(const CommandStream&) = delete;
+
+  // Reads exactly `size` bytes into `data`; false when the output ends (or
+  // the command could not start) first.
+  bool Read(void* data, std::size_t size);
+
+ private:
+  Child child_;
+  int out_ = -1;
+};
 
 // What finds the show's window: its title starts "moonform".
 inline const std::vector<std::string> kShowWindow = {"--name", "^moonform( - |$)"};

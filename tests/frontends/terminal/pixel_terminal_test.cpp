@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "runner/exit_codes.h"
-#include "support/on_path.h"
 #include "support/process.h"
 #include "support/run_program.h"
+#include "support/x_server_test.h"
 
 namespace moonform::terminal {
 namespace {
@@ -32,7 +32,6 @@ using Clock = std::chrono::steady_clock;
 using testing::Child;
 using testing::Environment;
 using testing::IndexedPicture;
-using testing::OnPath;
 using testing::ReadFile;
 using testing::ReadPpm;
 using testing::RunCommand;
@@ -139,32 +138,18 @@ void PrintTo(const TerminalCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class PixelTerminal : public ::testing::TestWithParam<TerminalCase> {
+class PixelTerminal : public testing::XServerTest<::testing::TestWithParam<TerminalCase>> {
  protected:
-  void SetUp() override {
-    for (const char* tool : {"Xvfb", "xdotool", "import", GetParam().tool}) {
-      if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
-    }
-    dir_ = fs::temp_directory_path() /
-           ("moonform-pixels-" + std::to_string(::getpid()) + "-" + GetParam().name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "run");
-    xvfb_ = std::make_unique<testing::Xvfb>(testing::Xvfb::kScreen, dir_ / "xvfb.log");
-    ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start: " << ReadFile(dir_ / "xvfb.log");
-    display_ = xvfb_->display();
-  }
+  PixelTerminal() : XServerTest({"import", GetParam().tool}, "pixels", GetParam().name) {}
   void TearDown() override {
     terminal_.Stop();
-    xvfb_.reset();
-    if (!HasFailure() && !dir_.empty()) fs::remove_all(dir_);
+    XServerTest::TearDown();
   }
-  std::vector<std::string> XEnv() {
-    return xvfb_->Env({"LIBGL_ALWAYS_SOFTWARE=1", "LANG=C.UTF-8"});
+  // The terminal's environment.
+  std::vector<std::string> TerminalEnv() const {
+    return XEnv({"LIBGL_ALWAYS_SOFTWARE=1", "LANG=C.UTF-8"});
   }
 
-  fs::path dir_;
-  std::string display_;
-  std::unique_ptr<testing::Xvfb> xvfb_;
   Child terminal_;
 };
 
@@ -192,10 +177,10 @@ TEST_P(PixelTerminal, ShowsTheMenuAsPixelsAndTheWayOutEndsTheRun) {
            << "mv '" << (dir_ / "rc.tmp").string() << "' '" << (dir_ / "rc").string() << "'\n"
            << "sleep 60\n";
   }
-  terminal_ =
-      Child::Start(GetParam().command(run.string()), XEnv(), "", (dir_ / "terminal.log").string());
-  const std::string id = testing::FindWindow({"--pid", std::to_string(terminal_.pid)}, XEnv(), dir_,
-                                             std::chrono::seconds(20));
+  terminal_ = Child::Start(GetParam().command(run.string()), TerminalEnv(), "",
+                           (dir_ / "terminal.log").string());
+  const std::string id = testing::FindWindow({"--pid", std::to_string(terminal_.pid)},
+                                             TerminalEnv(), dir_, std::chrono::seconds(20));
   ASSERT_FALSE(id.empty()) << "no terminal window: " << ReadFile(dir_ / "terminal.log");
 
   // The menu stands still while the stars move: once the front layer
@@ -206,8 +191,8 @@ TEST_P(PixelTerminal, ShowsTheMenuAsPixelsAndTheWayOutEndsTheRun) {
   while (Clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const fs::path capture = dir_ / "capture.ppm";
-    if (RunCommand({"import", "-window", id, "-depth", "8", "ppm:" + capture.string()}, XEnv(),
-                   dir_) != 0) {
+    if (RunCommand({"import", "-window", id, "-depth", "8", "ppm:" + capture.string()},
+                   TerminalEnv(), dir_) != 0) {
       continue;
     }
     int w = 0, h = 0;
@@ -231,8 +216,9 @@ TEST_P(PixelTerminal, ShowsTheMenuAsPixelsAndTheWayOutEndsTheRun) {
   EXPECT_NEAR(static_cast<double>(best.width) / best.height, 4.0 / 3.0, 0.05);
 
   // Ctrl-\ ends the run like closing the window.
-  RunCommand({"xdotool", "windowfocus", "--sync", id}, XEnv(), dir_);
-  ASSERT_EQ(RunCommand({"xdotool", "key", "--window", id, "ctrl+backslash"}, XEnv(), dir_), 0);
+  RunCommand({"xdotool", "windowfocus", "--sync", id}, TerminalEnv(), dir_);
+  ASSERT_EQ(RunCommand({"xdotool", "key", "--window", id, "ctrl+backslash"}, TerminalEnv(), dir_),
+            0);
   const auto quit_end = Clock::now() + std::chrono::seconds(20);
   while (!fs::exists(dir_ / "rc") && Clock::now() < quit_end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

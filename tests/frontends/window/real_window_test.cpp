@@ -32,8 +32,8 @@
 #include "platform/text_screen.h"
 #include "runner/exit_codes.h"
 #include "support/indexed_png.h"
-#include "support/on_path.h"
 #include "support/process.h"
+#include "support/x_server_test.h"
 #include "textmode/text_renderer.h"
 #include "window/scale_layout.h"
 
@@ -60,7 +60,6 @@ using Clock = std::chrono::steady_clock;
 // display, plus `extra` ("NAME=value").
 using testing::Child;
 using testing::Environment;
-using testing::OnPath;
 using testing::ReadFile;
 using testing::ReadPpm;
 using testing::RunCommand;
@@ -153,30 +152,16 @@ std::vector<std::uint32_t> IconFileArgb(const std::string& path) {
   return values;
 }
 
-class RealWindowTest : public ::testing::TestWithParam<cli::Aspect> {
+class RealWindowTest : public testing::XServerTest<::testing::TestWithParam<cli::Aspect>> {
  protected:
-  void SetUp() override {
-    for (const char* tool : {"Xvfb", "xdotool", "import", "xprop"}) {
-      if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
-    }
-    dir_ = fs::temp_directory_path() / ("moonform-window-" + std::to_string(::getpid()) + "-" +
-                                        (GetParam() == cli::Aspect::kVga ? "vga" : "square"));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "run");
-
-    xvfb_ = std::make_unique<testing::Xvfb>(testing::Xvfb::kScreen, dir_ / "xvfb.log");
-    ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start: " << ReadFile(dir_ / "xvfb.log");
-    display_ = xvfb_->display();
-  }
+  RealWindowTest()
+      : XServerTest({"import", "xprop"}, "window",
+                    GetParam() == cli::Aspect::kVga ? "vga" : "square") {}
 
   void TearDown() override {
     window_.Stop();
-    xvfb_.reset();
-    if (!HasFailure() && !dir_.empty()) fs::remove_all(dir_);
+    XServerTest::TearDown();
   }
-
-  // The window's environment.
-  std::vector<std::string> XEnv() { return xvfb_->Env(); }
 
   // The id of the show's window, once it is there.
   std::string FindWindow() {
@@ -246,9 +231,6 @@ class RealWindowTest : public ::testing::TestWithParam<cli::Aspect> {
     return best;
   }
 
-  fs::path dir_;
-  std::string display_;
-  std::unique_ptr<testing::Xvfb> xvfb_;
   Child window_;
 };
 
@@ -380,7 +362,7 @@ TEST_P(RealWindowTest, ClosingTheWindowAtTheTextScreenEndsTheRunWithZero) {
                  XEnv(), dir_),
       0);
   ASSERT_TRUE(WaitForOutput(headless_out)) << ReadFile(dir_ / "window.out");
-  ASSERT_TRUE(testing::AskWindowToClose(display_, id));
+  ASSERT_TRUE(testing::AskWindowToClose(xvfb_->display(), id));
   const std::optional<int> code = window_.Wait(std::chrono::seconds(20));
   ASSERT_TRUE(code.has_value()) << "closing the window at the text screen did not end the run";
   EXPECT_EQ(*code, 0) << ReadFile(dir_ / "window.err");
