@@ -11,14 +11,12 @@
 #include "effects/logo_data.h"
 #include "icon/icon.h"
 #include "platform/halt.h"
-#include "posix/posix_file_system.h"
 #include "runner/exit_codes.h"
 #include "textmode/text_renderer.h"
 #include "window/cpu_presenter.h"
 #include "window/display_loss.h"
 #include "window/gpu_presenter.h"
 #include "window/key_translation.h"
-#include "window/screenshot.h"
 
 namespace moonform::window {
 namespace {
@@ -44,9 +42,9 @@ SDL_Surface* MakeIcon() {
 }  // namespace
 
 WindowDisplay::WindowDisplay(const WindowOptions& options, platform::Clock& clock)
-    : LiveDisplay(clock), options_(options) {
-  title_.SetName(options.title);
-}
+    : LiveDisplay(clock),
+      options_(options),
+      chrome_(options.title, options.screenshot_dir, options.fullscreen, clock, keyboard()) {}
 
 WindowDisplay::~WindowDisplay() {
   Close();
@@ -118,7 +116,6 @@ bool WindowDisplay::CreateWindow(int width, int height, std::string* error) {
     *error = std::string("cannot create the window: ") + SDL_GetError();
     return false;
   }
-  fullscreen_ = options_.fullscreen;
   // Never smaller than the picture at its own size: 320 x 240 at 4:3, 320 x
   // 200 with square pixels.
   const int min_height = options_.aspect == cli::Aspect::kVga
@@ -129,6 +126,7 @@ bool WindowDisplay::CreateWindow(int width, int height, std::string* error) {
     SDL_SetWindowIcon(window_, icon);
     SDL_FreeSurface(icon);
   }
+  chrome_.SetWindow(window_);
   return true;
 }
 
@@ -149,6 +147,7 @@ void WindowDisplay::Close() {
   renderer_ = nullptr;
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
+  chrome_.SetWindow(nullptr);
   keyboard().ReleaseAll();
 }
 
@@ -156,7 +155,7 @@ void WindowDisplay::OnEnterGraphics() {
   if (!window_) return;
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
-  SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
+  SDL_ShowCursor(chrome_.fullscreen() ? SDL_DISABLE : SDL_ENABLE);
   SDL_StartTextInput();
   Present();
 }
@@ -166,8 +165,7 @@ void WindowDisplay::OnLeaveGraphics() {
   text_mode_ = true;
   keys_.EnterTextMode();
   keyboard().ReleaseAll();
-  title_.SetTextScreen(saved_file_ ? saved_file_() : "");
-  UpdateTitle();
+  chrome_.SetTextScreen(saved_file_ ? saved_file_() : "");
 }
 
 void WindowDisplay::WaitFrame() {
@@ -210,7 +208,7 @@ void WindowDisplay::ShowText(const platform::TextScreen& screen, bool cursor_on)
 void WindowDisplay::PresentPicture(const std::uint8_t* source, int width, int height,
                                    const platform::Palette& pal) {
   if (!window_) return;
-  UpdateTitle();
+  chrome_.UpdateTitle();
   if (presenter_->Present(source, width, height, pal)) return;
   // The CPU path with no window surface to draw on: the renderer draws
   // instead, from now on.
@@ -259,13 +257,13 @@ void WindowDisplay::PumpEvents() {
       case SDL_KEYDOWN:
         switch (keys_.KeyDown(event.key, clock().Now())) {
           case WindowKey::Action::kToggleFullscreen:
-            ToggleFullscreen();
+            chrome_.ToggleFullscreen();
             break;
           case WindowKey::Action::kScreenshot:
-            TakeScreenshot();
+            chrome_.TakeScreenshot(frame(), palette(), text_picture_);
             break;
           case WindowKey::Action::kRecordVideo:
-            if (record_toggle_) SetRecording(record_toggle_());
+            if (record_toggle_) chrome_.SetRecording(record_toggle_());
             break;
           default:
             break;

@@ -20,7 +20,7 @@
 #include "window/presenter.h"
 #include "window/scale_layout.h"
 #include "window/video_start.h"
-#include "window/window_title.h"
+#include "window/window_chrome.h"
 
 namespace moonform::window {
 
@@ -49,10 +49,10 @@ struct WindowOptions {
 // At each frame boundary (`WaitFrame`) the display sleeps to the next tick of
 // the 70.086 Hz frame clock, presents the frame buffer as it stands through the
 // current palette, and then takes in the window's events: keys go into the
-// PC keyboard that `keyboard()` returns, Alt+Enter and F12 are handled
-// here, and closing the window ends the run (`ShowHalted` with `kExitClosed`).
-// The renderer does not wait for the monitor's refresh, so the show keeps its
-// own rate whatever the monitor's is.
+// PC keyboard that `keyboard()` returns, Alt+Enter and F12 go to the
+// window's chrome (`chrome()`), and closing the window ends the run
+// (`ShowHalted` with `kExitClosed`). The renderer does not wait for the
+// monitor's refresh, so the show keeps its own rate whatever the monitor's is.
 //
 // SDL's video subsystem is started by `Open` and stopped by the destructor;
 // one display may be open at a time.
@@ -77,16 +77,15 @@ class WindowDisplay : public live::LiveDisplay {
   void set_record_toggle(std::function<std::string()> toggle) {
     record_toggle_ = std::move(toggle);
   }
-  // The video being recorded, for the title: its full path, "" for none.
-  // For a recording that started or stopped other than by Ctrl+F12.
-  void SetRecording(const std::string& path);
   // Asked when the show leaves graphics: the full path of the application
   // file if one was saved, else "". The title names it at the text screen.
   void set_saved_file(std::function<std::string()> saved_file) {
     saved_file_ = std::move(saved_file);
   }
-  // The show is over and its text screen waits for a key: the title says so.
-  void SetWaitingForKey();
+  // The title, full screen and screenshots; a recording that started or
+  // stopped other than by Ctrl+F12 is named there (`SetRecording`), and the
+  // text screen waiting for a key (`SetWaitingForKey`).
+  WindowChrome& chrome() { return chrome_; }
 
   // Shows the frame buffer through the palette now: palette lookup,
   // nearest-neighbour prescale and linear scale to the window, on the path
@@ -143,10 +142,7 @@ class WindowDisplay : public live::LiveDisplay {
   // Shows `source` (width x height palette indices) through `palette`.
   void PresentPicture(const std::uint8_t* source, int width, int height,
                       const platform::Palette& palette);
-  void UpdateTitle();
   void WindowClosed();
-  void ToggleFullscreen();
-  void TakeScreenshot();
 
   WindowOptions options_;
   static constexpr std::int64_t kMaxPresentGapNs = 100'000'000;
@@ -161,18 +157,15 @@ class WindowDisplay : public live::LiveDisplay {
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
   ScaleLayout no_layout_;
-  bool fullscreen_ = false;
 
   // Text mode.
   bool text_mode_ = false;
   bool closed_ = false;
   bool redraw_ = false;
   std::vector<std::uint8_t> text_picture_;
-  // What the title says, and what the window was last given.
-  WindowTitle title_;
-  std::string shown_title_ = "moonform";
 
   KeyEvents keys_{keyboard()};
+  WindowChrome chrome_;
 };
 
 }  // namespace moonform::window

@@ -53,7 +53,7 @@ class WindowRun final : public native::NativeFrontEnd {
   // script are complete by then, a video of Ctrl+F12's records the wait.
   int Finish(const runner::RunOutcome& outcome) override {
     const capture::ScreenRecorder* video = capture_ ? capture_->video() : nullptr;
-    display_.SetRecording(video ? posix::FullPath(video->path()) : "");
+    display_.chrome().SetRecording(video ? posix::FullPath(video->path()) : "");
     const std::function<void()> each_frame = [this] {
       if (capture_) capture_->TextScreenFrame();
     };

@@ -34,7 +34,7 @@ void WindowTextMode::Refresh() {
 void WindowTextMode::WaitForDismissal(const std::function<void()>& each_frame) {
   platform::FramePacer pacer(display_.clock(), platform::kFramePeriodNs);
   display_.ClearKeyPressed();
-  display_.SetWaitingForKey();
+  display_.chrome().SetWaitingForKey();
   Show();
   while (display_.window() && !display_.key_pressed()) {
     if (each_frame) each_frame();
