@@ -35,6 +35,7 @@
 #include "support/answers.h"
 #include "support/files.h"
 #include "support/run_program.h"
+#include "support/sanitizers.h"
 
 namespace moonform {
 namespace {
@@ -376,17 +377,7 @@ std::vector<Case> Cases() {
   return cases;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using testing::kSanitized;
 
 // The fault as strace is to inject it in this build (see the top).
 std::string Injected(const std::string& inject) {

@@ -25,22 +25,13 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/sanitizers.h"
 #include "terminal/terminal_display.h"
 
 namespace moonform::terminal {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using testing::kSanitized;
 
 struct HostileCase {
   const char* name;
