@@ -169,6 +169,14 @@ case $case_name in
     ;;
 esac
 pane_has() { tmux_ capture-pane -p -t show | grep -qF "$1"; }
+# Down four times from coder to Leave, then Enter: the show ends without a file.
+choose_leave() {
+  for k in Down Down Down Down; do
+    tmux_ send-keys -t show "$k"
+    sleep 0.1
+  done
+  tmux_ send-keys -t show Enter
+}
 
 answer() {
   tmux_ send-keys -t show -l "$1"
@@ -179,11 +187,7 @@ answer() {
 case $case_name in
   menu | colours256 | colours16 | ascii)
     wait_for "pane_has courier && pane_has leave" 10 || fail "the menu words don't read"
-    for k in Down Down Down Down; do
-      tmux_ send-keys -t show "$k"
-      sleep 0.1
-    done
-    tmux_ send-keys -t show Enter
+    choose_leave
     expect_rc=0
     ;;
   sigterm | sighup | sigquit | sigint | sigusr1 | sigalrm | sigpipe | sigxcpu)
@@ -245,11 +249,7 @@ case $case_name in
     tmux_ resize-window -t show -x 80 -y 24
     wait_for "pane_has courier && pane_has leave" 10 || fail "the menu did not come back"
     pane_has 'needs at least' && fail "the note stayed"
-    for k in Down Down Down Down; do
-      tmux_ send-keys -t show "$k"
-      sleep 0.1
-    done
-    tmux_ send-keys -t show Enter
+    choose_leave
     expect_rc=0
     ;;
   title56x21)
