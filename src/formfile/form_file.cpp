@@ -243,14 +243,7 @@ class Reader {
     question.label = *file_label;
     question.prompt.text = *prompt;
     if (x) {
-      const auto glyphs = static_cast<std::size_t>(
-          std::count_if(prompt->begin(), prompt->end(), [](char c) { return c != ' '; }));
-      if (x->size() != glyphs) {
-        Problem(*table.get("x"), "x in " + std::string(where) + " lists " +
-                                     std::to_string(x->size()) + " columns for " +
-                                     std::to_string(glyphs) + " glyphs; give one per glyph");
-        return std::nullopt;
-      }
+      if (!OneColumnAGlyph(table, where, *prompt, *x)) return std::nullopt;
       question.prompt.offsets = *x;
     } else {
       question.prompt.offsets = *SpaceGlyphs(*prompt, sets);
@@ -269,6 +262,19 @@ class Reader {
     return question;
   }
 
+  // Whether a text's explicit `x` list gives one column to each of its glyphs
+  // (every character but the blank); a fault is reported at the list.
+  bool OneColumnAGlyph(const toml::table& table, std::string_view where, const std::string& text,
+                       const std::vector<std::int16_t>& x) {
+    const auto glyphs = static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return c != ' '; }));
+    if (x.size() == glyphs) return true;
+    Problem(*table.get("x"), "x in " + std::string(where) + " lists " + std::to_string(x.size()) +
+                                 " columns for " + std::to_string(glyphs) +
+                                 " glyphs; give one per glyph");
+    return false;
+  }
+
   // A menu line's word and layout; the row is settled once all lines are known.
   std::optional<MenuWord> Word(const toml::table& table, std::string_view where,
                                std::optional<std::int64_t>& row) {
@@ -279,14 +285,7 @@ class Reader {
     MenuWord word;
     word.text = *name;
     if (x) {
-      const auto glyphs = static_cast<std::size_t>(
-          std::count_if(name->begin(), name->end(), [](char c) { return c != ' '; }));
-      if (x->size() != glyphs) {
-        Problem(*table.get("x"), "x in " + std::string(where) + " lists " +
-                                     std::to_string(x->size()) + " columns for " +
-                                     std::to_string(glyphs) + " glyphs; give one per glyph");
-        return std::nullopt;
-      }
+      if (!OneColumnAGlyph(table, where, *name, *x)) return std::nullopt;
       word.x = *x;
     } else {
       std::vector<std::int16_t> offsets = *SpaceGlyphs(*name, sets);

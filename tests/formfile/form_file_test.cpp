@@ -84,6 +84,8 @@ TEST(FormFileTest, EveryFaultIsNamedAtItsLineAndNothingIsWritten) {
       {"UnknownKey", SmallForm("", "", "colour = 3\n"), "colour = 3", "unknown key 'colour'"},
       {"WrongType", SmallForm("", "max = \"ten\"\n"), "max = \"ten\"", "whole number"},
       {"OutOfRange", SmallForm("", "max = 41\n"), "max = 41", "1 to 40"},
+      {"ColumnsNotOnePerGlyph", SmallForm("", "x = [1, 2]\n"), "x = [1, 2]",
+       "2 columns for 7 glyphs"},
       {"MissingKey",
        "format = 1\n[[common]]\nprompt = \"handle?\"\nlabel = \"H\"\n[[role]]\n"
        "name = \"coder\"\n[leave]\nname = \"leave\"\n",
