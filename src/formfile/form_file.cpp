@@ -790,8 +790,26 @@ FormResult ParseForm(std::string_view toml_text, const PictureSource& pictures) 
     result.problems.push_back(std::move(*problem));
     return result;
   }
+  // toml++ 3.3 reaches a point it holds unreachable when it tests certain
+  // characters beyond ASCII for blanks, which it does wherever it reads bare
+  // TOML, also past the first fault of a bad line. So the form's structure
+  // is parsed first from a copy with every such character made an ASCII
+  // letter (line and column unchanged): only a form that parses so is given
+  // to toml++ as it is, and in a form that parses, the lexer above knows
+  // where its strings and comments are.
+  std::string ascii;
+  ascii.reserve(toml_text.size());
+  for (char c : toml_text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      ascii += c;
+    } else if ((b & 0xC0) != 0x80) {
+      ascii += 'x';  // a character's first byte; the bytes that follow it go
+    }
+  }
   toml::table root;
   try {
+    static_cast<void>(toml::parse(ascii));
     root = toml::parse(toml_text);
   } catch (const toml::parse_error& error) {
     result.problems.push_back({static_cast<int>(error.source().begin.line),
