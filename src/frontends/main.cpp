@@ -10,7 +10,7 @@
 #include "posix/standard_streams.h"
 #include "runner/exit_codes.h"
 #if MOONFORM_HAVE_WINDOW
-#include "window/window_frontend.h"
+#include "window_loader.h"
 #endif
 #if MOONFORM_HAVE_TERMINAL
 #include "terminal/terminal_frontend.h"
@@ -29,14 +29,31 @@ struct LiveFrontEnd {
   int (*run)(const CommandLine&);
 };
 
+#if MOONFORM_HAVE_WINDOW
+// The window, from its module (loaded only when a window system is named or
+// the window is asked for).
+bool WindowAvailable() {
+  if (!moonform::frontends::WindowSystemNamed()) return false;
+  const moonform::window::WindowEntry* window = moonform::frontends::WindowModule(nullptr);
+  std::string why;
+  return window != nullptr && window->available(&why);
+}
+
+int RunWindow(const CommandLine& cmd) {
+  std::string why;
+  const moonform::window::WindowEntry* window = moonform::frontends::WindowModule(&why);
+  if (!window) {
+    std::cerr << "moonform: cannot open a window: " << why
+              << "; run it with --terminal, or with --headless --keys FILE\n";
+    return moonform::runner::kExitUnavailable;
+  }
+  return window->run(cmd);
+}
+#endif
+
 constexpr LiveFrontEnd kLiveFrontEnds[] = {
 #if MOONFORM_HAVE_WINDOW
-    {FrontEnd::kWindow,
-     [] {
-       std::string why;
-       return moonform::window::WindowAvailable(&why);
-     },
-     moonform::window::RunWindow},
+    {FrontEnd::kWindow, WindowAvailable, RunWindow},
 #endif
 #if MOONFORM_HAVE_TERMINAL
     {FrontEnd::kTerminal, moonform::terminal::TerminalAvailable, moonform::terminal::RunTerminal},
@@ -54,8 +71,14 @@ int Dispatch(const CommandLine& cmd) {
     if (cmd.front_end == FrontEnd::kAuto && f.available()) return f.run(cmd);
   }
   if (cmd.front_end == FrontEnd::kAuto) {
-    std::cerr << "moonform: no display to open a window on and no terminal to run in; run it "
-                 "with --headless --keys FILE\n";
+    std::string no_window = "no display to open a window on";
+#if MOONFORM_HAVE_WINDOW
+    std::string why;
+    if (moonform::frontends::WindowSystemNamed() && !moonform::frontends::WindowModule(&why))
+      no_window = "no window (" + why + ")";
+#endif
+    std::cerr << "moonform: " << no_window
+              << " and no terminal to run in; run it with --headless --keys FILE\n";
   } else {
     std::cerr << "moonform: this build has no "
               << (cmd.front_end == FrontEnd::kWindow ? "window" : "terminal")

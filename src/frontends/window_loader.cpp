@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "window_loader.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "posix/program_module.h"
+
+namespace moonform::frontends {
+namespace {
+
+struct Loaded {
+  const window::WindowEntry* entry = nullptr;
+  std::string why;
+};
+
+Loaded Load() {
+  std::string why;
+  void* symbol =
+      posix::OpenProgramModule(window::kWindowModuleName, window::kWindowEntryName, &why);
+  if (!symbol) return {nullptr, why};
+  const window::WindowEntry* entry = reinterpret_cast<window::WindowEntryFunction>(symbol)();
+  if (!window::Matches(*entry)) {
+    return {nullptr, std::string(window::kWindowModuleName) + " is of another build (" +
+                         entry->version + ") than the program (" + cli::kVersion + ")"};
+  }
+  return {entry, ""};
+}
+
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+const window::WindowEntry* WindowModule(std::string* why) {
+  static const Loaded loaded = Load();
+  if (!loaded.entry && why) *why = loaded.why;
+  return loaded.entry;
+}
+
+bool WindowSystemNamed() {
+  if (std::getenv("SDL_VIDEODRIVER") != nullptr || Set("DISPLAY")) return true;
+  if (!Set("XDG_RUNTIME_DIR")) return false;  // the window never tries Wayland then
+  const std::string name = Set("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "wayland-0";
+  const std::string socket =
+      name.front() == '/' ? name : std::string(std::getenv("XDG_RUNTIME_DIR")) + "/" + name;
+  struct stat st {};
+  return ::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+}  // namespace moonform::frontends
