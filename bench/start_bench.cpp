@@ -5,6 +5,7 @@
 // the same run. Goal: at most twice the floor's time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,28 +17,30 @@
 #include <string>
 #include <vector>
 
+extern char** environ;
+
 namespace {
 
 // Runs a program with no input and its output discarded; its wall time in
-// milliseconds.
+// milliseconds. Started with posix_spawn, which doesn't copy this process
+// (grown large by the benchmarks before) as fork would: the time is the
+// program's own start, not this process's copy.
 double RunMs(const std::vector<std::string>& argv) {
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  for (const int fd : {0, 1, 2})
+    ::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    _exit(127);
-  }
+  pid_t pid = -1;
+  const int failed = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
   int status = 0;
-  ::waitpid(pid, &status, 0);
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-      .count();
+  if (failed == 0) ::waitpid(pid, &status, 0);
+  const auto end = std::chrono::steady_clock::now();
+  ::posix_spawn_file_actions_destroy(&actions);
+  return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
 void Compare(benchmark::State& state, const std::vector<std::string>& program) {
