@@ -40,7 +40,7 @@ struct BrokenParserAssertion {};
 namespace moonform::formfile {
 namespace {
 
-constexpr std::string_view kOriginalGlyphs = "specification";
+constexpr std::string_view kOriginalGlyphs = "original";
 constexpr std::string_view kExtendedGlyphs = "extended";
 constexpr std::string_view kSampleHandle = "Night Owl";
 
@@ -211,7 +211,7 @@ class Reader {
             b >= 32 && b < 127 ? Quoted(std::string(1, c)) : "a character beyond ASCII";
         Problem(node, std::string(what) + " holds " + ch + ", which the pixel font can't draw" +
                           (sets == GlyphSets::kOriginal
-                               ? " with glyphs = \"specification\" (a..y without j and q, 3 "
+                               ? " with glyphs = \"original\" (a..y without j and q, 3 "
                                  "and ?); glyphs = \"extended\" has a..z, 0..9 and . , ! ? ' - "
                                  ": / ( ) & +"
                                : "; it has a..z (capitals drawn as them), 0..9 and . , ! ? ' "
@@ -377,7 +377,7 @@ std::optional<Form> Reader::Read(const toml::table& root) {
     if (*glyphs == kOriginalGlyphs) {
       sets = GlyphSets::kOriginal;
     } else if (*glyphs != kExtendedGlyphs) {
-      Problem(*root.get("glyphs"), "glyphs is \"specification\" or \"extended\"");
+      Problem(*root.get("glyphs"), "glyphs is \"original\" or \"extended\"");
     }
   }
   form.glyphs = sets;

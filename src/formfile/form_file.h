@@ -17,7 +17,7 @@ namespace moonform::formfile {
 //
 //   format = 1
 //   title = "..."                  optional
-//   glyphs = "extended"            or "specification" (the show's own sets)
+//   glyphs = "extended"            or "original" (the show's own sets)
 //   [logo] picture = "logo.png"    optional; a PNG in the form's folder
 //   [[common]] prompt, label, max  the questions every role asks first; the
 //                                  first is the handle that names the file

@@ -104,7 +104,7 @@ TEST(FormFileTest, EveryFaultIsNamedAtItsLineAndNothingIsWritten) {
        SmallForm("", "", "", "[[role]]\nname = \"programmers\"\nheader = \"h\"\n"), "programmers",
        "between the arrows"},
       {"NoGlyph",
-       SmallForm("glyphs = \"specification\"\n", "", "",
+       SmallForm("glyphs = \"original\"\n", "", "",
                  "[[role]]\nname = \"joker\"\nheader = \"h\"\n"),
        "joker", "can't draw"},
       {"NotInCodePage437", SmallForm("", "", "", "[file]\nbanner = \"\xe6\x97\xa5\"\n"),

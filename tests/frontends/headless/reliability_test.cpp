@@ -382,8 +382,8 @@ using testing::kSanitized;
 // The fault as strace is to inject it in this build (see the top).
 std::string Injected(const std::string& inject) {
   if (!kSanitized || !inject.starts_with("write:")) return inject;
-  std::string spec = "fsync:" + inject.substr(6);
-  return spec.substr(0, spec.rfind(":when=")) + ":when=1";
+  std::string fault = "fsync:" + inject.substr(6);
+  return fault.substr(0, fault.rfind(":when=")) + ":when=1";
 }
 
 // Whether strace can run a program here; the reason when it can't.
