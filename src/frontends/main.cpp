@@ -34,8 +34,8 @@ struct LiveFrontEnd {
 // the window is asked for).
 bool WindowAvailable() {
   if (!moonform::frontends::WindowSystemNamed()) return false;
-  const moonform::window::WindowEntry* window = moonform::frontends::WindowModule(nullptr);
   std::string why;
+  const moonform::window::WindowEntry* window = moonform::frontends::WindowModule(&why);
   return window != nullptr && window->available(&why);
 }
 

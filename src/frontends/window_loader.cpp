@@ -28,9 +28,10 @@ Loaded Load() {
   return {entry, ""};
 }
 
-bool Set(const char* name) {
+// The variable's value; empty when it isn't set.
+std::string Variable(const char* name) {
   const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
+  return value != nullptr ? value : "";
 }
 
 }  // namespace
@@ -42,11 +43,12 @@ const window::WindowEntry* WindowModule(std::string* why) {
 }
 
 bool WindowSystemNamed() {
-  if (std::getenv("SDL_VIDEODRIVER") != nullptr || Set("DISPLAY")) return true;
-  if (!Set("XDG_RUNTIME_DIR")) return false;  // the window never tries Wayland then
-  const std::string name = Set("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "wayland-0";
-  const std::string socket =
-      name.front() == '/' ? name : std::string(std::getenv("XDG_RUNTIME_DIR")) + "/" + name;
+  if (std::getenv("SDL_VIDEODRIVER") != nullptr || !Variable("DISPLAY").empty()) return true;
+  const std::string runtime = Variable("XDG_RUNTIME_DIR");
+  if (runtime.empty()) return false;  // the window never tries Wayland then
+  std::string name = Variable("WAYLAND_DISPLAY");
+  if (name.empty()) name = "wayland-0";
+  const std::string socket = name.front() == '/' ? name : runtime + "/" + name;
   struct stat st {};
   return ::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }

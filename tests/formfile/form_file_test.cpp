@@ -5,15 +5,14 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "form_harness.h"
 #include "formfile/round_trip.h"
 #include "png/png_reader.h"
+#include "support/files.h"
 #include "support/picture.h"
 #include "support/run_program.h"
 
@@ -104,8 +103,7 @@ TEST(FormFileTest, EveryFaultIsNamedAtItsLineAndNothingIsWritten) {
        SmallForm("", "", "", "[[role]]\nname = \"programmers\"\nheader = \"h\"\n"), "programmers",
        "between the arrows"},
       {"NoGlyph",
-       SmallForm("glyphs = \"original\"\n", "", "",
-                 "[[role]]\nname = \"joker\"\nheader = \"h\"\n"),
+       SmallForm("glyphs = \"original\"\n", "", "", "[[role]]\nname = \"joker\"\nheader = \"h\"\n"),
        "joker", "can't draw"},
       {"NotInCodePage437", SmallForm("", "", "", "[file]\nbanner = \"\xe6\x97\xa5\"\n"),
        "banner =", "code page 437 lacks"},
@@ -196,19 +194,6 @@ TEST(FormFileTest, PicturesAreFittedCentredAndTurnedToGrayEntries) {
   EXPECT_EQ(FitLogo(Gray(4, 4, 0))[kLogoWidth * 20 + 72], 0);
 }
 
-}  // namespace
-}  // namespace moonform::formfile
-
-namespace moonform::formfile {
-namespace {
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 // The example form played headless through its coder: the application file
 // byte for byte, and a shot of the menu and of a question pixel for pixel
 // (palette included), each against its golden file.
@@ -222,7 +207,7 @@ TEST(ExampleFormTest, PlaysThroughARoleAsRecorded) {
       dir.path().string());
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_NE(run.out.find("Your form is saved as Night_Ow.KHC."), std::string::npos) << run.out;
-  testing::ExpectGolden("forms/kilobyte-hill-coder.KHC", ReadWhole(dir / "Night_Ow.KHC"));
+  testing::ExpectGolden("forms/kilobyte-hill-coder.KHC", testing::ReadFile(dir / "Night_Ow.KHC"));
   for (const std::string shot : {"menu", "question"}) {
     SCOPED_TRACE(shot);
     const std::string got_path = dir / ("shots/" + shot + ".png");
@@ -238,12 +223,6 @@ TEST(ExampleFormTest, PlaysThroughARoleAsRecorded) {
   }
 }
 
-}  // namespace
-}  // namespace moonform::formfile
-
-namespace moonform::formfile {
-namespace {
-
 // The form fuzzer's seed corpus and what it found worth keeping: every input
 // keeps the reader's promises (fuzz/form_harness.h).
 TEST(FormFuzzCorpusTest, EveryInputKeepsThePromises) {
@@ -251,7 +230,7 @@ TEST(FormFuzzCorpusTest, EveryInputKeepsThePromises) {
   for (const auto& entry :
        std::filesystem::directory_iterator(std::string(MOONFORM_FUZZ_CORPUS) + "/form")) {
     SCOPED_TRACE(entry.path().string());
-    const std::string bytes = ReadWhole(entry.path().string());
+    const std::string bytes = testing::ReadFile(entry.path().string());
     EXPECT_EQ(
         fuzz::CheckFormInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
         "");

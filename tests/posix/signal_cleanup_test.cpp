@@ -258,12 +258,6 @@ TEST_F(SignalCleanupTest, TheDispositionsFoundComeBackAfterwards) {
   EXPECT_EQ(after.sa_handler, xfsz_before.sa_handler);
 }
 
-}  // namespace
-}  // namespace moonform::posix
-
-namespace moonform::posix {
-namespace {
-
 // The line an ending signal prints, made without allocating (it runs in the
 // handler): the signal's name, or its place among the real-time ones, and the
 // saved file's name; cut short, never overrun, when the buffer is small.
