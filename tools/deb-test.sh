@@ -161,7 +161,9 @@ menu_entry_run() {
   local command display="" home=$work/home i id="" code
   command=$(sed -n 's/^Exec=//p' /usr/share/applications/moonform.desktop)
   mkdir "$home"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  # -noreset: the xdotool searches below must not make it reset (and refuse
+  # connections for a moment) before the show connects.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for ((i = 0; i < 100; ++i)); do
     display=$(head -n 1 "$work/display")

@@ -167,14 +167,18 @@ std::string FindWindow(const std::vector<std::string>& match, const std::vector<
 }
 
 Xvfb::Xvfb(const std::string& screen, const std::filesystem::path& log) {
-  // Xvfb picks a free display and names it on a pipe.
+  // Xvfb picks a free display and names it on a pipe. -noreset: by default
+  // an X server resets when its last client goes, closing and reopening its
+  // sockets, and a client that connects in that moment is refused (a test
+  // that starts the program again right after ending it, with nothing else
+  // connected, then sees "no display" now and then).
   int fds[2];
   if (::pipe(fds) != 0) return;
   ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
-  server_ = Child::Start(
-      {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
-      Environment({}), "", "", log.string(), fds[1]);
+  server_ = Child::Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                          "-nolisten", "tcp", "-noreset"},
+                         Environment({}), "", "", log.string(), fds[1]);
   ::close(fds[1]);
   std::string number;
   pollfd p{fds[0], POLLIN, 0};
