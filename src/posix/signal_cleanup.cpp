@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "posix/signal_cleanup.h"
 
+#include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -26,11 +27,16 @@ struct CleanupState {
   struct sigaction previous[NSIG] = {};
   bool installed[NSIG] = {};
   struct sigaction previous_xfsz = {};
+  // The connection whose loss SIGPIPE may report (EndOnLostConnection).
+  std::atomic<int> connection_fd{-1};
+  std::atomic<const char*> connection_lost{nullptr};
+  std::atomic<int> connection_exit{0};
 };
 CleanupState g_cleanup;
 
 static_assert(std::atomic<const char*>::is_always_lock_free &&
-                  std::atomic<void (*)()>::is_always_lock_free,
+                  std::atomic<void (*)()>::is_always_lock_free &&
+                  std::atomic<int>::is_always_lock_free,
               "the signal handler reads these");
 
 // Steps 1 and 2 of the chain: the terminal back, the temporaries gone.
@@ -76,8 +82,19 @@ void FormatEndLine(const char* cause, const char* saved, char* out, std::size_t 
   out[at] = '\0';
 }
 
+// Whether the watched connection is hung up: its peer closed it or it broke.
+bool ConnectionLost() {
+  const int fd = g_cleanup.connection_fd.load();
+  if (fd < 0 || g_cleanup.connection_lost.load() == nullptr) return false;
+  pollfd p{fd, POLLOUT, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR)) != 0;
+}
+
 void OnEndingSignal(int sig) {
   const int saved_errno = errno;
+  if (sig == SIGPIPE && ConnectionLost()) {
+    EndRunNow(g_cleanup.connection_lost.load(), g_cleanup.connection_exit.load());
+  }
   CleanUp();
   char line[320];
   FormatEndedLine(sig, g_cleanup.saved.load(), line, sizeof line - 1);
@@ -138,6 +155,13 @@ SignalCleanup::~SignalCleanup() {
   }
   ::sigaction(SIGXFSZ, &g_cleanup.previous_xfsz, nullptr);
   g_cleanup.restore.store(nullptr);
+  g_cleanup.connection_fd.store(-1);
+}
+
+void SignalCleanup::EndOnLostConnection(int fd, const char* what, int exit_code) noexcept {
+  g_cleanup.connection_lost.store(what);
+  g_cleanup.connection_exit.store(exit_code);
+  g_cleanup.connection_fd.store(fd);
 }
 
 void SignalCleanup::SetRestore(void (*restore)()) noexcept {

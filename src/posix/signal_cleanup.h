@@ -124,6 +124,16 @@ class SignalCleanup {
   // session and its handlers.
   static TerminalRecord& terminal_record() noexcept;
 
+  // A broken connection to a server the run depends on (the window's X
+  // server) shows first as SIGPIPE, when the run writes to it, before the
+  // connection's own error report. From now until `fd` is forgotten (-1), a
+  // SIGPIPE while `fd` is hung up ends the run as `EndRunNow(what,
+  // exit_code)` would, not as an ending signal: "moonform: the display went
+  // away; ...". A SIGPIPE while `fd` is well (a closed standard output, a
+  // `kill`) ends the run as before. `what` must stay unchanged while it is
+  // watched.
+  static void EndOnLostConnection(int fd, const char* what, int exit_code) noexcept;
+
   // The application file now stands under `name` (UTF-8, without its
   // directory), or, with nullptr, no longer counts as this run's. The name
   // lives in the caller's fixed buffer, which must stay unchanged until it is

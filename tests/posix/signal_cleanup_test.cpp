@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -256,6 +257,64 @@ TEST_F(SignalCleanupTest, TheDispositionsFoundComeBackAfterwards) {
   }
   ::sigaction(SIGXFSZ, nullptr, &after);
   EXPECT_EQ(after.sa_handler, xfsz_before.sa_handler);
+}
+
+// A server's connection that breaks shows first as SIGPIPE on the next write
+// to it (the window's X server gone): while the connection is watched, that
+// SIGPIPE ends the run as the loss does, with its own line and exit code. A
+// SIGPIPE from elsewhere (a closed pipe on standard output) while the watched
+// connection is well still ends the run as the signal, and so does one once
+// the connection is forgotten.
+TEST_F(SignalCleanupTest, ASigpipeFromALostConnectionEndsTheRunAsTheLoss) {
+  enum class Broken { kWatched, kOther };
+  const struct {
+    const char* name;
+    Broken broken;  // which peer is gone when the child writes to it
+    bool forget;    // the watch is ended before the write
+    bool as_loss;   // exit 66 with the loss's line, else SIGPIPE
+  } cases[] = {
+      {"the watched connection broken", Broken::kWatched, false, true},
+      {"another pipe broken, the watched one well", Broken::kOther, false, false},
+      {"the watched connection broken once forgotten", Broken::kWatched, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int err[2];
+    ASSERT_EQ(::pipe(err), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(err[0]);
+      ::dup2(err[1], STDERR_FILENO);
+      const rlimit no_core{0, 0};
+      ::setrlimit(RLIMIT_CORE, &no_core);
+      int server[2], other[2];
+      if (::socketpair(AF_UNIX, SOCK_STREAM, 0, server) != 0 || ::pipe(other) != 0) ::_exit(90);
+      SignalCleanup signals;
+      SignalCleanup::EndOnLostConnection(server[0], "the display went away", 66);
+      if (c.forget) SignalCleanup::EndOnLostConnection(-1, nullptr, 0);
+      const int target = c.broken == Broken::kWatched ? server[0] : other[1];
+      ::close(c.broken == Broken::kWatched ? server[1] : other[0]);
+      const char byte = 'x';
+      [[maybe_unused]] const ssize_t n = ::write(target, &byte, 1);
+      ::_exit(91);
+    }
+    ::close(err[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
+    ::close(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (c.as_loss) {
+      ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+      EXPECT_EQ(WEXITSTATUS(status), 66);
+      EXPECT_EQ(said, "moonform: the display went away; nothing was saved\n");
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << WEXITSTATUS(status);
+      EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+      EXPECT_EQ(said, "moonform: ended by SIGPIPE; nothing was saved\n");
+    }
+  }
 }
 
 // The line an ending signal prints, made without allocating (it runs in the

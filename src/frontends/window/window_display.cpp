@@ -48,6 +48,8 @@ WindowDisplay::WindowDisplay(const WindowOptions& options, platform::Clock& cloc
 
 WindowDisplay::~WindowDisplay() {
   Close();
+  // The connection closes with the video; a SIGPIPE is no longer its news.
+  EndTheRunWhenTheDisplayConnectionBreaks(nullptr);
   if (video_started_) SDL_Quit();
 }
 
@@ -127,6 +129,7 @@ bool WindowDisplay::CreateWindow(int width, int height, std::string* error) {
     SDL_FreeSurface(icon);
   }
   chrome_.SetWindow(window_);
+  EndTheRunWhenTheDisplayConnectionBreaks(window_);
   return true;
 }
 
