@@ -211,6 +211,7 @@ const MoonformPage = (() => {
       document.body.appendChild(link);
       link.click();
       link.remove();
+      countOffer();
       MoonformPage.say("Recording saved as " + name);
     });
     recorder.start();
@@ -219,6 +220,13 @@ const MoonformPage = (() => {
     document.body.dataset.recording = "yes";
     MoonformPage.say("Recording");
     present();
+  }
+
+  // How many files the page has offered for download (the application file,
+  // a recording): whoever follows the page (a test, an embedding page) can
+  // wait on it rather than on the browser's download.
+  function countOffer() {
+    document.body.dataset.offered = String(Number(document.body.dataset.offered || 0) + 1);
   }
 
   function stopRecording() {
@@ -564,6 +572,7 @@ const MoonformPage = (() => {
       updateBar();
       this.say("Saved " + name);
       saved.click();
+      countOffer();
     },
 
     seed() {

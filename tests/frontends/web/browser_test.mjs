@@ -40,6 +40,7 @@ import { pathToFileURL } from "node:url";
 
 import { openFirefox, openWebKit, waitInPage } from "./engines.mjs";
 import { formPageRun } from "./form_page.mjs";
+import { nextOffer, scaled } from "./waits.mjs";
 import zlib from "node:zlib";
 
 const kSkip = 77;
@@ -514,7 +515,7 @@ async function recordingRun(browser, url, work) {
     await context.close();
     return;
   }
-  const download = page.waitForEvent("download", { timeout: 30000 });
+  const offer = await nextOffer(page);
   await page.click("#record");
   const size = await page.evaluate(() => {
     const canvas = document.getElementById("screen");
@@ -523,7 +524,7 @@ async function recordingRun(browser, url, work) {
   await page.waitForTimeout(1500);
   // The key stops it, as the button does.
   await page.keyboard.press("Control+Alt+R");
-  const saved = await download;
+  const saved = await offer.saved();
   const file = path.join(work, saved.suggestedFilename());
   await saved.saveAs(file);
   await context.close();
@@ -556,7 +557,9 @@ function inOrder(lines, wanted) {
 }
 
 function waitForUse(page, use) {
-  return page.waitForFunction((u) => document.body.dataset.keyUse === u, use, { timeout: 20000 });
+  return page.waitForFunction((u) => document.body.dataset.keyUse === u, use, {
+    timeout: scaled(20000),
+  });
 }
 
 function fieldValue(page) {
@@ -571,13 +574,13 @@ function waitForQuestion(page, n) {
       Array.from(document.querySelectorAll("#said p")).filter((p) => /\?$/.test(p.textContent))
         .length >= count,
     n,
-    { timeout: 20000 }
+    { timeout: scaled(20000) }
   );
 }
 
 function waitForShows(page, count) {
   return page.waitForFunction((n) => document.body.dataset.shows === String(n), count, {
-    timeout: 60000,
+    timeout: scaled(60000),
   });
 }
 
@@ -679,13 +682,13 @@ async function desktopRun(browser, url, refs) {
     /Type/.test(answerHint) && /Enter/.test(answerHint),
     `${label}: the answer's hint (${answerHint})`
   );
-  let download = page.waitForEvent("download", { timeout: 30000 });
+  let offer = await nextOffer(page);
   for (const answer of kAnswers) {
     await page.keyboard.type(answer, { delay: 40 });
     await page.keyboard.press("Enter");
     await page.waitForTimeout(200);
   }
-  let saved = await download;
+  let saved = await offer.saved();
   check(
     saved.suggestedFilename() === "Night_Ow.APP",
     `${label}: the download is named Night_Ow.APP (${saved.suggestedFilename()})`
@@ -741,7 +744,7 @@ async function desktopRun(browser, url, refs) {
   await page.keyboard.press("ArrowDown");
   await page.keyboard.press("Enter");
   await waitForUse(page, "answer");
-  download = page.waitForEvent("download", { timeout: 30000 });
+  offer = await nextOffer(page);
   // The last paste ends in a line break, which is Enter.
   for (const [n, answer] of kPastedAnswers.entries()) {
     const last = n === kPastedAnswers.length - 1;
@@ -750,7 +753,7 @@ async function desktopRun(browser, url, refs) {
     await page.keyboard.press("Control+V");
     if (!last) await page.keyboard.press("Enter");
   }
-  saved = await download;
+  saved = await offer.saved();
   bytes = fs.readFileSync(await saved.path());
   check(
     bytes.includes(Buffer.from(kLongHandle, "latin1")),
@@ -867,7 +870,7 @@ async function phoneRun(browser, url, refs, shots) {
   );
   if (shots) await page.screenshot({ path: path.join(shots, "phone-answer.png") });
 
-  const download = page.waitForEvent("download", { timeout: 30000 });
+  const offer = await nextOffer(page);
   // The euro sign has no place in code page 437: it is dropped, as a typed
   // one is, and the file is the same.
   // The field shows the answer as the show took it, without the placeholder,
@@ -897,7 +900,7 @@ async function phoneRun(browser, url, refs, shots) {
     `${label}: the text field shows each answer as typed, and starts empty ` +
       fieldProblems.join("; ")
   );
-  const saved = await download;
+  const saved = await offer.saved();
   const bytes = fs.readFileSync(await saved.path());
   check(
     bytes.equals(refs.konig.file) && saved.suggestedFilename() === "K\u00f6nigOwl.APP",
@@ -1134,13 +1137,20 @@ async function main() {
         : null,
     ]);
     engines.chromium.name = "Chromium " + browser.version();
-    // Firefox and WebKit side by side, then the sharpness session alone, as
-    // its large canvases would slow the typing sessions down.
-    await Promise.all([
-      engineRun("firefox", openFirefox, url, singleUrl, refs),
-      engineRun("webkit", openWebKit, url, singleUrl, refs),
-      recordingRun(browser, url, work),
-    ]);
+    // Firefox and WebKit side by side where there are cores for them (on two,
+    // WebKitGTK's page process, starved, was taken for hung and its session
+    // deleted), then the sharpness session alone, as its large canvases
+    // would slow the typing sessions down.
+    const sessions = [
+      () => engineRun("firefox", openFirefox, url, singleUrl, refs),
+      () => engineRun("webkit", openWebKit, url, singleUrl, refs),
+      () => recordingRun(browser, url, work),
+    ];
+    if (os.availableParallelism() >= 4) {
+      await Promise.all(sessions.map((run) => run()));
+    } else {
+      for (const run of sessions) await run();
+    }
     await sharpnessRun(browser, url, refs);
   } finally {
     await browser.close();

@@ -6,6 +6,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
+import { nextOffer } from "./waits.mjs";
 
 // The example form's coder, as the headless test plays it.
 const kKeys = "forms/kilobyte-hill-coder.keys";
@@ -61,7 +62,7 @@ export async function formPageRun(browser, { page: singlePage, form, fixtures },
 
     // Each key once the show reads keys for it: the menu's until its Enter,
     // then each answer's keys once its question has been said.
-    const download = page.waitForEvent("download", { timeout: 30000 });
+    const offer = await nextOffer(page);
     const answers = steps.filter((s) => s.kind === "type").length;
     let answered = -1;
     for (const step of steps) {
@@ -84,7 +85,7 @@ export async function formPageRun(browser, { page: singlePage, form, fixtures },
         );
       }
     }
-    const saved = await download;
+    const saved = await offer.saved();
     const bytes = fs.readFileSync(await saved.path());
     check(
       saved.suggestedFilename() === kFileName && bytes.equals(golden),
