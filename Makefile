@@ -3,9 +3,10 @@
 # `make test` builds and runs every test; both install what they need first.
 # `make web` builds the show as a web page in build/web/site and as one
 # self-contained file, build/web/moonform.html; `make web-test` plays it in
-# three real browsers. `make asan` runs every test again under
-# AddressSanitizer and UndefinedBehaviorSanitizer; `make fuzz` builds the
-# libFuzzer programs with clang and runs them for FUZZ_SECONDS (60 by default).
+# three real browsers. `make asan` builds and runs the native suite alone
+# (under AddressSanitizer and UndefinedBehaviorSanitizer, as `make test`
+# does); `make fuzz` builds the libFuzzer programs with clang and runs them
+# for FUZZ_SECONDS (60 by default).
 # `make deb` builds the Debian package build/moonform_<version>_<arch>.deb;
 # `make deb-test` checks, installs, plays and removes it (as root).
 # `make format-check` fails on sources that clang-format would change.
@@ -18,10 +19,12 @@ BIN := build/release/src/frontends/moonform
 .PHONY: run demo test build bench asan web web-test deb deb-test fuzz format format-check clean
 
 FUZZ_SECONDS ?= 60
-# Tests at once: twice the cores (many of them wait on a real window, a
-# terminal or the show's own clock), at least 4 and at most 8, so a small
-# machine isn't starved by its own tests.
-CTEST_JOBS ?= $(shell n=$$(nproc); j=$$((n * 2)); [ $$j -lt 4 ] && j=4; [ $$j -gt 8 ] && j=8; echo $$j)
+# Tests at once: twice the cores, at least 8 and at most 16. Most of the
+# suite's time is tests waiting on a real window, a terminal or the show's own
+# clock, so even two cores run 8 at once best (8 took 43 s of a two-core run
+# where 4 took 62 s, 12 took 40 s); each test waits on state with bounds wide
+# enough for that load.
+CTEST_JOBS ?= $(shell n=$$(nproc); j=$$((n * 2)); [ $$j -lt 8 ] && j=8; [ $$j -gt 16 ] && j=16; echo $$j)
 WERROR ?= OFF
 ARGS ?=
 
@@ -45,15 +48,11 @@ build:
 	cmake --build --preset release --target moonform
 
 # Every test: the native suite (engine, front-ends, a real window under Xvfb,
-# a real terminal under tmux), then the web page in a real browser, then the
-# Debian package.
+# a real terminal under tmux) under the sanitizers, then the web page in three
+# browsers, then the Debian package; each step's time at the end
+# (tools/run-tests.sh says why the native suite runs once).
 test:
-	@tools/ensure-deps.sh test
-	cmake --preset debug -DMOONFORM_WERROR=$(WERROR) >/dev/null
-	cmake --build --preset debug
-	ctest --preset debug -j$(CTEST_JOBS)
-	@$(MAKE) --no-print-directory web-test
-	@$(MAKE) --no-print-directory deb-test
+	@CTEST_JOBS=$(CTEST_JOBS) WERROR=$(WERROR) tools/run-tests.sh
 
 bench:
 	@tools/ensure-deps.sh bench
@@ -85,7 +84,7 @@ web:
 # example form in Chromium). Skips (and succeeds) where no browser can be
 # installed; fails on a failed check.
 web-test:
-	@tools/web-test.sh || [ $$? -eq 77 ]
+	@WERROR=$(WERROR) tools/web-test.sh || [ $$? -eq 77 ]
 
 # The Debian package, from the release build; prints its path.
 deb:
@@ -101,7 +100,7 @@ deb-test:
 fuzz:
 	@tools/ensure-deps.sh fuzz
 	cmake --preset fuzz >/dev/null
-	cmake --build --preset fuzz
+	cmake --build --preset fuzz --target show_fuzzer key_script_fuzzer form_fuzzer
 	tools/fuzz.sh $(FUZZ_SECONDS)
 
 format:

@@ -14,17 +14,21 @@
 # own exit code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/steps.sh
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "SKIPPED: the package test installs a package and needs root" >&2
   exit 77
 fi
 
-deb=$(tools/make-deb.sh | tail -n 1)
+made=$(mktemp "${TMPDIR:-/tmp}/moonform-make-deb.XXXXXX")
+at_exit 'rm -f "$made"'
+step "build the package" bash -c 'set -o pipefail; tools/make-deb.sh | tee "$1"' - "$made"
+deb=$(tail -n 1 "$made")
 [[ -f "$deb" ]] || { echo "FAIL (package): make-deb printed '$deb', which is no file" >&2; exit 1; }
 
 private=$(mktemp -d "${TMPDIR:-/tmp}/moonform-private.XXXXXX")
-trap 'rm -rf "$private"' EXIT
+at_exit 'rm -rf "$private"'
 chmod 700 "$private"
 copy="$private/a checkout with blanks/moonform"
 mkdir -p "$copy"
@@ -37,4 +41,5 @@ else
 fi
 cp "$deb" "$private/"
 echo "package test: from $copy (mode $(stat -c %a "$private") above it)"
-"$copy/tools/deb-test.sh" "$private/$(basename "$deb")"
+step "the package checked, installed, played and removed" \
+  "$copy/tools/deb-test.sh" "$private/$(basename "$deb")"

@@ -6,7 +6,9 @@
 #
 #   tools/fuzz.sh [SECONDS]        the show fuzzer for SECONDS (default 60), the
 #                                  key-script and the form-file fuzzers for a
-#                                  quarter of that each
+#                                  quarter of that each, one after the other
+#                                  beside it (each fuzzer is one process on
+#                                  one core)
 #
 # Inputs the fuzzers find worth keeping go to build/fuzz/work/; a finding is
 # saved under build/fuzz/findings/ and can be replayed with
@@ -39,6 +41,10 @@ run() {
   grep -E "^Done|stat::number_of_executed_units" "build/fuzz/$name.log"
 }
 
-run show "$seconds" 512
-run key_script "$keys_seconds" 4096
-run form "$keys_seconds" 65536
+run show "$seconds" 512 &
+show=$!
+status=0
+run key_script "$keys_seconds" 4096 || status=1
+run form "$keys_seconds" 65536 || status=1
+wait "$show" || status=1
+exit "$status"

@@ -7,22 +7,31 @@
 #
 #   tools/web-test.sh
 #
+# The native program is the release build the package is made from
+# (tools/make-deb.sh), configured alike (WERROR from the environment), so the
+# package test finds it built.
+#
 # Exits 77 (skipped) when Emscripten or Chromium is missing and can't be
 # installed here (not root); any failed check fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/steps.sh
 
-if ! tools/ensure-deps.sh web-test; then
+build_release() {
+  cmake --preset release -DMOONFORM_WERROR="${WERROR:-OFF}" >/dev/null
+  cmake --build --preset release --target moonform form_embed
+}
+
+if ! step "install the web test's packages" tools/ensure-deps.sh web-test; then
   echo "SKIPPED: the web test needs Emscripten, Chromium, Firefox ESR, WebKitGTK's driver, Xvfb and npm" >&2
   exit 77
 fi
 tools/ensure-deps.sh build
 
-cmake --preset release >/dev/null
-cmake --build --preset release --target moonform form_embed
+step "build (release)" build_release
 cmake --preset web -DMOONFORM_PREVIEW_PROGRAM="$PWD/build/release/src/frontends/moonform" \
   -DMOONFORM_FORM= >/dev/null
-cmake --build --preset web
+step "build (page)" cmake --build --preset web
 # The single page as `make web FORM=examples/kilobyte-hill/form.toml` makes
 # it, in a build folder of its own (the default page stays as it is).
 form=examples/kilobyte-hill/form.toml
@@ -30,7 +39,8 @@ cmake --preset web -B build/web-form \
   -DMOONFORM_PREVIEW_PROGRAM="$PWD/build/release/src/frontends/moonform" \
   -DMOONFORM_FORM="$PWD/$form" \
   -DMOONFORM_FORM_EMBED_PROGRAM="$PWD/build/release/src/formfile/form_embed" >/dev/null
-NODE_PATH=/usr/share/nodejs cmake --build build/web-form --target moonform_web_single_page
+step "build (the example form's page)" \
+  env NODE_PATH=/usr/share/nodejs cmake --build build/web-form --target moonform_web_single_page
 
 # The test's npm packages live in the build folder, not in the sources: the
 # test runs from a copy there, where Node finds them.
@@ -38,6 +48,7 @@ work=build/web-test
 mkdir -p "$work"
 cp tests/frontends/web/package.json tests/frontends/web/package-lock.json \
   tests/frontends/web/*.mjs "$work"/
-(cd "$work" && npm ci --no-audit --no-fund --loglevel=error)
-exec node "$work"/browser_test.mjs build/web build/release/src/frontends/moonform \
-  tests/fixtures build/web-form/moonform.html "$form"
+step "install the test's npm packages" \
+  bash -c 'cd "$1" && npm ci --no-audit --no-fund --loglevel=error' - "$work"
+step "the page in three browsers" node "$work"/browser_test.mjs build/web \
+  build/release/src/frontends/moonform tests/fixtures build/web-form/moonform.html "$form"

@@ -79,13 +79,16 @@ void PrintTo(const HostileCase& c, std::ostream* os) {
 class HostileAnswers : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileAnswers, CostNoMoreThanTheLargestPicture) {
-  if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory needs more address space";
   const HostileCase& c = GetParam();
   winsize ws{};
   ws.ws_col = 80;
   ws.ws_row = 24;
   ws.ws_xpixel = c.width_px;
   ws.ws_ypixel = c.height_px;
+  const char* inherited = std::getenv("ASAN_OPTIONS");
+  const std::string asan_options = std::string(inherited ? inherited : "") +
+                                   ":max_allocation_size_mb=1024:allocator_may_return_null=0"
+                                   ":hard_rss_limit_mb=1024";
   int master = -1, slave = -1;
   ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &ws), 0);
   const pid_t pid = ::fork();
@@ -95,10 +98,16 @@ TEST_P(HostileAnswers, CostNoMoreThanTheLargestPicture) {
     ::ioctl(slave, TIOCSCTTY, 0);
     for (int fd = 0; fd < 3; ++fd) ::dup2(slave, fd);
     ::close(master);
-    // A gigabyte of address space: the program and its libraries, never a
-    // picture as large as the answers claim (9 GB and more).
-    const rlimit limit{1ul << 30, 1ul << 30};
-    ::setrlimit(RLIMIT_AS, &limit);
+    // A gigabyte: the program and its libraries, never a picture as large as
+    // the answers claim (9 GB and more). The sanitizers' shadow memory needs
+    // more address space than that, so under them their allocator sets the
+    // same bound: no allocation and no resident set above a gigabyte.
+    if (kSanitized) {
+      ::setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
+    } else {
+      const rlimit limit{1ul << 30, 1ul << 30};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
     ::setenv("TERM", "xterm-256color", 1);
     ::execl(MOONFORM_BINARY, MOONFORM_BINARY, "--terminal", "--seed", "7",
             static_cast<char*>(nullptr));
