@@ -74,7 +74,7 @@ web:
 	cmake --preset release >/dev/null
 	cmake --build --preset release --target moonform form_embed
 	cmake --preset web -DMOONFORM_PREVIEW_PROGRAM=$(abspath $(BIN)) \
-	  -DMOONFORM_FORM=$(if $(FORM),$(abspath $(FORM))) \
+	  -DMOONFORM_FORM=$(if $(FORM),$(abspath $(FORM))) -DMOONFORM_MORE_FORMS= \
 	  -DMOONFORM_FORM_EMBED_PROGRAM=$(abspath build/release/src/formfile/form_embed) >/dev/null
 	cmake --build --preset web
 	@echo "moonform: the page is in build/web/site; serve it, e.g. python3 -m http.server -d build/web/site"

@@ -29,18 +29,14 @@ fi
 tools/ensure-deps.sh build
 
 step "build (release)" build_release
-cmake --preset web -DMOONFORM_PREVIEW_PROGRAM="$PWD/build/release/src/frontends/moonform" \
-  -DMOONFORM_FORM= >/dev/null
-step "build (page)" cmake --build --preset web
-# The single page as `make web FORM=examples/kilobyte-hill/form.toml` makes
-# it, in a build folder of its own (the default page stays as it is).
+# With the page, the single page as `make web FORM=examples/kilobyte-hill/form.toml`
+# makes it (build/web/forms/kilobyte-hill/moonform.html), from the same
+# compiled show.
 form=examples/kilobyte-hill/form.toml
-cmake --preset web -B build/web-form \
-  -DMOONFORM_PREVIEW_PROGRAM="$PWD/build/release/src/frontends/moonform" \
-  -DMOONFORM_FORM="$PWD/$form" \
+cmake --preset web -DMOONFORM_PREVIEW_PROGRAM="$PWD/build/release/src/frontends/moonform" \
+  -DMOONFORM_FORM= -DMOONFORM_MORE_FORMS="$PWD/$form" \
   -DMOONFORM_FORM_EMBED_PROGRAM="$PWD/build/release/src/formfile/form_embed" >/dev/null
-step "build (the example form's page)" \
-  env NODE_PATH=/usr/share/nodejs cmake --build build/web-form --target moonform_web_single_page
+step "build (the pages)" cmake --build --preset web
 
 # The test's npm packages live in the build folder, not in the sources: the
 # test runs from a copy there, where Node finds them.
@@ -51,4 +47,4 @@ cp tests/frontends/web/package.json tests/frontends/web/package-lock.json \
 step "install the test's npm packages" \
   bash -c 'cd "$1" && npm ci --no-audit --no-fund --loglevel=error' - "$work"
 step "the page in three browsers" node "$work"/browser_test.mjs build/web \
-  build/release/src/frontends/moonform tests/fixtures build/web-form/moonform.html "$form"
+  build/release/src/frontends/moonform tests/fixtures build/web/forms/kilobyte-hill/moonform.html "$form"
