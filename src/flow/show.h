@@ -78,6 +78,9 @@ class Show {
   bool app_written() const { return AppWritten; }
   // The application file's base name (code page 437) once it is written.
   const std::string& app_name() const { return AppName; }
+  // The whole name it was written under (code page 437): the base name and
+  // the form's extension; empty until it is written.
+  std::string app_file_name() const { return AppWritten ? AppName + form_.extension : ""; }
   const Starfield& starfield() const { return starfield_; }
   const Logo& logo() const { return logo_; }
   const Answers& answers() const { return answers_; }

@@ -19,6 +19,7 @@ RunOutcome RunShow(const Platform& platform, ShowOptions options, RunHooks& hook
   }
   outcome.app_saved = show.app_written();
   outcome.app_name = show.app_name();
+  outcome.app_file = show.app_file_name();
   hooks.TearDown();
   hooks.FinishText(outcome);
   if (outcome.halt) hooks.ReportHalt(outcome);
@@ -35,9 +36,9 @@ std::string HaltLine(const RunOutcome& outcome) {
     case platform::ShowHalted::Kind::kClosed:
       break;
   }
-  return "moonform: the show was closed; " +
-         (outcome.app_saved ? pc::Cp437ToUtf8(outcome.app_name) + ".APP was saved"
-                            : std::string("nothing was saved"));
+  return "moonform: the show was closed; " + (outcome.app_saved
+                                                  ? pc::Cp437ToUtf8(outcome.app_file) + " was saved"
+                                                  : std::string("nothing was saved"));
 }
 
 const char* HaltLineEnd(const platform::ShowHalted& halt) {

@@ -15,9 +15,11 @@ struct RunOutcome {
   // Set when the run ended early.
   std::optional<platform::ShowHalted> halt;
   // The application file stands under its name (it may have been saved
-  // before a halt), and its base name, code page 437.
+  // before a halt), its base name and the whole name it was written under
+  // (with the form's extension), code page 437.
   bool app_saved = false;
   std::string app_name;
+  std::string app_file;
 };
 
 // What a front-end lends the run sequence besides the platform it hands the

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "appfile/app_file.h"
+#include "form/form.h"
 #include "platform/clock.h"
 #include "runner/exit_codes.h"
 #include "support/fakes.h"
@@ -48,8 +49,9 @@ struct Rig {
   platform::VirtualClock clock;
   testing::MemoryFileSystem files;
   RecordingHooks hooks;
+  const Form* form = nullptr;
   RunOutcome Run() {
-    return RunShow(Platform{display, keyboard, console, clock, files}, ShowOptions{7}, hooks);
+    return RunShow(Platform{display, keyboard, console, clock, files}, ShowOptions{7, form}, hooks);
   }
 };
 
@@ -72,6 +74,7 @@ TEST(RunSequenceTest, AHaltIsReportedAfterTheTextAsItsKindSays) {
     const char* message;
     bool after_the_file;  // the halt comes in the exit sequence, the file saved
     const char* report;
+    const char* extension = nullptr;  // a form's own, else the built-in form's
   } cases[] = {
       {"a front-end's message", platform::ShowHalted::Kind::kFrontEnd, kExitScriptUsedUp,
        "the key script is used up", false, "moonform: the key script is used up\n"},
@@ -79,10 +82,17 @@ TEST(RunSequenceTest, AHaltIsReportedAfterTheTextAsItsKindSays) {
        "moonform: the show was closed; nothing was saved\n"},
       {"a closed window after the file", platform::ShowHalted::Kind::kClosed, kExitClosed, "", true,
        "moonform: the show was closed; Night_Ow.APP was saved\n"},
+      {"a closed window after a form's file", platform::ShowHalted::Kind::kClosed, kExitClosed, "",
+       true, "moonform: the show was closed; Night_Ow.KHC was saved\n", ".KHC"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Rig rig;
+    Form form = BuiltinForm();
+    if (c.extension) {
+      form.extension = c.extension;
+      rig.form = &form;
+    }
     rig.keyboard.keys = CourierKeys();
     rig.display.on_frame = [&](testing::TestDisplay& d) {
       const bool saved = !rig.files.files.empty();
@@ -94,6 +104,9 @@ TEST(RunSequenceTest, AHaltIsReportedAfterTheTextAsItsKindSays) {
     EXPECT_EQ(outcome.exit_code, c.code);
     ASSERT_TRUE(outcome.halt);
     EXPECT_EQ(outcome.app_saved, c.after_the_file);
+    if (c.after_the_file) {
+      EXPECT_EQ(rig.files.files.count(outcome.app_file), 1u) << "named as the file system holds it";
+    }
     EXPECT_EQ(rig.hooks.steps, (std::vector<std::string>{"tear down", "finish text",
                                                          std::string("report: ") + c.report}));
   }
