@@ -106,6 +106,17 @@ void OnEndingSignal(int sig) {
   errno = saved_errno;
 }
 
+// A fault of the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL): the
+// terminal is put back, and the signal's default action (a core dump) ends
+// the process; the temporaries stay for the next run to find.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+void OnFaultSignal(int sig) {
+  if (void (*restore)() = g_cleanup.restore.load()) restore();
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
 bool IsIgnored(int sig) {
   struct sigaction now {};
   return ::sigaction(sig, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) &&
@@ -140,6 +151,15 @@ SignalCleanup::SignalCleanup() {
     g_cleanup.installed[sig] = false;
     if (sigismember(&sa.sa_mask, sig) != 1 || !IsDefault(sig)) continue;
     g_cleanup.installed[sig] = ::sigaction(sig, &sa, &g_cleanup.previous[sig]) == 0;
+  }
+  // The faults: only where nobody else handles them (the sanitizers do).
+  struct sigaction fault {};
+  fault.sa_handler = OnFaultSignal;
+  fault.sa_mask = EndingSet();
+  for (int sig : kFaultSignals) {
+    g_cleanup.installed[sig] = false;
+    if (!IsDefault(sig)) continue;
+    g_cleanup.installed[sig] = ::sigaction(sig, &fault, &g_cleanup.previous[sig]) == 0;
   }
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;

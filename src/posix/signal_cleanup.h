@@ -42,6 +42,12 @@ namespace moonform::posix {
 // a parent that ignores SIGPIPE) stays ignored: the user asked for that. One
 // that already has a handler (a profiler's SIGPROF) keeps it.
 //
+// The four that report a fault of the program itself only put the terminal
+// back (the restore hook) before their default action dumps the core, so a
+// crash never leaves the terminal raw; they are left alone where a handler
+// is set already (the sanitizers'). Their temporary files stay; the next run
+// removes them.
+//
 // SIGXFSZ is ignored meanwhile: a file-size limit then fails the write with
 // EFBIG, which the show reports as error 101, instead of killing the process
 // with the temporary file in place.

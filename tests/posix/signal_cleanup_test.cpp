@@ -259,6 +259,46 @@ TEST_F(SignalCleanupTest, TheDispositionsFoundComeBackAfterwards) {
   EXPECT_EQ(after.sa_handler, xfsz_before.sa_handler);
 }
 
+// A fault of the program itself (a division by zero on a pane of no rows,
+// say) puts the terminal back before the core dump: the restore hook runs,
+// and the process still dies by that signal. Where something else handles
+// the fault (the sanitizers), its handler stays; the child sets the
+// dispositions a plain build starts with.
+void ReportFault() {
+  const char c = 'R';
+  if (::write(g_report_fd, &c, 1) < 0) ::_exit(92);
+}
+
+TEST_F(SignalCleanupTest, AFaultOfTheProgramPutsTheTerminalBackFirst) {
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+    SCOPED_TRACE(::testing::Message() << "signal " << sig);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      const rlimit no_core{0, 0};
+      ::setrlimit(RLIMIT_CORE, &no_core);
+      ::signal(sig, SIG_DFL);
+      SignalCleanup signals;
+      g_report_fd = fds[1];
+      signals.SetRestore(ReportFault);
+      std::raise(sig);
+      ::_exit(91);
+    }
+    ::close(fds[1]);
+    std::string report;
+    char buffer[16];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(report, "R") << "the restore hook ran once, before the end";
+  }
+}
+
 // A server's connection that breaks shows first as SIGPIPE on the next write
 // to it (the window's X server gone): while the connection is watched, that
 // SIGPIPE ends the run as the loss does, with its own line and exit code. A

@@ -162,13 +162,16 @@ void TerminalDisplay::Relayout() {
   // A cell's pixels: from the pane's size, else from the terminal's answers,
   // else those of a common 10 x 20 font.
   int cw = 0, ch = 0;
-  if (size_.width_px > 0 && size_.cols > 0) {
+  // A pane of no rows or no columns (a resize can say so) has no cells to
+  // measure: it shows the too-small note, with the common font's cells.
+  const bool has_cells = size_.cols > 0 && size_.rows > 0;
+  if (size_.width_px > 0 && has_cells) {
     cw = size_.width_px / size_.cols;
     ch = size_.height_px / size_.rows;
   } else if (replies_.cell_width_px > 0) {
     cw = replies_.cell_width_px;
     ch = replies_.cell_height_px;
-  } else if (replies_.width_px > 0 && size_.cols > 0) {
+  } else if (replies_.width_px > 0 && has_cells) {
     cw = replies_.width_px / size_.cols;
     ch = replies_.height_px / size_.rows;
   }

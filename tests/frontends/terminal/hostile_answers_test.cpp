@@ -22,6 +22,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/process.h"
@@ -166,6 +167,83 @@ TEST_P(HostileAnswers, CostNoMoreThanTheLargestPicture) {
     EXPECT_GE(w, want_h * 4 / 3 - 2 * cw) << w << " x " << h;
   }
   EXPECT_EQ(out.find("\x1b_Ga="), std::string::npos) << "a kitty picture was sent";
+}
+
+// A pane resized to no rows or no columns (a terminal may say so while its
+// window is dragged) has no cells to measure: the show takes its picture
+// away as for a pane too small, and shows it again when the pane grows back;
+// Ctrl-\ ends it as always (66), never a division by zero.
+TEST(HostileResize, APaneOfNoRowsOrColumnsEndsNothing) {
+  for (const auto& [cols, rows] : {std::pair{80, 0}, std::pair{0, 24}, std::pair{0, 0}}) {
+    SCOPED_TRACE(std::to_string(cols) + " x " + std::to_string(rows));
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 24;
+    ws.ws_xpixel = 1104;
+    ws.ws_ypixel = 720;
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      testing::DefaultSignalsInChild();
+      ::setsid();
+      ::ioctl(slave, TIOCSCTTY, 0);
+      for (int fd = 0; fd < 3; ++fd) ::dup2(slave, fd);
+      ::close(master);
+      ::setenv("TERM", "xterm-256color", 1);
+      ::execl(MOONFORM_BINARY, MOONFORM_BINARY, "--terminal", "--seed", "7",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(slave);
+    std::string out;
+    enum class Step { kAnswer, kShown, kResized, kGrown, kQuit } step = Step::kAnswer;
+    std::size_t mark = 0;
+    int status = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 50) > 0) {
+        char buf[65536];
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n > 0) out.append(buf, static_cast<std::size_t>(n));
+      }
+      if (step == Step::kAnswer && out.find("\x1b[c") != std::string::npos) {
+        // A sixel terminal with a maximum of 1000 x 1000, whose cells the
+        // pane's pixels measure.
+        const char answer[] = "\x1b[?2;0;1000;1000S\x1b[?62;4c";
+        ASSERT_GT(::write(master, answer, sizeof answer - 1), 0);
+        step = Step::kShown;
+        mark = out.size();
+      } else if (step == Step::kShown && SixelSizes(out.substr(mark)).size() >= 1) {
+        winsize none = ws;
+        none.ws_col = static_cast<unsigned short>(cols);
+        none.ws_row = static_cast<unsigned short>(rows);
+        ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &none), 0);  // SIGWINCH to the show
+        step = Step::kResized;
+        mark = out.size();
+      } else if (step == Step::kResized && out.find("\x1b[2J", mark) != std::string::npos) {
+        // The picture gone for the note (which a pane of no rows can't hold).
+        ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &ws), 0);
+        step = Step::kGrown;
+        mark = out.size();
+      } else if (step == Step::kGrown && SixelSizes(out.substr(mark)).size() >= 1) {
+        ASSERT_EQ(::write(master, "\x1c", 1), 1);
+        step = Step::kQuit;
+      }
+      if (::waitpid(pid, &status, WNOHANG) == pid) break;
+      status = -1;
+    }
+    if (status == -1) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the run did not end; it came to step " << static_cast<int>(step);
+    }
+    ::close(master);
+    EXPECT_EQ(step, Step::kQuit) << "the output ended: "
+                                 << out.substr(out.size() - std::min<std::size_t>(out.size(), 300));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 66) << "status " << status;
+  }
 }
 
 std::string CaseName(const ::testing::TestParamInfo<HostileCase>& param) {
