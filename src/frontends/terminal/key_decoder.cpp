@@ -107,6 +107,11 @@ std::optional<KeyStroke> Ss3Key(char c) {
   }
 }
 
+// Whether ESC `c` begins a control string: APC, OSC, DCS, PM or SOS.
+bool StringIntroducer(std::uint8_t c) {
+  return c == '_' || c == ']' || c == 'P' || c == '^' || c == 'X';
+}
+
 // The length of the UTF-8 character that starts with `lead`, or 0 when no
 // character starts with it.
 std::size_t Utf8Length(std::uint8_t lead) {
@@ -152,6 +157,11 @@ platform::KeyStroke KeyDecoder::TakeKey() {
   return key;
 }
 
+bool KeyDecoder::PendingString() const {
+  return pending_.size() - head_ >= 2 && static_cast<std::uint8_t>(pending_[head_]) == kEsc &&
+         StringIntroducer(static_cast<std::uint8_t>(pending_[head_ + 1]));
+}
+
 void KeyDecoder::Drain(bool timed_out) {
   while (Pending()) {
     if (DecodeOne(timed_out) == Step::kNeedMore) break;
@@ -174,6 +184,22 @@ KeyDecoder::Step KeyDecoder::DecodeOne(bool timed_out) {
       return Step::kDone;
     }
     const std::uint8_t c1 = at(1);
+    if (StringIntroducer(c1)) {
+      // A control string ends with ST (ESC \) or BEL; all of it is dropped.
+      const std::size_t end = std::min(n, kMaxControlString);
+      for (std::size_t i = 2; i < end; ++i) {
+        if (at(i) == 7) {
+          consume(i + 1);
+          return Step::kDone;
+        }
+        if (at(i) == kEsc && i + 1 < n && at(i + 1) == '\\') {
+          consume(i + 2);
+          return Step::kDone;
+        }
+      }
+      if (!timed_out && n < kMaxControlString) return Step::kNeedMore;
+      // No string after all: ESC and what follows, as below.
+    }
     if (c1 == '[') {
       // ESC [ [ A..E: F1..F5 of the Linux console.
       if (n >= 3 && at(2) == '[') {
@@ -189,14 +215,23 @@ KeyDecoder::Step KeyDecoder::DecodeOne(bool timed_out) {
         // Parameters 0x30..0x3F, intermediates 0x20..0x2F, one final byte
         // 0x40..0x7E.
         int param = 0;
+        int params = 1;
         bool first = true;
         bool broken = false;
+        // ESC [ ? ..., ESC [ > ...: a reply of the terminal's, no key.
+        const bool private_marker = n > 2 && at(2) >= 0x3C && at(2) <= 0x3F;
         const std::size_t end = std::min(n, kMaxSequence);
         for (std::size_t i = 2; i < end; ++i) {
           const std::uint8_t b = at(i);
           if (b >= 0x40 && b <= 0x7E) {
             const char final = static_cast<char>(b);
-            if (final == '~' && (param == 200 || param == 201)) {
+            // F1..F4 with a modifier are ESC [ 1 ; m P..S; with another
+            // first number, R is a cursor position report, no key.
+            const bool report = private_marker || final == 't' ||
+                                (final >= 'P' && final <= 'S' && (param > 1 || params > 2));
+            if (report) {
+              // dropped
+            } else if (final == '~' && (param == 200 || param == 201)) {
               in_paste_ = param == 200;
               paste_keys_ = 0;
             } else if (auto key = CsiKey(param, final)) {
@@ -209,7 +244,10 @@ KeyDecoder::Step KeyDecoder::DecodeOne(bool timed_out) {
             broken = true;
             break;
           }
-          if (b == ';') first = false;
+          if (b == ';') {
+            first = false;
+            ++params;
+          }
           if (first && b >= '0' && b <= '9') param = param * 10 + (b - '0');
           if (param > 9999) param = 9999;
         }

@@ -29,7 +29,14 @@ namespace moonform::terminal {
 //
 // Modifiers in a sequence (ESC [ 1 ; 5 A for Ctrl+Up) are ignored: the key
 // reads as the plain key. Sequences that name no key above (F11, mouse or
-// focus reports) are consumed and dropped, so they never type garbage.
+// focus reports) are consumed and dropped, so they never type garbage; so are
+// the terminal's replies, which may come late (over a slow link, after the
+// show stopped waiting for them): a CSI with a private marker (ESC [ ? 62 ; 4
+// c, ESC [ ? 2 ; 0 ; 1000 ; 1000 S), a position or size report (ESC [ 24 ; 80
+// R, ESC [ 4 ; 720 ; 1104 t), and whole control strings, APC, OSC, DCS, PM
+// and SOS (ESC _ ... ESC \, ESC ] ... BEL), up to `kMaxControlString` bytes
+// arriving within `kStringTimeoutNs` of their start. A string that doesn't end
+// so is no string: ESC P and ESC X read as Alt+P and Alt+X, the rest as typed.
 //
 // Ctrl-\ (byte 28, the terminal's quit character) is no key: it sets
 // `TakeQuit`, and the front-end ends the run.
@@ -60,6 +67,8 @@ class KeyDecoder {
   static constexpr std::size_t kMaxWaitingKeys = 64;
   static constexpr std::size_t kMaxPasteKeys = 40;  // an answer's length
   static constexpr std::size_t kMaxSequence = 32;
+  static constexpr std::size_t kMaxControlString = 4096;
+  static constexpr std::int64_t kStringTimeoutNs = 500'000'000;  // 0.5 s
 
   // Adds bytes read at time `now_ns` and decodes every complete key in them.
   void Feed(std::string_view bytes, std::int64_t now_ns);
@@ -84,9 +93,13 @@ class KeyDecoder {
   // True while bytes of an unfinished key are held; `Tick` must then be
   // called again by `deadline_ns()`.
   bool Pending() const { return head_ < pending_.size(); }
-  std::int64_t deadline_ns() const { return pending_since_ + kEscTimeoutNs; }
+  std::int64_t deadline_ns() const {
+    return pending_since_ + (PendingString() ? kStringTimeoutNs : kEscTimeoutNs);
+  }
 
  private:
+  // Whether the held bytes begin a control string (ESC _, ], P, ^ or X).
+  bool PendingString() const;
   // What one attempt to decode the front of `pending_` gives.
   enum class Step { kDone, kNeedMore };
   Step DecodeOne(bool timed_out);

@@ -118,6 +118,22 @@ const std::vector<Case> kCases = {
     {"paste_split_anywhere",
      {{0, "\x1b[20"}, {1, "0~x\r"}, {2, "y\x1b[2"}, {3, "01~\r"}},
      {'x', 'y', 13}},
+    // The terminal's replies, arriving late among the keys (a slow link):
+    // none of them types anything, split anywhere.
+    {"late_kitty_reply_is_no_key", {{0, "a\x1b_Gi=31;OK\x1b\\b"}}, {'a', 'b'}},
+    {"late_osc_reply_is_no_key", {{0, "\x1b]11;rgb:0000/0000/0000\x07x"}}, {'x'}},
+    {"late_dcs_reply_is_no_key", {{0, "\x1bP1$r0m\x1b\\x"}}, {'x'}},
+    {"late_pm_and_sos_are_no_keys", {{0, "\x1b^pm\x1b\\\x1bXsos\x07x"}}, {'x'}},
+    {"string_split_across_reads",
+     {{0, "\x1b_Gi=31"}, {100, ";O"}, {300, "K\x1b"}, {350, "\\y"}},
+     {'y'}},
+    {"late_attributes_and_sizes_are_no_keys",
+     {{0, "\x1b[?62;4c\x1b[?2;0;1000;1000S\x1b[4;720;1104t\x1b[6;30;13t\x1b[24;80Rz"}},
+     {'z'}},
+    {"modified_f3_still_a_key", {{0, "\x1b[1;5R"}}, {0, 61}},
+    // A string that never ends is no string: Alt+P, then what was typed.
+    {"alt_p_alone_after_the_string_wait", {{0, "\x1bPab"}}, {0, 25, 'a', 'b'}},
+    {"unended_apc_is_typed", {{0, "\x1b_x"}}, {27, '_', 'x'}},
     // A sequence that never ends isn't held: ESC reads as Esc, the rest typed.
     {"overlong_sequence_is_typed",
      {{0, "\x1b[" + std::string(40, '1')}},
