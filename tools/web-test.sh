@@ -32,9 +32,13 @@ step "build (release)" build_release
 # With the page, the single page as `make web FORM=examples/kilobyte-hill/form.toml`
 # makes it (build/web/forms/kilobyte-hill/moonform.html), from the same
 # compiled show.
+# And a form whose title holds what a build step or HTML could take for its
+# own (@VAR@, ${VAR}, <, &, quotes, bidi controls), which the page must show
+# as text.
 form=examples/kilobyte-hill/form.toml
+title_form=tests/fixtures/forms/hostile-title/form.toml
 cmake --preset web -DMOONFORM_PREVIEW_PROGRAM="$PWD/build/release/src/frontends/moonform" \
-  -DMOONFORM_FORM= -DMOONFORM_MORE_FORMS="$PWD/$form" \
+  -DMOONFORM_FORM= -DMOONFORM_MORE_FORMS="$PWD/$form;$PWD/$title_form" \
   -DMOONFORM_FORM_EMBED_PROGRAM="$PWD/build/release/src/formfile/form_embed" >/dev/null
 step "build (the pages)" cmake --build --preset web
 
@@ -47,4 +51,5 @@ cp tests/frontends/web/package.json tests/frontends/web/package-lock.json \
 step "install the test's npm packages" \
   bash -c 'cd "$1" && npm ci --no-audit --no-fund --loglevel=error' - "$work"
 step "the page in three browsers" node "$work"/browser_test.mjs build/web \
-  build/release/src/frontends/moonform tests/fixtures build/web/forms/kilobyte-hill/moonform.html "$form"
+  build/release/src/frontends/moonform tests/fixtures build/web/forms/kilobyte-hill/moonform.html "$form" \
+  build/web/forms/hostile-title/moonform.html

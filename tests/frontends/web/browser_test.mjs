@@ -39,7 +39,7 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 
 import { openFirefox, openWebKit, waitInPage } from "./engines.mjs";
-import { formPageRun } from "./form_page.mjs";
+import { formPageRun, titlePageRun } from "./form_page.mjs";
 import { nextOffer, scaled } from "./waits.mjs";
 import zlib from "node:zlib";
 
@@ -1078,7 +1078,7 @@ function measureStrokes({ ratio, pixels, palette }) {
 }
 
 async function main() {
-  const [webDir, binary, fixtures, formPage, formFile] = process.argv.slice(2);
+  const [webDir, binary, fixtures, formPage, formFile, titlePage] = process.argv.slice(2);
   if (!webDir || !binary || !fixtures) {
     console.error("usage: node browser_test.mjs WEB_BUILD_DIR MOONFORM_BINARY FIXTURES_DIR");
     process.exit(2);
@@ -1135,6 +1135,7 @@ async function main() {
       formPage
         ? formPageRun(browser, { page: path.resolve(formPage), form: formFile, fixtures }, check)
         : null,
+      titlePage ? titlePageRun(browser, path.resolve(titlePage), check) : null,
     ]);
     engines.chromium.name = "Chromium " + browser.version();
     // Firefox and WebKit side by side where there are cores for them (on two,

@@ -100,3 +100,35 @@ export async function formPageRun(browser, { page: singlePage, form, fixtures },
     await context.close();
   }
 }
+
+// The title of tests/fixtures/forms/hostile-title/form.toml, as the page must
+// show it: text, whatever a build step or HTML could make of it.
+const kHostileTitle = "@CMAKE_BINARY_DIR@ ${x} a@b@c <b>&amp; \"q\" 's' \u202Eevil\u202C";
+
+// titlePageRun(browser, page, check): `page` is the single page built with the
+// hostile-title form; its title, its link preview's title and its heading
+// are the form's title as text, and nothing in it became markup.
+export async function titlePageRun(browser, singlePage, check) {
+  const label = "title";
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    await page.goto(pathToFileURL(singlePage).href);
+    const shown = await page.evaluate(() => ({
+      title: document.title,
+      og: document.querySelector('meta[property="og:title"]')?.content ?? null,
+      heading: document.querySelector("header h1")?.textContent ?? null,
+      markup: document.querySelectorAll("head b, header b, head img, header img").length,
+    }));
+    check(
+      shown.title === kHostileTitle && shown.og === kHostileTitle && shown.heading === kHostileTitle,
+      `${label}: the page's title, link preview and heading are the form's title as text ` +
+        `(${JSON.stringify(shown)})`
+    );
+    check(shown.markup === 0, `${label}: nothing of the title became markup (${shown.markup})`);
+  } catch (error) {
+    check(false, `${label}: the session broke off: ${error.message}`);
+  } finally {
+    await context.close();
+  }
+}
