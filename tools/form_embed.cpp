@@ -32,8 +32,7 @@ int main(int argc, char** argv) {
   }
   const std::string path = argv[1];
   const moonform::formfile::FormResult read = moonform::formfile::LoadFormFile(path);
-  for (const auto& problem : read.problems)
-    std::cerr << moonform::formfile::ProblemLine(path, problem) << '\n';
+  std::cerr << moonform::formfile::ProblemLines(path, read.problems);
   if (!read.form) return 65;
   const std::string toml = moonform::formfile::FormToToml(*read.form, "logo.png");
   std::ofstream out(argv[2], std::ios::binary);

@@ -36,6 +36,7 @@ struct BrokenParserAssertion {};
 #include "gfx/font.h"
 #include "pc/cp437.h"
 #include "pc/dac.h"
+#include "quoting/shown.h"
 
 namespace moonform::formfile {
 namespace {
@@ -44,21 +45,11 @@ constexpr std::string_view kOriginalGlyphs = "original";
 constexpr std::string_view kExtendedGlyphs = "extended";
 constexpr std::string_view kSampleHandle = "Night Owl";
 
-// A text in a message with its control characters written as \xNN, so that
-// no message can steer a terminal or break its line.
+// A text of the form in a message (`quoting::Shown`): escaped, and bounded,
+// so that no message can steer a terminal and no fault line is longer than a
+// line.
 std::string Printable(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 32 || b == 127) {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\x%02X", b);
-      out += code;
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return quoting::Shown(s, quoting::kMaxQuotedChars);
 }
 
 // A text of the form in a message, quoted and printable.
@@ -645,6 +636,15 @@ void WriteClosing(std::string& out, std::string_view key, const std::vector<Clos
 // A quote opens a string only where TOML lets one begin (a key at the start
 // of a line or after [ { , or ., a value after = [ { or ,); a quote inside a
 // bare word is part of that (bad) word, which toml++ reads on to its end.
+//
+// Nor a key of too many dotted parts (a.b.c = 1, [a.b.c], {a.b.c = 1}): toml++
+// makes a table for each part, and reads and destroys them by recursion, so
+// a long enough key overflows the stack (200,000 parts in 400 KB; 30,000
+// under the sanitizers). A form's keys have at most 4 parts; the dots are
+// counted outside strings between two of = { , [ ] and the line end, where a
+// value holds at most one (1.5, a time's fraction).
+constexpr int kMaxKeyParts = 8;
+
 std::optional<FormProblem> LexicalProblem(std::string_view text) {
   enum class In { kCode, kComment, kBasic, kLiteral, kMultiBasic, kMultiLiteral };
   In in = In::kCode;
@@ -652,6 +652,7 @@ std::optional<FormProblem> LexicalProblem(std::string_view text) {
   int column = 1;
   bool line_start = true;
   char last = '\n';  // the last character other than a blank
+  int dots = 0;      // in code since the last = { , [ ] or line end
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     const auto b = static_cast<unsigned char>(c);
@@ -689,6 +690,12 @@ std::optional<FormProblem> LexicalProblem(std::string_view text) {
                                "or a quote"};
           }
         }
+        if (c == '.' && ++dots >= kMaxKeyParts) {
+          return FormProblem{line, column,
+                             "a key of more than " + std::to_string(kMaxKeyParts) +
+                                 " dotted parts; a form's keys have at most 4"};
+        }
+        if (std::string_view("={,[]").find(c) != std::string_view::npos) dots = 0;
         if (c == '#') in = In::kComment;
         if ((c == '"' || c == '\'') && !line_start &&
             std::string_view("=[{,.").find(last) == std::string_view::npos) {
@@ -755,6 +762,7 @@ std::optional<FormProblem> LexicalProblem(std::string_view text) {
       ++line;
       column = 1;
       line_start = true;
+      dots = 0;
     } else {
       if ((b & 0xC0) != 0x80) ++column;
       if (c != ' ' && c != '\t' && c != '\r') {
@@ -769,12 +777,24 @@ std::optional<FormProblem> LexicalProblem(std::string_view text) {
 }  // namespace
 
 std::string ProblemLine(std::string_view file, const FormProblem& problem) {
-  std::string out(file);
+  std::string out = quoting::Shown(file);
   if (problem.line > 0) {
     out += ":" + std::to_string(problem.line);
     if (problem.column > 0) out += ":" + std::to_string(problem.column);
   }
   return out + ": " + problem.what;
+}
+
+std::string ProblemLines(std::string_view file, const std::vector<FormProblem>& problems) {
+  std::string out;
+  for (std::size_t i = 0; i < problems.size() && i < kMaxProblemLines; ++i) {
+    out += ProblemLine(file, problems[i]) + "\n";
+  }
+  if (problems.size() > kMaxProblemLines) {
+    out += quoting::Shown(file) + ": and " + std::to_string(problems.size() - kMaxProblemLines) +
+           " more faults\n";
+  }
+  return out;
 }
 
 FormResult ParseForm(std::string_view toml_text, const PictureSource& pictures) {

@@ -46,8 +46,15 @@ struct FormProblem {
   std::string what;
 };
 
-// "FILE:LINE:COLUMN: WHAT" (the line and column left out where unknown).
+// "FILE:LINE:COLUMN: WHAT" (the line and column left out where unknown; the
+// file's name as messages show it, `quoting::Shown`).
 std::string ProblemLine(std::string_view file, const FormProblem& problem);
+
+// The lines of a form's problems, each ending in a line end: the first
+// `kMaxProblemLines`, then "FILE: and N more faults", so that a form of
+// thousands of faults says a screenful.
+inline constexpr std::size_t kMaxProblemLines = 20;
+std::string ProblemLines(std::string_view file, const std::vector<FormProblem>& problems);
 
 // A decoded picture: 8-bit red, green, blue and alpha, row by row.
 struct Picture {

@@ -1,10 +1,24 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Form files on a native system: the TOML and its PNG logo read from disk.
+//
+// The form's folder is opened once, and the form and its picture are opened
+// relative to it: the picture beneath it without following any link
+// (openat2's RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS; on a kernel without
+// openat2, each part of its path opened in turn with O_NOFOLLOW), so a folder
+// swapped for a link after the form named the picture can't lead outside.
+// Every file is opened without waiting (O_NONBLOCK: a FIFO put in its place
+// opens at once) and read only once the opened file is known to be a regular
+// file of at most the limit.
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <string>
+#include <utility>
 
 #include "formfile/form_file.h"
 #include "png/png_reader.h"
@@ -12,64 +26,127 @@
 namespace moonform::formfile {
 namespace {
 
-// The whole file, or none with the reason, when it is no regular file or
-// larger than `limit`.
-std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std::size_t limit,
-                                         std::string* reason) {
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  if (error) {
-    *reason = error.message();
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+// A file descriptor closed with the object.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// `name` (relative, without "..": the form's reader refuses others) opened
+// for reading beneath the folder `dir`, through no link; -1 with errno set
+// otherwise.
+int OpenBeneath(int dir, const std::string& name) {
+  open_how how{};
+  how.flags = kReadFlags;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  const long fd = ::syscall(SYS_openat2, dir, name.c_str(), &how, sizeof how);
+  if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
+  // No openat2 here (or a filter refuses it): one part at a time.
+  Descriptor at(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
+  if (at.get() < 0) return -1;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t slash = name.find('/', start);
+    const std::string part = name.substr(start, slash - start);
+    if (part == "..") {
+      errno = EXDEV;
+      return -1;
+    }
+    if (slash == std::string::npos)
+      return ::openat(at.get(), part.c_str(), kReadFlags | O_NOFOLLOW);
+    if (!part.empty() && part != ".") {
+      Descriptor next(
+          ::openat(at.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (next.get() < 0) return -1;
+      at = std::move(next);
+    }
+    start = slash + 1;
+  }
+}
+
+// The whole of the opened file `fd`, or none with the reason, when it is no
+// regular file or larger than `limit`.
+std::optional<std::string> ReadOpened(int fd, std::size_t limit, std::string* reason) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    *reason = std::strerror(errno);
     return std::nullopt;
   }
-  if (!std::filesystem::is_regular_file(status)) {
+  if (!S_ISREG(st.st_mode)) {
     *reason = "it is no regular file";
     return std::nullopt;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *reason = std::strerror(errno);
+  const std::string too_large = "it is larger than " + std::to_string(limit >> 20) + " MiB";
+  if (static_cast<std::uintmax_t>(st.st_size) > limit) {
+    *reason = too_large;
     return std::nullopt;
   }
   std::string bytes;
   char buffer[65536];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > limit) {
-      *reason = "it is larger than " + std::to_string(limit >> 20) + " MiB";
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *reason = std::strerror(errno);
+      return std::nullopt;
+    }
+    if (n == 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > limit) {  // it grew while it was read
+      *reason = too_large;
       return std::nullopt;
     }
   }
-  if (in.bad()) {
-    *reason = "a read failed";
-    return std::nullopt;
-  }
-  return bytes;
 }
 
 }  // namespace
 
 FormResult LoadFormFile(const std::string& path) {
-  std::string reason;
-  const std::optional<std::string> text = ReadSmallFile(path, kMaxFormBytes, &reason);
-  if (!text) {
-    FormResult result;
+  FormResult result;
+  const auto fail = [&result](const std::string& reason) {
     result.problems.push_back({0, 0, "can't read the form: " + reason});
     return result;
-  }
-  const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
+  };
+  const std::size_t slash = path.rfind('/');
+  const std::string folder_name = slash == std::string::npos ? "."
+                                  : slash == 0               ? "/"
+                                                             : path.substr(0, slash);
+  const std::string file_name = slash == std::string::npos ? path : path.substr(slash + 1);
+  Descriptor folder(::open(folder_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) return fail(std::strerror(errno));
+  Descriptor form(::openat(folder.get(), file_name.c_str(), kReadFlags));
+  if (form.get() < 0) return fail(std::strerror(errno));
+  std::string reason;
+  const std::optional<std::string> text = ReadOpened(form.get(), kMaxFormBytes, &reason);
+  if (!text) return fail(reason);
+
   const PictureSource pictures = [&folder](const std::string& name,
                                            std::string* why) -> std::optional<Picture> {
-    // The picture may not leave the form's folder, not through a link either.
-    std::error_code error;
-    const auto base = std::filesystem::weakly_canonical(folder, error);
-    const auto file = std::filesystem::weakly_canonical(folder / name, error);
-    const auto [end, _] = std::mismatch(base.begin(), base.end(), file.begin(), file.end());
-    if (error || end != base.end()) {
-      *why = "it lies outside the form's folder";
+    // Missing, outside the folder or behind a link read alike, so that the
+    // answer tells nothing of what lies outside.
+    Descriptor file(OpenBeneath(folder.get(), name));
+    if (file.get() < 0) {
+      *why = errno == ENOENT || errno == EXDEV || errno == ELOOP || errno == ENOTDIR
+                 ? "there is no such file in the form's folder (links are not followed)"
+                 : std::strerror(errno);
       return std::nullopt;
     }
-    const std::optional<std::string> bytes = ReadSmallFile(file, kMaxPictureBytes, why);
+    const std::optional<std::string> bytes = ReadOpened(file.get(), kMaxPictureBytes, why);
     if (!bytes) return std::nullopt;
     std::optional<png::RgbaPicture> decoded =
         png::DecodePng({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()}, why);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "form_commands.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <span>
@@ -8,6 +9,7 @@
 #include "formfile/form_file.h"
 #include "png/png_reader.h"
 #include "posix/atomic_file.h"
+#include "quoting/shown.h"
 #include "runner/exit_codes.h"
 
 namespace moonform::frontends {
@@ -15,8 +17,7 @@ namespace {
 
 formfile::FormResult ReadReporting(const std::string& path) {
   formfile::FormResult result = formfile::LoadFormFile(path);
-  for (const formfile::FormProblem& problem : result.problems)
-    std::cerr << formfile::ProblemLine(path, problem) << '\n';
+  std::cerr << formfile::ProblemLines(path, result.problems);
   return result;
 }
 
@@ -35,7 +36,7 @@ std::shared_ptr<const Form> LoadFormForShow(const std::string& path) {
 int CheckForm(const std::string& path) {
   const formfile::FormResult result = ReadReporting(path);
   if (!result.form) return runner::kExitBadForm;
-  std::cout << path << ": " << formfile::FormSummary(*result.form) << '\n';
+  std::cout << quoting::Shown(path) << ": " << formfile::FormSummary(*result.form) << '\n';
   return 0;
 }
 
@@ -43,17 +44,19 @@ int PrintForm(const std::string& dir, const Form& form) {
   const std::filesystem::path folder(dir);
   const std::string toml_path = (folder / "form.toml").string();
   const std::string logo_path = (folder / "logo.png").string();
-  std::error_code error;
+  std::error_code error, ignored;
   for (const std::string& path : {toml_path, logo_path}) {
     if (std::filesystem::symlink_status(path, error).type() !=
         std::filesystem::file_type::not_found) {
-      std::cerr << "moonform: " << path << " is there already; give --print-form a new folder\n";
+      std::cerr << "moonform: " << quoting::Shown(path)
+                << " is there already; give --print-form a new folder\n";
       return runner::kExitCantCreate;
     }
   }
   std::filesystem::create_directories(folder, error);
   if (error) {
-    std::cerr << "moonform: can't make the folder " << dir << ": " << error.message() << '\n';
+    std::cerr << "moonform: can't make the folder " << quoting::Shown(dir) << ": "
+              << error.message() << '\n';
     return runner::kExitOutputFailed;
   }
   std::string reason;
@@ -64,11 +67,31 @@ int PrintForm(const std::string& dir, const Form& form) {
     std::cerr << "moonform: can't encode the logo: " << reason << '\n';
     return runner::kExitOutputFailed;
   }
-  std::string line;
-  if (!posix::WriteFileWhole(logo_path, png, &line) ||
-      !posix::WriteFileWhole(toml_path, Bytes(formfile::FormToToml(form, "logo.png")), &line)) {
-    std::cerr << "moonform: " << line << '\n';
+  // Both files are written aside whole, then take their names only where
+  // nothing stands (a file made since the check above is never replaced),
+  // the logo first; when the form can't follow it, the logo goes again, so
+  // the folder holds both files or neither.
+  const std::string toml = formfile::FormToToml(form, "logo.png");
+  posix::AtomicFile logo_file, toml_file;
+  const auto failed = [](const std::string& path, int code) {
+    std::cerr << "moonform: " << quoting::Shown(path) << ": " << posix::ReasonOf(code) << '\n';
     return runner::kExitOutputFailed;
+  };
+  if (const int code = logo_file.Open(logo_path); code != 0) return failed(logo_path, code);
+  if (const int code = logo_file.Write(png); code != 0) return failed(logo_path, code);
+  if (const int code = toml_file.Open(toml_path); code != 0) return failed(toml_path, code);
+  if (const int code = toml_file.Write(Bytes(toml)); code != 0) return failed(toml_path, code);
+  const auto there_already = [](const std::string& path) {
+    std::cerr << "moonform: " << quoting::Shown(path)
+              << " is there already; give --print-form a new folder\n";
+    return runner::kExitCantCreate;
+  };
+  if (const int code = logo_file.CommitAsNew(logo_path); code != 0) {
+    return code == EEXIST ? there_already(logo_path) : failed(logo_path, code);
+  }
+  if (const int code = toml_file.CommitAsNew(toml_path); code != 0) {
+    std::filesystem::remove(logo_path, ignored);
+    return code == EEXIST ? there_already(toml_path) : failed(toml_path, code);
   }
   std::cout << "moonform: the form is in " << toml_path << ", its logo in " << logo_path << '\n';
   return 0;

@@ -8,6 +8,7 @@
 
 #include "pc/cp437.h"
 #include "pc/keys.h"
+#include "quoting/shown.h"
 
 namespace moonform::keyscript {
 namespace {
@@ -45,38 +46,11 @@ bool SafeShotName(std::string_view name) {
   });
 }
 
-// Script text as a message shows it: printable characters as they are,
-// control characters and bytes that aren't UTF-8 as \xNN, and no more than
-// 40 characters in 64 bytes, so that a binary file gets a message of one
-// short line.
+// Script text as a message shows it (`quoting::Shown`), in no more than 40
+// characters in 64 bytes, so that a binary file gets a message of one short
+// line.
 std::string Shown(std::string_view text) {
-  constexpr int kMaxChars = 40;
-  constexpr std::size_t kMaxBytes = 64;
-  std::string out;
-  std::size_t pos = 0;
-  for (int count = 0; pos < text.size(); ++count) {
-    const std::size_t start = pos;
-    const char32_t c = pc::DecodeUtf8(text, pos);
-    const std::string_view raw = text.substr(start, pos - start);
-    const bool malformed = c == U'\uFFFD' && raw != "\xEF\xBF\xBD";
-    std::string piece;
-    if (c == U'\uFEFF') {
-      // A byte-order mark (one more than the one skipped at the start) is
-      // invisible as itself.
-      piece = "U+FEFF";
-    } else if (malformed || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
-      for (char b : raw) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(b));
-        piece += hex;
-      }
-    } else {
-      piece = raw;
-    }
-    if (count == kMaxChars || out.size() + piece.size() > kMaxBytes) return out + "...";
-    out += piece;
-  }
-  return out;
+  return quoting::Shown(text, 40, 64);
 }
 
 // Decimal digits alone, leading zeros allowed, at most 4294967295.
@@ -168,7 +142,11 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string* erro
     if (word == "type") {
       if (space == std::string_view::npos) return fail("'type' needs the text to type after it");
       std::size_t pos = 0;
-      while (pos < rest.size()) {
+      for (std::size_t count = 0; pos < rest.size(); ++count) {
+        if (count == kMaxTypedCharacters) {
+          return fail("a 'type' line types at most " + std::to_string(kMaxTypedCharacters) +
+                      " characters (an answer holds 40)");
+        }
         const char32_t c = pc::DecodeUtf8(rest, pos);
         if (c == U'\uFFFD') return fail("the text is not valid UTF-8");
         const auto byte = pc::UnicodeToCp437(c);

@@ -1,12 +1,25 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "formfile/form_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "form_harness.h"
@@ -43,6 +56,47 @@ TEST(FormFileTest, PrintFormRefusesToReplaceAndCheckFormSummarises) {
       << checked.out;
 }
 
+void LimitFilesTo4000Bytes() {
+  const rlimit limit{4000, 4000};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  ::signal(SIGXFSZ, SIG_IGN);  // a write past it fails with EFBIG, as on a full disk
+}
+
+// --print-form leaves both of its files or neither: a disk that fills up
+// after the logo (3 KB; the form is 7) leaves nothing, and the next try
+// works. And it replaces nothing: a form.toml made after its check, while
+// its files are being written (their renames held back by strace), stays
+// as it was, exit 73.
+TEST(FormFileTest, PrintFormWritesBothFilesOrNeitherAndReplacesNothing) {
+  namespace fs = std::filesystem;
+  const testing::TempDir dir;
+  const testing::ProgramResult full =
+      testing::RunningMoonform({"--print-form", dir / "full"}, "", LimitFilesTo4000Bytes).Wait();
+  EXPECT_EQ(full.exit_code, 74) << full.err;
+  EXPECT_TRUE(fs::is_empty(dir.path() / "full")) << "half a form was left";
+  EXPECT_EQ(testing::RunMoonform({"--print-form", dir / "full"}).exit_code, 0);
+
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  testing::RunningMoonform late(
+      {"--print-form", dir / "late"}, "", nullptr,
+      {"strace", "-f", "-qq", "-o", "/dev/null", "-E",
+       std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0",
+       "-e", "inject=rename,renameat,renameat2,link,linkat:delay_enter=1000000"});
+  // Once the first file is being written, another program makes form.toml.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::error_code ignored;
+  while (
+      !(fs::exists(dir.path() / "late", ignored) && !fs::is_empty(dir.path() / "late", ignored)) &&
+      std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  dir.Write("late/form.toml", "mine\n");
+  const testing::ProgramResult r = late.Wait();
+  EXPECT_EQ(r.exit_code, 73) << r.err;
+  EXPECT_EQ(testing::ReadFile(dir.path() / "late/form.toml"), "mine\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "late/logo.png")) << "half a form was left";
+}
+
 // A small good form; each bad one below changes one thing in it.
 std::string SmallForm(const std::string& top = "", const std::string& common = "",
                       const std::string& role = "", const std::string& tail = "") {
@@ -64,6 +118,12 @@ std::string Roles(int n) {
 std::string Questions(int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += "[[role.question]]\nprompt = \"why?\"\nlabel = \"Why\"\n";
+  return out;
+}
+
+std::string Repeated(const std::string& part, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += part;
   return out;
 }
 
@@ -114,6 +174,16 @@ TEST(FormFileTest, EveryFaultIsNamedAtItsLineAndNothingIsWritten) {
       {"OversizedPicture", SmallForm("[logo]\npicture = \"wide.png\"\n"), "wide.png",
        "at most 4096 x 4096"},
       {"NotAPicture", SmallForm("[logo]\npicture = \"text.png\"\n"), "text.png", "not a PNG"},
+      // Keys of so many parts that toml++'s recursion over them would
+      // overflow the stack, in a key, a table's name and an inline table.
+      {"DeepDottedKey", "format = 1\n" + Repeated("a.", 200000) + "b = 1\n", "a.a.",
+       "more than 8 dotted parts"},
+      {"DeepTableName", "format = 1\n[" + Repeated("a.", 30000) + "a]\n", "[a.a.",
+       "more than 8 dotted parts"},
+      {"DeepInlineKey", "format = 1\nx = {" + Repeated("a.", 30000) + "b = 1}\n", "x = {",
+       "more than 8 dotted parts"},
+      {"DeepQuotedKey", "format = 1\n" + Repeated("\"a\".", 30000) + "b = 1\n", "\"a\".",
+       "more than 8 dotted parts"},
   };
   const testing::TempDir dir;
   // Pictures for the picture cases: one wider than the limit, one that isn't.
@@ -148,6 +218,165 @@ TEST(FormFileTest, EveryFaultIsNamedAtItsLineAndNothingIsWritten) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
       after.insert(e.path());
     EXPECT_EQ(after, before) << "a bad form wrote something";
+  }
+}
+
+// A gray picture's PNG bytes.
+std::string GrayPng(int width, int height, std::uint8_t level) {
+  std::vector<std::uint8_t> gray_alpha;
+  for (int i = 0; i < width * height; ++i) gray_alpha.insert(gray_alpha.end(), {level, 255});
+  std::string why;
+  const auto png = png::EncodeGrayAlphaPng(gray_alpha.data(), width, height, &why);
+  return std::string(png.begin(), png.end());
+}
+
+// Swaps the two names of `dir` (renameat2's exchange) until `done`.
+void KeepSwapping(const std::filesystem::path& a, const std::filesystem::path& b,
+                  const std::atomic<bool>& done) {
+  while (!done.load()) {
+    ::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+  }
+}
+
+// Loads `form` 200 times in a child process while `a` and `b` keep swapping
+// places; each load must come back within the bound and read no picture but
+// `inside` (or refuse the form). Returns "" or what went wrong.
+std::string LoadWhileSwapping(const std::string& form, const Form::Logo& inside,
+                              const Form::Logo& outside, const std::filesystem::path& a,
+                              const std::filesystem::path& b) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    for (int i = 0; i < 200; ++i) {
+      const FormResult read = LoadFormFile(form);
+      if (read.form && read.form->logo == outside) ::_exit(1);
+      if (read.form && read.form->logo != inside) ::_exit(2);
+    }
+    ::_exit(0);
+  }
+  std::atomic<bool> done{false};
+  std::thread swapper(KeepSwapping, a, b, std::cref(done));
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      done = true;
+      swapper.join();
+      return "a load hung";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  done = true;
+  swapper.join();
+  if (!WIFEXITED(status)) return "the loads ended by signal " + std::to_string(WTERMSIG(status));
+  switch (WEXITSTATUS(status)) {
+    case 0:
+      return "";
+    case 1:
+      return "a picture outside the form's folder was read";
+    default:
+      return "another picture than the form's was read";
+  }
+}
+
+// The picture is read as the form's folder is when it is opened, once: a
+// folder on its path swapped for a link to outside after the form named it,
+// or a FIFO swapped in for it, is refused (or missed), never read, and no
+// load waits on a FIFO.
+TEST(FormFileTest, ThePictureIsReadBeneathTheFolderWhateverIsSwappedIn) {
+  namespace fs = std::filesystem;
+  const testing::TempDir dir;
+  fs::create_directories(dir.path() / "form/sub");
+  fs::create_directories(dir.path() / "outside");
+  dir.Write("form/sub/logo.png", GrayPng(2, 1, 40));
+  dir.Write("outside/logo.png", GrayPng(3, 1, 250));
+  dir.Write("outside/form.toml", SmallForm("[logo]\npicture = \"logo.png\"\n"));
+  const std::string form =
+      dir.Write("form/form.toml", SmallForm("[logo]\npicture = \"sub/logo.png\"\n"));
+  const FormResult inside = LoadFormFile(form);
+  const FormResult outside = LoadFormFile(dir / "outside/form.toml");
+  ASSERT_TRUE(inside.form && outside.form);
+  ASSERT_NE(inside.form->logo, outside.form->logo);
+
+  // The folder and a link to outside trade places.
+  fs::create_directory_symlink(dir.path() / "outside", dir.path() / "form/link");
+  EXPECT_EQ(LoadWhileSwapping(form, inside.form->logo, outside.form->logo, dir.path() / "form/sub",
+                              dir.path() / "form/link"),
+            "");
+  // The picture and a FIFO trade places.
+  fs::remove(dir.path() / "form/link");
+  ASSERT_EQ(::mkfifo((dir / "form/sub/fifo").c_str(), 0600), 0);
+  EXPECT_EQ(LoadWhileSwapping(form, inside.form->logo, outside.form->logo,
+                              dir.path() / "form/sub/logo.png", dir.path() / "form/sub/fifo"),
+            "");
+  // And the form itself with a FIFO.
+  ASSERT_EQ(::mkfifo((dir / "form/fifo.toml").c_str(), 0600), 0);
+  EXPECT_EQ(LoadWhileSwapping(form, inside.form->logo, outside.form->logo,
+                              dir.path() / "form/form.toml", dir.path() / "form/fifo.toml"),
+            "");
+}
+
+// What a terminal would take for its own in a line: a C0 control but the
+// line end, DEL, a C1 control or a bidirectional control; "" for none.
+std::string Steering(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const auto at = [&](std::size_t k) {
+      return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
+    };
+    if ((b < 32 && b != '\n') || b == 127) return "a C0 control at " + std::to_string(i);
+    if (b == 0xC2 && at(1) >= 0x80 && at(1) <= 0x9F) return "a C1 control at " + std::to_string(i);
+    if (b == 0xE2 && ((at(1) == 0x80 && at(2) >= 0xAA && at(2) <= 0xAE) ||
+                      (at(1) == 0x81 && at(2) >= 0xA6 && at(2) <= 0xA9))) {
+      return "a bidirectional control at " + std::to_string(i);
+    }
+  }
+  return "";
+}
+
+// Every text from a form or a name the user gave that a fault line quotes is
+// escaped (C0, DEL, C1 and bidirectional controls: a key that retitled a
+// non-UTF-8 xterm, a file name with a line break and an escape), a quoted
+// text is cut short, and a form of thousands of faults says twenty and how
+// many more.
+TEST(FormFileTest, FaultLinesAreEscapedAndBounded) {
+  const testing::TempDir dir;
+  std::string many;
+  for (int i = 0; i < 60000; ++i) many += "k" + std::to_string(i) + " = 1\n";
+  const struct {
+    const char* name;
+    std::string file;  // in the folder
+    std::string text;  // empty: no such file
+    int lines;
+    const char* what;
+  } cases[] = {
+      {"a C1 control in a key", "c1.toml", SmallForm("\"\\u009D2;evil\\u009C\" = 1\n"), 1,
+       "\\xC2\\x9D2;evil"},
+      {"bidirectional controls in a key", "bidi.toml", SmallForm("\"a\\u202Eb\\u2066c\" = 1\n"), 1,
+       "aU+202EbU+2066c"},
+      {"a key of 900 KB", "long.toml", SmallForm(std::string(900000, 'k') + " = 1\n"), 1, "kkk..."},
+      {"60,000 faults", "many.toml", SmallForm(many), 21, "and 59980 more faults"},
+      {"a name with a line break and an escape", "new\nline\x1b[31m.toml", "", 1,
+       "new\\x0Aline\\x1B[31m.toml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / c.file;
+    if (!c.text.empty()) dir.Write(c.file, c.text);
+    const auto run = testing::RunMoonform({"--check-form", path});
+    EXPECT_EQ(run.exit_code, 65);
+    EXPECT_EQ(static_cast<int>(std::count(run.err.begin(), run.err.end(), '\n')), c.lines)
+        << run.err.substr(0, 500);
+    EXPECT_EQ(Steering(run.err), "") << run.err.substr(0, 500);
+    EXPECT_NE(run.err.find(c.what), std::string::npos) << run.err.substr(0, 500);
+    std::size_t longest = 0;
+    for (std::size_t at = 0, end; at < run.err.size(); at = end + 1) {
+      end = run.err.find('\n', at);
+      if (end == std::string::npos) end = run.err.size();
+      longest = std::max(longest, end - at);
+    }
+    EXPECT_LT(longest, 400u) << run.err.substr(0, 500);
   }
 }
 
