@@ -6,6 +6,7 @@
 
 #include "keyscript/key_script.h"
 #include "pc/keys.h"
+#include "quoting/shown.h"
 
 namespace moonform::capture {
 
@@ -92,7 +93,7 @@ bool KeyRecorder::Finish() {
   }
   if (failure_.empty()) return true;
   std::fprintf(stderr, "moonform: --record-keys %s: cannot write the key script: %s\n",
-               path_.c_str(), failure_.c_str());
+               quoting::Shown(path_).c_str(), failure_.c_str());
   std::fflush(stderr);
   return false;
 }

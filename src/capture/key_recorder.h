@@ -59,6 +59,8 @@ class KeyRecorder final : public platform::Keyboard {
   bool Finish();
 
   std::int64_t frames() const { return frames_; }
+  // Whether the script is being written (its file could be made).
+  bool writing() const { return writing_; }
 
  private:
   void Write(const std::string& lines);

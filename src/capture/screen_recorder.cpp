@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "quoting/shown.h"
 #include "textmode/text_renderer.h"
 
 namespace moonform::capture {
@@ -19,7 +20,13 @@ ScreenRecorder::ScreenRecorder(const std::string& path, Encoding encoding, bool 
     Stop(UnknownVideoKindLine(path));
     return;
   }
-  if (const std::string refusal = posix::RefusalOf(path); !refusal.empty()) {
+  // A name the program claimed holds its own empty placeholder, made with
+  // the mode the video will keep (the umask's: read-only under umask 0222),
+  // which it may replace; any other name is refused as every output is.
+  struct stat st {};
+  const bool own_placeholder =
+      claimed_ && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+  if (const std::string refusal = own_placeholder ? "" : posix::RefusalOf(path); !refusal.empty()) {
     Stop(refusal);
     Discard();
     return;
@@ -201,7 +208,8 @@ bool ScreenRecorder::Finish() {
   const bool whole = failure_.empty();
   stopped_ = true;
   if (!whole) {
-    std::fprintf(stderr, "moonform: recording %s stopped: %s\n", path_.c_str(), failure_.c_str());
+    std::fprintf(stderr, "moonform: recording %s stopped: %s\n", quoting::Shown(path_).c_str(),
+                 failure_.c_str());
     std::fflush(stderr);
   }
   return whole;

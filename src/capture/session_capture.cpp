@@ -12,6 +12,7 @@
 #include "capture/video_file.h"
 #include "posix/atomic_file.h"
 #include "posix/numbered_name.h"
+#include "quoting/shown.h"
 
 namespace moonform::capture {
 
@@ -30,16 +31,20 @@ SessionCapture::SessionCapture(const std::string& video, Encoding encoding, cons
 std::string SessionCapture::Refusal(const std::string& video, const std::string& keys) {
   if (!video.empty()) {
     if (const std::string why = VideoFile::Unavailable(); !why.empty()) {
-      return "--record " + video + ": " + why;
+      return "--record " + quoting::Shown(video) + ": " + why;
     }
   }
   for (const auto& [option, path] : {std::pair{"--record", &video}, {"--record-keys", &keys}}) {
     if (path->empty()) continue;
     if (const std::string why = posix::RefusalOf(*path); !why.empty()) {
-      return std::string(option) + " " + *path + ": " + why;
+      return std::string(option) + " " + quoting::Shown(*path) + ": " + why;
     }
   }
   return "";
+}
+
+bool SessionCapture::started() const {
+  return (!video_ || video_->recording()) && (!keys_ || keys_->writing());
 }
 
 platform::Keyboard& SessionCapture::keyboard() {
@@ -81,6 +86,14 @@ void SessionCapture::Finish() {
   for (std::thread& t : finishing_) t.join();
 }
 
+bool SessionCapture::ToggledVideoFailed() {
+  if (!toggled_ || !video_ || video_->recording()) return false;
+  text_frames_.reset();
+  video_->Finish();  // its one line
+  video_.reset();
+  return true;
+}
+
 std::string SessionCapture::ToggleVideo(const std::string& dir) {
   if (finished_) return "";
   if (video_) {
@@ -102,7 +115,7 @@ std::string SessionCapture::ToggleVideo(const std::string& dir) {
         if (fd < 0) {
           const int error = errno;
           if (error != EEXIST) {
-            std::fprintf(stderr, "moonform: cannot record %s: %s\n", path.c_str(),
+            std::fprintf(stderr, "moonform: cannot record %s: %s\n", quoting::Shown(path).c_str(),
                          std::strerror(error));
           }
           return error;
@@ -113,7 +126,7 @@ std::string SessionCapture::ToggleVideo(const std::string& dir) {
       &stem);
   if (claimed == EEXIST) {
     std::fprintf(stderr, "moonform: no free video name moonform-0001.avi to 9999 in %s\n",
-                 dir.c_str());
+                 quoting::Shown(dir).c_str());
     return "";
   }
   if (claimed != 0) return "";

@@ -43,6 +43,11 @@ class SessionCapture final : public platform::FrameObserver {
   SessionCapture(const SessionCapture&) = delete;
   SessionCapture& operator=(const SessionCapture&) = delete;
 
+  // Whether every recording asked for has its file: false when one could
+  // not be created (a read-only folder, a name too long for a file name),
+  // which `Finish` then says, one line each. The run refuses to start then.
+  bool started() const;
+
   // The keyboard to hand the show: the key recorder, or the front-end's own.
   platform::Keyboard& keyboard();
   // The frame boundary: the screen's frame into the video, one more frame
@@ -56,6 +61,11 @@ class SessionCapture final : public platform::FrameObserver {
   // One frame of the text screen as it stands, after the show (a window
   // that waits at its text screen): into a video started by `ToggleVideo`.
   void TextScreenFrame();
+  // True, once, when the video `ToggleVideo` started has failed (a full
+  // disk): it is finished at once, its one line said and its file gone, so
+  // whoever names it (the window's title) stops naming it now. False
+  // otherwise.
+  bool ToggledVideoFailed();
   // Ends every file (`FinishRun`, then the toggled video). No video starts
   // after it.
   void Finish();

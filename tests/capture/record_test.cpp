@@ -657,5 +657,47 @@ TEST_F(LiveReplayTest, CtrlF12RecordsANumberedVideoFromTheWindow) {
   }
 }
 
+// A video Ctrl+F12 started that fails (here a file-size limit, as a full
+// disk) is ended at once: the title stops naming it, its one line is said
+// and its file is gone, while the show goes on.
+TEST_F(LiveReplayTest, AFailedWindowVideoLeavesTheTitleAtOnce) {
+  std::filesystem::create_directory(dir_ / "run");
+  testing::Child window = testing::Child::Start(
+      {"prlimit", "--fsize=60000", MOONFORM_BINARY, "--window", "--seed", "9"}, XEnv(),
+      dir_ / "run", dir_ / "out", dir_ / "err");
+  auto title_of = [&](const std::string& id) {
+    std::string out;
+    testing::RunCommand({"xdotool", "getwindowname", id}, XEnv(), dir_, &out);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  };
+  const std::string id =
+      testing::FindWindow(testing::kShowWindow, XEnv(), dir_, std::chrono::seconds(15));
+  ASSERT_FALSE(id.empty()) << "no window: " << testing::ReadFile(dir_ / "err");
+  ASSERT_EQ(testing::RunCommand({"xdotool", "windowfocus", "--sync", id}, XEnv(), dir_), 0);
+  auto wait_for_title = [&](const std::string& want) {
+    for (int tries = 0; tries < 400; ++tries) {
+      if (title_of(id) == want) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  const std::string menu = "moonform - Up/Down to choose, Enter to select";
+  const std::string video = dir_ / "run/moonform-0001.avi";
+  ASSERT_TRUE(wait_for_title(menu)) << title_of(id);
+  ASSERT_EQ(testing::RunCommand({"xdotool", "keydown", "ctrl"}, XEnv(), dir_), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(testing::RunCommand({"xdotool", "key", "F12"}, XEnv(), dir_), 0);
+  ASSERT_EQ(testing::RunCommand({"xdotool", "keyup", "ctrl"}, XEnv(), dir_), 0);
+  EXPECT_TRUE(wait_for_title(menu + " - recording " + video)) << title_of(id);
+  // The limit reached, the title names no video any more.
+  EXPECT_TRUE(wait_for_title(menu)) << title_of(id);
+  EXPECT_NE(testing::ReadFile(dir_ / "err").find("moonform-0001.avi stopped: cannot write"),
+            std::string::npos)
+      << testing::ReadFile(dir_ / "err");
+  EXPECT_FALSE(std::filesystem::exists(video));
+  EXPECT_FALSE(window.Wait(std::chrono::milliseconds(100))) << "the failure ended the run";
+}
+
 }  // namespace
 }  // namespace moonform

@@ -305,6 +305,31 @@ TEST(NumberedVideoTest, ADanglingLinkIsPassedOver) {
             (std::set<std::string>{"moonform-0001.avi", "moonform-0002.avi", "victimdir"}));
 }
 
+// Under umask 0222 every new file is read-only, Ctrl+F12's placeholder too:
+// the video still replaces the program's own placeholder (and keeps its
+// mode), where a read-only file of the user's would be refused.
+TEST(NumberedVideoTest, AReadOnlyUmaskStillRecords) {
+  TempDir dir;
+  testing::TestDisplay display;
+  EndlessKeys keys;
+  platform::VirtualClock clock;
+  platform::TextScreen screen(clock);
+  const mode_t before = ::umask(0222);
+  std::string started;
+  {
+    capture::SessionCapture capture("", capture::Encoding::kOwnThread, "", 0, display, keys,
+                                    screen);
+    started = capture.ToggleVideo(dir.path().string());
+    for (int i = 0; i < 5; ++i) capture.OnFrameBoundary(display);
+    capture.Finish();
+  }
+  ::umask(before);
+  EXPECT_EQ(started, dir / "moonform-0001.avi");
+  EXPECT_TRUE(IsAvi(dir.path() / "moonform-0001.avi"));
+  EXPECT_EQ(fs::status(dir.path() / "moonform-0001.avi").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
 // A run in a pid namespace of its own (a container, `unshare --pid`) has a
 // process number that means nothing outside: its temporary file is still
 // locked, so a run outside that writes the same name leaves it alone. The

@@ -189,6 +189,7 @@ void WindowDisplay::WaitFrame() {
     counts().Late();
   }
   PumpEvents();
+  if (record_failed_ && record_failed_()) chrome_.SetRecording("");
   keyboard().Tick(clock().Now());
 }
 

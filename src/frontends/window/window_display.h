@@ -74,6 +74,9 @@ class WindowDisplay : public live::LiveDisplay {
   // Called on Ctrl+F12, in graphics and at the text screen alike; returns
   // the full path of the video it started, or "" when it stopped one (or
   // could start none). The title names the video while it runs.
+  // Asked at every frame: true when the video the title names has failed,
+  // and the title then names none.
+  void set_record_failed(std::function<bool()> failed) { record_failed_ = std::move(failed); }
   void set_record_toggle(std::function<std::string()> toggle) {
     record_toggle_ = std::move(toggle);
   }
@@ -149,6 +152,7 @@ class WindowDisplay : public live::LiveDisplay {
 
   std::int64_t last_present_ = 0;
   std::function<std::string()> record_toggle_;
+  std::function<bool()> record_failed_;
   std::function<std::string()> saved_file_;
 
   bool video_started_ = false;

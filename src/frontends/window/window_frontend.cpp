@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "capture/session_capture.h"
@@ -43,6 +44,7 @@ class WindowRun final : public native::NativeFrontEnd {
   // title names it while it runs.
   void AttachCapture(capture::SessionCapture& capture) override {
     capture_ = &capture;
+    display_.set_record_failed([&capture] { return capture.ToggledVideoFailed(); });
     display_.set_record_toggle([&capture, dir = screenshot_dir_] {
       const std::string started = capture.ToggleVideo(dir);
       return started.empty() ? std::string() : posix::FullPath(started);
@@ -76,8 +78,6 @@ class WindowRun final : public native::NativeFrontEnd {
 }  // namespace
 
 int RunWindow(const cli::CommandLine& cmd) {
-  // A recording that can't be made is refused before anything starts.
-  if (native::RecordingRefused(cmd)) return runner::kExitOutputFailed;
   WindowOptions options;
   if (!ParseRendererChoice(std::getenv("MOONFORM_RENDERER"), &options.renderer)) {
     std::cerr << "moonform: MOONFORM_RENDERER must be gpu or cpu\n";
@@ -85,8 +85,13 @@ int RunWindow(const cli::CommandLine& cmd) {
   }
   options.fullscreen = cmd.fullscreen;
   options.aspect = cmd.aspect;
-  native::NativeRun run(cmd, native::Time::kReal);
-  if (run.form_failed()) return runner::kExitBadForm;
+  // A recording that can't be made and a bad form are refused before
+  // anything starts.
+  int refused = 0;
+  const std::unique_ptr<native::NativeRun> made =
+      native::NativeRun::Start(cmd, native::Time::kReal, std::nullopt, &refused);
+  if (!made) return refused;
+  native::NativeRun& run = *made;
   options.title = run.form().title;
   std::string error;
   std::unique_ptr<WindowDisplay> display = WindowDisplay::Open(options, run.clock(), &error);
