@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,7 +21,8 @@ namespace moonform::keyscript {
 //
 //   type TEXT   every character after the one blank or tab that follows
 //               "type" is one key (code page 437), blanks at either end
-//               included; a tab within TEXT is refused (write key Tab)
+//               included, at most `kMaxTypedCharacters` of them; a tab
+//               within TEXT is refused (write key Tab)
 //   key NAME    one key: Enter, Backspace, Tab, Esc, Space, Up, Down, Left,
 //               Right, Home, End, PgUp, PgDn, Ins, Del, F1..F10, Ctrl-A..Ctrl-Z,
 //               Alt-A..Alt-Z, Ext-N for another extended key (character 0,
@@ -64,6 +66,11 @@ struct KeyScript {
 // 70 frames a second, where a whole show with every answer typed takes a few
 // thousand frames.
 inline constexpr long kMaxWaitFrames = 1'000'000;
+
+// The most characters one `type` line types: an answer holds 40, and each
+// key costs the show its frames, so a megabyte of text would keep a run
+// busy for half a minute.
+inline constexpr std::size_t kMaxTypedCharacters = 1000;
 
 // The key named `name` as the BIOS delivers it (an extended key has character
 // 0 and its scan code), or nothing for an unknown name. Names ignore case.

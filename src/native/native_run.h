@@ -54,38 +54,42 @@ class NativeFrontEnd {
   virtual std::string StatsLine() const { return ""; }
 };
 
-// True when the recordings the command line asks for can't be made (a link,
-// a directory or a read-only file under the name, a missing directory),
-// which one line on standard error then says; a front-end asks before it
-// starts anything.
-bool RecordingRefused(const cli::CommandLine& command_line);
-
 // How the run's time passes: the machine's, or virtual (headless: a whole
 // run takes milliseconds, and recording on the show's thread costs nothing).
 enum class Time { kReal, kVirtual };
 
-// One native run of the show, in one order for every native front-end:
+// One native run of the show, in one order for every native front-end. What
+// the command line asks for is checked, and the form read, before any POSIX
+// object exists (`Start`):
 //
-//   1. the clock (`Time`);
-//   2. the seed, resolved once: --seed, else the key script's, else the
+//   1. the recordings (`--record`, `--record-keys`): one that can't be made (a
+//      link, a directory or a read-only file under the name, a missing
+//      directory) is refused with one line, `runner::kExitOutputFailed`;
+//   2. the clock (`Time`);
+//   3. the seed, resolved once: --seed, else the key script's, else the
 //      time of day (`SeedOf`), so a recorded key script can hold it;
-//   3. the show's options (a form file is read here, once, before any
-//      display opens);
-//   4. the application file's file system;
-//   5. the signal clean-up, from here on in force: the front-end's own start
+//   4. the show's options: a form file is read here, once, before any
+//      display opens; its faults are named one line each and end the run
+//      with `runner::kExitBadForm`;
+//
+// then the run is made, its members in this order:
+//
+//   5. the application file's file system;
+//   6. the signal clean-up, from here on in force: the front-end's own start
 //      (its display, the terminal's session on `signals()`) comes after, so
 //      its restore hook joins the chain; the window asks SDL to take no
 //      signals;
-//   6. the text screen and the console hooks (the closing text mirrored to
+//   7. the text screen and the console hooks (the closing text mirrored to
 //      standard output; the front-end's `TearDown`);
 //
 // then the front-end starts on `clock()` and calls `Run(front_end)`:
 //
-//   7. `AttachText`, then the recording (`--record`, `--record-keys`), fed
-//      by the display's frame boundary, `AttachCapture`;
-//   8. the run sequence (`runner::RunShow`) with the show's keyboard (the
+//   8. `AttachText`, then the recording, fed by the display's frame
+//      boundary (one whose file can't be created: `Restore`, its line,
+//      `runner::kExitOutputFailed`, before the show), `AttachCapture`;
+//   9. the run sequence (`runner::RunShow`) with the show's keyboard (the
 //      key recorder's when keys are recorded);
-//   9. `Restore`, the run's recording finished (`FinishRun`: a video the
+//  10. `Restore`, the run's recording finished (`FinishRun`: a video the
 //      window's Ctrl+F12 started goes on), `Finish`, every recording
 //      finished, the --stats line.
 //
@@ -93,17 +97,16 @@ enum class Time { kReal, kVirtual };
 // after this object) before the text screen and the file system.
 class NativeRun {
  public:
-  // `script_seed` is a key script's `seed` entry, which --seed overrides.
-  NativeRun(const cli::CommandLine& command_line, Time time,
-            std::optional<std::uint32_t> script_seed = std::nullopt);
+  // Steps 1 to 7: the run, or nullptr when the command line's recordings or
+  // form refuse it, with `*exit_code` set and the reason said on standard
+  // error; the front-end then starts nothing. `script_seed` is a key
+  // script's `seed` entry, which --seed overrides.
+  static std::unique_ptr<NativeRun> Start(const cli::CommandLine& command_line, Time time,
+                                          std::optional<std::uint32_t> script_seed, int* exit_code);
   NativeRun(const NativeRun&) = delete;
   NativeRun& operator=(const NativeRun&) = delete;
 
   platform::Clock& clock() { return *clock_; }
-  // True when the command line's form file has faults, which standard error
-  // then names, one line each: the front-end starts nothing and ends with
-  // `runner::kExitBadForm`.
-  bool form_failed() const { return form_failed_; }
   // The form the show plays: the form file's, or the built-in one.
   const Form& form() const { return form_ ? *form_ : BuiltinForm(); }
   posix::SignalCleanup& signals() { return signals_; }
@@ -116,11 +119,13 @@ class NativeRun {
   int Run(NativeFrontEnd& front_end);
 
  private:
+  NativeRun(const cli::CommandLine& command_line, Time time, std::unique_ptr<platform::Clock> clock,
+            std::optional<Form> form, std::uint32_t seed);
+
   const cli::CommandLine& command_line_;
   Time time_;
   std::unique_ptr<platform::Clock> clock_;
   std::optional<Form> form_;
-  bool form_failed_ = false;
   ShowOptions options_;
   posix::PosixFileSystem files_;
   posix::SignalCleanup signals_;

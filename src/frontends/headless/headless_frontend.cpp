@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "headless/picture_files.h"
@@ -14,6 +15,7 @@
 #include "native/native_run.h"
 #include "platform/halt.h"
 #include "platform/text_screen.h"
+#include "quoting/shown.h"
 #include "runner/exit_codes.h"
 
 namespace moonform::headless {
@@ -58,11 +60,16 @@ class HeadlessRun final : public native::NativeFrontEnd {
     int exit_code = outcome.exit_code;
     if (!outcome.halt) {
       if (const int line = keyboard_.FirstUnusedLine()) {
-        std::cerr << ErrorLine(cmd_.keys + ": the show ended before line " + std::to_string(line) +
+        std::cerr << ErrorLine(quoting::Shown(cmd_.keys) + ": the show ended before line " +
+                               std::to_string(line) +
                                "; that line and the ones after it were not used");
       }
     }
     std::string error;
+    if (!cmd_.shots_dir.empty() && !SyncShots(cmd_.shots_dir, &error)) {
+      std::cerr << ErrorLine(error);
+      if (exit_code == 0) exit_code = runner::kExitOutputFailed;
+    }
     if (!cmd_.screen_out.empty() && !WriteScreenJson(*screen_, cmd_.screen_out, &error)) {
       std::cerr << ErrorLine(error);
       if (exit_code == 0) exit_code = runner::kExitOutputFailed;
@@ -122,13 +129,14 @@ int HeadlessKeyboard::FirstUnusedLine() const {
 int RunHeadless(const cli::CommandLine& cmd) {
   std::error_code ec;
   if (std::filesystem::is_directory(cmd.keys, ec)) {
-    std::cerr << ErrorLine("--keys " + cmd.keys + ": is a directory, not a key script");
+    std::cerr << ErrorLine("--keys " + quoting::Shown(cmd.keys) +
+                           ": is a directory, not a key script");
     return runner::kExitUsage;
   }
   errno = 0;
   std::ifstream in(cmd.keys, std::ios::binary);
   if (!in) {
-    std::cerr << ErrorLine("--keys " + cmd.keys + ": cannot read the key script" +
+    std::cerr << ErrorLine("--keys " + quoting::Shown(cmd.keys) + ": cannot read the key script" +
                            (errno != 0 ? ": " + std::string(std::strerror(errno)) : ""));
     return runner::kExitUsage;
   }
@@ -139,27 +147,30 @@ int RunHeadless(const cli::CommandLine& cmd) {
   while (in.read(piece, sizeof piece) || in.gcount() > 0) {
     text.append(piece, static_cast<std::size_t>(in.gcount()));
     if (text.size() > kMaxKeyScriptBytes) {
-      std::cerr << ErrorLine("--keys " + cmd.keys + ": larger than " +
+      std::cerr << ErrorLine("--keys " + quoting::Shown(cmd.keys) + ": larger than " +
                              std::to_string(kMaxKeyScriptBytes / 1024) +
                              " KiB; a key script is text, one entry a line");
       return runner::kExitUsage;
     }
   }
   if (in.bad()) {
-    std::cerr << ErrorLine("--keys " + cmd.keys + ": cannot read the key script" +
+    std::cerr << ErrorLine("--keys " + quoting::Shown(cmd.keys) + ": cannot read the key script" +
                            (errno != 0 ? ": " + std::string(std::strerror(errno)) : ""));
     return runner::kExitUsage;
   }
   std::string error;
   auto script = keyscript::ParseKeyScript(text, &error);
   if (!script) {
-    std::cerr << ErrorLine(cmd.keys + ": " + error);
+    std::cerr << ErrorLine(quoting::Shown(cmd.keys) + ": " + error);
     return runner::kExitUsage;
   }
-  // --seed wins over the script's own. A bad form stops the run before
-  // anything is made.
-  native::NativeRun run(cmd, native::Time::kVirtual, script->seed);
-  if (run.form_failed()) return runner::kExitBadForm;
+  // --seed wins over the script's own. A recording that can't be made and a
+  // bad form stop the run before anything is made.
+  int refused = 0;
+  const std::unique_ptr<native::NativeRun> made =
+      native::NativeRun::Start(cmd, native::Time::kVirtual, script->seed, &refused);
+  if (!made) return refused;
+  native::NativeRun& run = *made;
   // Without a directory for them the script's shots are not taken, and
   // nothing is said: a run for its video or its file asked for none.
   if (!PrepareDirectory(cmd.shots_dir, "--shots", &error) ||
@@ -167,8 +178,6 @@ int RunHeadless(const cli::CommandLine& cmd) {
     std::cerr << ErrorLine(error);
     return runner::kExitOutputFailed;
   }
-  // A recording that can't be made is refused before the show.
-  if (native::RecordingRefused(cmd)) return runner::kExitOutputFailed;
 
   HeadlessDisplay display(run.clock(), cmd.frames_dir);
   HeadlessKeyboard keyboard(std::move(*script), display, [&](const std::string& name) {

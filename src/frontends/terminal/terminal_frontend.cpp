@@ -5,6 +5,7 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "native/native_run.h"
 #include "runner/exit_codes.h"
@@ -62,8 +63,13 @@ class TerminalRun final : public native::NativeFrontEnd {
 }  // namespace
 
 int RunTerminal(const cli::CommandLine& cmd) {
-  // A recording that can't be made is refused before anything starts.
-  if (native::RecordingRefused(cmd)) return runner::kExitOutputFailed;
+  // A recording that can't be made and a bad form are refused before
+  // anything starts.
+  int refused = 0;
+  const std::unique_ptr<native::NativeRun> made =
+      native::NativeRun::Start(cmd, native::Time::kReal, std::nullopt, &refused);
+  if (!made) return refused;
+  native::NativeRun& run = *made;
   if (!TerminalSession::Available()) {
     std::cerr << "moonform: --terminal needs a terminal on standard input and output\n";
     return runner::kExitUnavailable;
@@ -75,8 +81,6 @@ int RunTerminal(const cli::CommandLine& cmd) {
   }
   const TerminalCaps caps = DetectCaps();
 
-  native::NativeRun run(cmd, native::Time::kReal);
-  if (run.form_failed()) return runner::kExitBadForm;
   // The session hooks into the run's signal clean-up, which outlives it.
   TerminalSession session(run.signals());
   const TerminalSize size = session.QuerySize();

@@ -3,15 +3,21 @@
 // these tests run the built program.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "cli/version.h"
 #include "runner/exit_codes.h"
+#include "support/files.h"
 #include "support/run_program.h"
 
 namespace moonform {
@@ -51,6 +57,7 @@ TEST(HeadlessCliTest, BadKeyScriptsGetOneLineAndTheUsageCode) {
   for (int i = 0; i < 4096; ++i) bytes += static_cast<char>(0x80 + (i * 7) % 0x7F + 1);
   const std::string binary = dir.Write("binary.keys", bytes);
   const std::string huge = dir.Write("huge.keys", std::string(2 * 1024 * 1024, '#'));
+  const std::string long_type = dir.Write("long.keys", "type " + std::string(1001, 'a') + "\n");
   const struct {
     std::vector<std::string> args;
     const char* message;
@@ -65,6 +72,10 @@ TEST(HeadlessCliTest, BadKeyScriptsGetOneLineAndTheUsageCode) {
       {{"--headless", "--keys", huge}, "larger than 1024 KiB"},
       {{"--headless", "--keys", nul}, "line 2: holds a NUL byte"},
       {{"--headless", "--keys", binary}, "line 1: unknown entry '\\x"},
+      {{"--headless", "--keys", long_type}, "line 1: a 'type' line types at most 1000"},
+      // A name the user gave is shown escaped, never sent to the terminal.
+      {{"--headless", "--keys", dir / "gone\x1b]0;title\x07\u202e.keys"},
+       "gone\\x1B]0;title\\x07U+202E.keys: cannot read the key script"},
   };
   for (const auto& c : cases) {
     std::string args;
@@ -75,6 +86,143 @@ TEST(HeadlessCliTest, BadKeyScriptsGetOneLineAndTheUsageCode) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(Lines(r.err), 1) << r.err;
     EXPECT_LT(r.err.size(), 300u) << r.err;
+  }
+}
+
+// What the command line asks for is refused in one order in every native
+// front-end, before any of them looks for its terminal or its window: a
+// recording that can't be made (74) before a bad form (65).
+TEST(HeadlessCliTest, EveryFrontEndRefusesTheSameFaultFirst) {
+  TempDir dir;
+  const std::string keys = dir.Write("leave.keys", kLeaveScript);
+  const std::string bad_form = dir.Write("bad.toml", "title = 7\n");
+  fs::create_directories(dir.path() / "video.avi");
+  fs::create_directories(dir.path() / "session.keys");
+  const std::vector<std::string> bad_video = {"--record", dir / "video.avi"};
+  const std::vector<std::string> bad_keys = {"--record-keys", dir / "session.keys"};
+  const std::vector<std::string> form = {"--form", bad_form};
+  std::vector<std::pair<const char*, std::vector<std::string>>> front_ends = {
+      {"headless", {"--headless", "--keys", keys}}};
+#if MOONFORM_HAVE_TERMINAL
+  front_ends.push_back({"terminal", {"--terminal"}});
+#endif
+#if MOONFORM_HAVE_WINDOW
+  front_ends.push_back({"window", {"--window"}});
+#endif
+  const struct {
+    const char* faults;
+    std::vector<std::vector<std::string>> parts;
+    int code;
+    bool live = false;  // --record-keys records live sessions only
+  } cases[] = {
+      {"a bad form", {form}, runner::kExitBadForm},
+      {"a video that can't be written", {bad_video}, runner::kExitOutputFailed},
+      {"a key script that can't be written", {bad_keys}, runner::kExitOutputFailed, true},
+      {"a bad form and a bad video", {form, bad_video}, runner::kExitOutputFailed},
+      {"a bad video and a bad form", {bad_video, form}, runner::kExitOutputFailed},
+      {"a bad form and a bad key script", {form, bad_keys}, runner::kExitOutputFailed, true},
+  };
+  for (const auto& [name, front_end] : front_ends) {
+    for (const auto& c : cases) {
+      if (c.live && front_end[0] == "--headless") continue;
+      SCOPED_TRACE(std::string(name) + " with " + c.faults);
+      std::vector<std::string> args = front_end;
+      for (const auto& part : c.parts) args.insert(args.end(), part.begin(), part.end());
+      const auto r = RunMoonform(args, dir.path().string());
+      EXPECT_EQ(r.exit_code, c.code) << r.err;
+      EXPECT_EQ(Lines(r.err), 1) << r.err;
+    }
+  }
+}
+
+// A recording whose file can't be created (here a path that fits, but not
+// the temporary file's beside it, which is longer) stops the run before the
+// show, with its one line: no picture is taken, no file written.
+TEST(HeadlessCliTest, ARecordingThatCantBeCreatedStopsTheRunBeforeTheShow) {
+  TempDir dir;
+  const std::string keys = dir.Write("leave.keys", kLeaveScript);
+  // Folders 200 characters a name down to 4086 characters of relative path,
+  // made one below the other (the whole path is longer than a path may be).
+  std::string folders;
+  int at = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(at, 0);
+  while (folders.size() < 4086) {
+    const std::string name(std::min<std::size_t>(200, 4086 - folders.size() - 1), 'd');
+    ASSERT_EQ(::mkdirat(at, name.c_str(), 0755), 0) << std::strerror(errno);
+    const int next = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(at);
+    ASSERT_GE(next, 0);
+    at = next;
+    folders += (folders.empty() ? "" : "/") + name;
+  }
+  ::close(at);
+  ASSERT_EQ(folders.size(), 4086u);
+  const auto r = RunMoonform(
+      {"--headless", "--keys", keys, "--shots", "shots", "--record", folders + "/v.avi"},
+      dir.path().string());
+  EXPECT_EQ(r.exit_code, runner::kExitOutputFailed) << r.err;
+  EXPECT_EQ(Lines(r.err), 1) << r.err;
+  EXPECT_NE(r.err.find("File name too long"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_empty(dir.path() / "shots")) << "the show ran";
+}
+
+// Shots are written aside and renamed as they come, and synced to the disk
+// once at the end of the run, not each on its own: a script of many shots
+// costs no wait on the disk per shot.
+TEST(HeadlessCliTest, ShotsReachTheDiskOnceAtTheEnd) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  TempDir dir;
+  std::string script = "wait 5\n";
+  for (int i = 0; i < 40; ++i) script += "shot s" + std::to_string(i) + "\n";
+  script += "key Down\nkey Down\nkey Down\nkey Down\nkey Enter\n";
+  const std::string keys = dir.Write("shots.keys", script);
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string trace = dir / "trace";
+  const testing::ProgramResult r =
+      testing::RunningMoonform(
+          {"--headless", "--keys", keys, "--shots", "shots"}, dir.path().string(), nullptr,
+          {"strace", "-f", "-qq", "-E",
+           std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0",
+           "-e", "trace=fsync,fdatasync,syncfs", "-o", trace})
+          .Wait();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "shots"), fs::directory_iterator()),
+            40);
+  const std::string said = testing::ReadFile(trace);
+  EXPECT_LT(std::count(said.begin(), said.end(), '\n'), 5) << said;
+  EXPECT_NE(said.find("syncfs("), std::string::npos) << said;
+}
+
+// A bad form is refused before the run touches anything of the process's:
+// no ending signal's disposition is changed (strace sees every sigaction), as
+// it is once a good form's run starts.
+TEST(HeadlessCliTest, ABadFormLeavesEverySignalAlone) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace is not installed";
+  }
+  TempDir dir;
+  const std::string keys = dir.Write("leave.keys", kLeaveScript);
+  const std::string bad_form = dir.Write("bad.toml", "title = 7\n");
+  ASSERT_EQ(RunMoonform({"--print-form", dir / "builtin"}).exit_code, 0);
+  // LeakSanitizer can't check a traced process; the sanitizers' other checks
+  // stay on.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asan_options =
+      std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
+  const std::string good_form = dir / "builtin/form.toml";
+  for (const auto& [form, code] : {std::pair{bad_form, runner::kExitBadForm}, {good_form, 0}}) {
+    SCOPED_TRACE(form);
+    const std::string trace = dir / "trace";
+    const testing::ProgramResult r =
+        testing::RunningMoonform(
+            {"--headless", "--keys", keys, "--form", form}, dir.path().string(), nullptr,
+            {"strace", "-f", "-qq", "-E", asan_options, "-e", "trace=rt_sigaction", "-o", trace})
+            .Wait();
+    EXPECT_EQ(r.exit_code, code) << r.err;
+    std::ifstream in(trace);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool caught = said.find("rt_sigaction(SIGTERM, {sa_handler=0x") != std::string::npos;
+    EXPECT_EQ(caught, code == 0) << said;
   }
 }
 
