@@ -493,6 +493,40 @@ class LiveReplayTest : public testing::XServerTest<> {
   LiveReplayTest()
       : XServerTest({"ffmpeg", "ffprobe"}, "replay", "",
                     MOONFORM_HAVE_WINDOW ? "" : "this build has no window") {}
+
+  // The window of the show started as `command` in run/, found and focused
+  // (its id, "" when it didn't open).
+  std::string OpenWindow(const std::vector<std::string>& command, testing::Child& window) {
+    std::filesystem::create_directories(dir_ / "run");
+    window = testing::Child::Start(command, XEnv(), dir_ / "run", dir_ / "out", dir_ / "err");
+    const std::string id =
+        testing::FindWindow(testing::kShowWindow, XEnv(), dir_, std::chrono::seconds(15));
+    if (!id.empty()) testing::RunCommand({"xdotool", "windowfocus", "--sync", id}, XEnv(), dir_);
+    return id;
+  }
+  std::string TitleOf(const std::string& id) {
+    std::string out;
+    testing::RunCommand({"xdotool", "getwindowname", id}, XEnv(), dir_, &out);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+  // Whether the title comes to read `want` within the bound.
+  bool WaitForTitle(const std::string& id, const std::string& want) {
+    for (int tries = 0; tries < 400; ++tries) {
+      if (TitleOf(id) == want) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // Ctrl held a moment around F12: SDL takes the modifiers from the X
+  // server's key map when the window gains the focus, which may be handled
+  // after a quick Ctrl+F12 has come and gone.
+  void CtrlF12() {
+    ASSERT_EQ(testing::RunCommand({"xdotool", "keydown", "ctrl"}, XEnv(), dir_), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(testing::RunCommand({"xdotool", "key", "F12"}, XEnv(), dir_), 0);
+    ASSERT_EQ(testing::RunCommand({"xdotool", "keyup", "ctrl"}, XEnv(), dir_), 0);
+  }
 };
 
 // A session in a real window (its own Xvfb), typed through xdotool at
@@ -589,55 +623,30 @@ TEST_F(LiveReplayTest, CtrlF12RecordsANumberedVideoFromTheWindow) {
   std::filesystem::create_directory(dir_ / "run");
   // An earlier video keeps its number.
   std::ofstream(dir_ / "run/moonform-0001.avi") << "earlier";
-  testing::Child window = testing::Child::Start({MOONFORM_BINARY, "--window", "--seed", "9"},
-                                                XEnv(), dir_ / "run", dir_ / "out", dir_ / "err");
-  auto title_of = [&](const std::string& id) {
-    std::string out;
-    testing::RunCommand({"xdotool", "getwindowname", id}, XEnv(), dir_, &out);
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-  };
-  const std::string id =
-      testing::FindWindow(testing::kShowWindow, XEnv(), dir_, std::chrono::seconds(15));
+  testing::Child window;
+  const std::string id = OpenWindow({MOONFORM_BINARY, "--window", "--seed", "9"}, window);
   ASSERT_FALSE(id.empty()) << "no window: " << testing::ReadFile(dir_ / "err");
-  ASSERT_EQ(testing::RunCommand({"xdotool", "windowfocus", "--sync", id}, XEnv(), dir_), 0);
-  auto wait_for_title = [&](const std::string& want) {
-    for (int tries = 0; tries < 200; ++tries) {
-      if (title_of(id) == want) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  };
-  // Ctrl held a moment around F12: SDL takes the modifiers from the X
-  // server's key map when the window gains the focus, which may be handled
-  // after a quick Ctrl+F12 has come and gone.
-  auto ctrl_f12 = [&] {
-    ASSERT_EQ(testing::RunCommand({"xdotool", "keydown", "ctrl"}, XEnv(), dir_), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_EQ(testing::RunCommand({"xdotool", "key", "F12"}, XEnv(), dir_), 0);
-    ASSERT_EQ(testing::RunCommand({"xdotool", "keyup", "ctrl"}, XEnv(), dir_), 0);
-  };
   const std::string menu = "moonform - Up/Down to choose, Enter to select";
   const std::string second = dir_ / "run/moonform-0002.avi";
   const std::string third = dir_ / "run/moonform-0003.avi";
-  ASSERT_TRUE(wait_for_title(menu)) << title_of(id);
-  ctrl_f12();
-  EXPECT_TRUE(wait_for_title(menu + " - recording " + second)) << title_of(id);
+  ASSERT_TRUE(WaitForTitle(id, menu)) << TitleOf(id);
+  CtrlF12();
+  EXPECT_TRUE(WaitForTitle(id, menu + " - recording " + second)) << TitleOf(id);
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  ctrl_f12();
-  EXPECT_TRUE(wait_for_title(menu)) << title_of(id);
+  CtrlF12();
+  EXPECT_TRUE(WaitForTitle(id, menu)) << TitleOf(id);
   // A second video runs on into the text screen, where Ctrl+F12 stops it
   // and the window waits on for its key.
-  ctrl_f12();
-  EXPECT_TRUE(wait_for_title(menu + " - recording " + third)) << title_of(id);
+  CtrlF12();
+  EXPECT_TRUE(WaitForTitle(id, menu + " - recording " + third)) << TitleOf(id);
   ASSERT_EQ(testing::RunCommand(
                 {"xdotool", "key", "--delay", "60", "Down", "Down", "Down", "Down", "Return"},
                 XEnv(), dir_),
             0);
   const std::string at_text = "moonform - press a key to close";
-  EXPECT_TRUE(wait_for_title(at_text + " - recording " + third)) << title_of(id);
-  ctrl_f12();
-  EXPECT_TRUE(wait_for_title(at_text)) << title_of(id);
+  EXPECT_TRUE(WaitForTitle(id, at_text + " - recording " + third)) << TitleOf(id);
+  CtrlF12();
+  EXPECT_TRUE(WaitForTitle(id, at_text)) << TitleOf(id);
   EXPECT_FALSE(window.Wait(std::chrono::milliseconds(300))) << "Ctrl+F12 ended the run";
   std::optional<int> code;
   for (int tries = 0; tries < 60 && !code; ++tries) {
@@ -661,42 +670,23 @@ TEST_F(LiveReplayTest, CtrlF12RecordsANumberedVideoFromTheWindow) {
 // disk) is ended at once: the title stops naming it, its one line is said
 // and its file is gone, while the show goes on.
 TEST_F(LiveReplayTest, AFailedWindowVideoLeavesTheTitleAtOnce) {
-  std::filesystem::create_directory(dir_ / "run");
-  testing::Child window = testing::Child::Start(
-      {"prlimit", "--fsize=60000", MOONFORM_BINARY, "--window", "--seed", "9"}, XEnv(),
-      dir_ / "run", dir_ / "out", dir_ / "err");
-  auto title_of = [&](const std::string& id) {
-    std::string out;
-    testing::RunCommand({"xdotool", "getwindowname", id}, XEnv(), dir_, &out);
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-  };
+  testing::Child window;
   const std::string id =
-      testing::FindWindow(testing::kShowWindow, XEnv(), dir_, std::chrono::seconds(15));
+      OpenWindow({"prlimit", "--fsize=60000", MOONFORM_BINARY, "--window", "--seed", "9"}, window);
   ASSERT_FALSE(id.empty()) << "no window: " << testing::ReadFile(dir_ / "err");
-  ASSERT_EQ(testing::RunCommand({"xdotool", "windowfocus", "--sync", id}, XEnv(), dir_), 0);
-  auto wait_for_title = [&](const std::string& want) {
-    for (int tries = 0; tries < 400; ++tries) {
-      if (title_of(id) == want) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  };
   const std::string menu = "moonform - Up/Down to choose, Enter to select";
   const std::string video = dir_ / "run/moonform-0001.avi";
-  ASSERT_TRUE(wait_for_title(menu)) << title_of(id);
-  ASSERT_EQ(testing::RunCommand({"xdotool", "keydown", "ctrl"}, XEnv(), dir_), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_EQ(testing::RunCommand({"xdotool", "key", "F12"}, XEnv(), dir_), 0);
-  ASSERT_EQ(testing::RunCommand({"xdotool", "keyup", "ctrl"}, XEnv(), dir_), 0);
-  EXPECT_TRUE(wait_for_title(menu + " - recording " + video)) << title_of(id);
+  ASSERT_TRUE(WaitForTitle(id, menu)) << TitleOf(id);
+  CtrlF12();
+  EXPECT_TRUE(WaitForTitle(id, menu + " - recording " + video)) << TitleOf(id);
   // The limit reached, the title names no video any more.
-  EXPECT_TRUE(wait_for_title(menu)) << title_of(id);
+  EXPECT_TRUE(WaitForTitle(id, menu)) << TitleOf(id);
   EXPECT_NE(testing::ReadFile(dir_ / "err").find("moonform-0001.avi stopped: cannot write"),
             std::string::npos)
       << testing::ReadFile(dir_ / "err");
   EXPECT_FALSE(std::filesystem::exists(video));
   EXPECT_FALSE(window.Wait(std::chrono::milliseconds(100))) << "the failure ended the run";
+  window.Stop();
 }
 
 }  // namespace

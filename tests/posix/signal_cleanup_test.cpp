@@ -74,6 +74,15 @@ void ReportRestore() {
   if (::write(g_report_fd, &c, 1) < 0) ::_exit(92);
 }
 
+// Everything the pipe's other end writes until it closes; closes `fd`.
+std::string ReadToEnd(int fd) {
+  std::string out;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+  ::close(fd);
+  return out;
+}
+
 struct Ending {
   bool signalled = false;
   int sig = 0;
@@ -111,9 +120,7 @@ Ending WriteInterrupted(const std::string& dir, int at, int sig) {
   }
   ::close(fds[1]);
   Ending ending;
-  char buffer[16];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) ending.report.append(buffer, n);
-  ::close(fds[0]);
+  ending.report = ReadToEnd(fds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
   ending.signalled = WIFSIGNALED(status);
@@ -287,10 +294,7 @@ TEST_F(SignalCleanupTest, AFaultOfTheProgramPutsTheTerminalBackFirst) {
       ::_exit(91);
     }
     ::close(fds[1]);
-    std::string report;
-    char buffer[16];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
-    ::close(fds[0]);
+    const std::string report = ReadToEnd(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << WEXITSTATUS(status);
@@ -339,10 +343,7 @@ TEST_F(SignalCleanupTest, ASigpipeFromALostConnectionEndsTheRunAsTheLoss) {
       ::_exit(91);
     }
     ::close(err[1]);
-    std::string said;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
-    ::close(err[0]);
+    const std::string said = ReadToEnd(err[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (c.as_loss) {

@@ -77,35 +77,31 @@ void PrintTo(const HostileCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class HostileAnswers : public ::testing::TestWithParam<HostileCase> {};
-
-TEST_P(HostileAnswers, CostNoMoreThanTheLargestPicture) {
-  const HostileCase& c = GetParam();
-  winsize ws{};
-  ws.ws_col = 80;
-  ws.ws_row = 24;
-  ws.ws_xpixel = c.width_px;
-  ws.ws_ypixel = c.height_px;
+// The program's terminal front-end in a new pseudo-terminal of size `ws`;
+// its pid (or -1), and the terminal's side in `*master`. With `bounded`, under
+// a memory bound of a gigabyte: the program and its libraries, never a
+// picture as large as the answers claim (9 GB and more). The sanitizers'
+// shadow memory needs more address space than that, so under them their
+// allocator sets the same bound: no allocation and no resident set above a
+// gigabyte.
+pid_t StartInPty(const winsize& ws, bool bounded, int* master) {
   const char* inherited = std::getenv("ASAN_OPTIONS");
   const std::string asan_options = std::string(inherited ? inherited : "") +
                                    ":max_allocation_size_mb=1024:allocator_may_return_null=0"
                                    ":hard_rss_limit_mb=1024";
-  int master = -1, slave = -1;
-  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+  int slave = -1;
+  winsize size = ws;
+  if (::openpty(master, &slave, nullptr, nullptr, &size) != 0) return -1;
   const pid_t pid = ::fork();
   if (pid == 0) {
     testing::DefaultSignalsInChild();
     ::setsid();
     ::ioctl(slave, TIOCSCTTY, 0);
     for (int fd = 0; fd < 3; ++fd) ::dup2(slave, fd);
-    ::close(master);
-    // A gigabyte: the program and its libraries, never a picture as large as
-    // the answers claim (9 GB and more). The sanitizers' shadow memory needs
-    // more address space than that, so under them their allocator sets the
-    // same bound: no allocation and no resident set above a gigabyte.
-    if (kSanitized) {
+    ::close(*master);
+    if (bounded && kSanitized) {
       ::setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
-    } else {
+    } else if (bounded) {
       const rlimit limit{1ul << 30, 1ul << 30};
       ::setrlimit(RLIMIT_AS, &limit);
     }
@@ -115,17 +111,38 @@ TEST_P(HostileAnswers, CostNoMoreThanTheLargestPicture) {
     ::_exit(127);
   }
   ::close(slave);
+  return pid;
+}
+
+// What the program has written to the terminal by now (waiting up to 50 ms
+// for it), appended to `out`.
+void ReadAvailable(int master, std::string& out) {
+  pollfd p{master, POLLIN, 0};
+  if (::poll(&p, 1, 50) > 0) {
+    char buf[65536];
+    const ssize_t n = ::read(master, buf, sizeof buf);
+    if (n > 0) out.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+class HostileAnswers : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileAnswers, CostNoMoreThanTheLargestPicture) {
+  const HostileCase& c = GetParam();
+  winsize ws{};
+  ws.ws_col = 80;
+  ws.ws_row = 24;
+  ws.ws_xpixel = c.width_px;
+  ws.ws_ypixel = c.height_px;
+  int master = -1;
+  const pid_t pid = StartInPty(ws, true, &master);
+  ASSERT_GT(pid, 0);
   std::string out;
   bool answered = false, quit = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   int status = -1;
   while (std::chrono::steady_clock::now() < deadline) {
-    pollfd p{master, POLLIN, 0};
-    if (::poll(&p, 1, 50) > 0) {
-      char buf[65536];
-      const ssize_t n = ::read(master, buf, sizeof buf);
-      if (n > 0) out.append(buf, static_cast<std::size_t>(n));
-    }
+    ReadAvailable(master, out);
     if (!answered && out.find("\x1b[c") != std::string::npos) {
       answered = true;
       ASSERT_GT(::write(master, c.answer, std::strlen(c.answer)), 0);
@@ -181,33 +198,16 @@ TEST(HostileResize, APaneOfNoRowsOrColumnsEndsNothing) {
     ws.ws_row = 24;
     ws.ws_xpixel = 1104;
     ws.ws_ypixel = 720;
-    int master = -1, slave = -1;
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &ws), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      testing::DefaultSignalsInChild();
-      ::setsid();
-      ::ioctl(slave, TIOCSCTTY, 0);
-      for (int fd = 0; fd < 3; ++fd) ::dup2(slave, fd);
-      ::close(master);
-      ::setenv("TERM", "xterm-256color", 1);
-      ::execl(MOONFORM_BINARY, MOONFORM_BINARY, "--terminal", "--seed", "7",
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(slave);
+    int master = -1;
+    const pid_t pid = StartInPty(ws, false, &master);
+    ASSERT_GT(pid, 0);
     std::string out;
     enum class Step { kAnswer, kShown, kResized, kGrown, kQuit } step = Step::kAnswer;
     std::size_t mark = 0;
     int status = -1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
-      pollfd p{master, POLLIN, 0};
-      if (::poll(&p, 1, 50) > 0) {
-        char buf[65536];
-        const ssize_t n = ::read(master, buf, sizeof buf);
-        if (n > 0) out.append(buf, static_cast<std::size_t>(n));
-      }
+      ReadAvailable(master, out);
       if (step == Step::kAnswer && out.find("\x1b[c") != std::string::npos) {
         // A sixel terminal with a maximum of 1000 x 1000, whose cells the
         // pane's pixels measure.
