@@ -230,11 +230,12 @@ std::string GrayPng(int width, int height, std::uint8_t level) {
   return std::string(png.begin(), png.end());
 }
 
-// Swaps the two names of `dir` (renameat2's exchange) until `done`.
+// Swaps the two names (renameat2's exchange) until `done`; counts the swaps.
 void KeepSwapping(const std::filesystem::path& a, const std::filesystem::path& b,
-                  const std::atomic<bool>& done) {
+                  const std::atomic<bool>& done, long& swaps) {
   while (!done.load()) {
-    ::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+    if (::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
+      ++swaps;
   }
 }
 
@@ -254,7 +255,8 @@ std::string LoadWhileSwapping(const std::string& form, const Form::Logo& inside,
     ::_exit(0);
   }
   std::atomic<bool> done{false};
-  std::thread swapper(KeepSwapping, a, b, std::cref(done));
+  long swaps = 0;
+  std::thread swapper(KeepSwapping, a, b, std::cref(done), std::ref(swaps));
   int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (::waitpid(pid, &status, WNOHANG) == 0) {
@@ -263,12 +265,19 @@ std::string LoadWhileSwapping(const std::string& form, const Form::Logo& inside,
       ::waitpid(pid, &status, 0);
       done = true;
       swapper.join();
+      if (swaps % 2 == 1) {
+        ::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+      }
       return "a load hung";
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   done = true;
   swapper.join();
+  // Back as they were, whichever way the last swap left them.
+  if (swaps % 2 == 1) {
+    ::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+  }
   if (!WIFEXITED(status)) return "the loads ended by signal " + std::to_string(WTERMSIG(status));
   switch (WEXITSTATUS(status)) {
     case 0:
