@@ -100,7 +100,7 @@ deb-test:
 fuzz:
 	@tools/ensure-deps.sh fuzz
 	cmake --preset fuzz >/dev/null
-	cmake --build --preset fuzz --target show_fuzzer key_script_fuzzer form_fuzzer
+	cmake --build --preset fuzz --target show_fuzzer key_script_fuzzer form_fuzzer form_show_fuzzer
 	tools/fuzz.sh $(FUZZ_SECONDS)
 
 format:

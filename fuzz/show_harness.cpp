@@ -3,16 +3,20 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <variant>
 
 #include "flow/show.h"
+#include "formfile/form_file.h"
 #include "headless/headless_frontend.h"
 #include "pc/cp437.h"
 #include "platform/clock.h"
@@ -81,7 +85,8 @@ bool PlainNameChar(std::uint8_t c) {
 }
 
 // What the run left behind, against what its menu choice promises.
-std::string CheckOutcome(const Show& show, const std::string& dir) {
+std::string CheckOutcome(const Show& show, const std::string& dir, const Form* form) {
+  const int leave = form ? form->MenuLines() : static_cast<int>(kLeave);
   std::set<std::string> entries;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
@@ -89,10 +94,10 @@ std::string CheckOutcome(const Show& show, const std::string& dir) {
   }
   if (ec) return "cannot list the run's directory: " + ec.message();
 
-  if (show.menu_choice() < kCoder || show.menu_choice() > kLeave) {
+  if (show.menu_choice() < 1 || show.menu_choice() > leave) {
     return "the menu ended on line " + std::to_string(show.menu_choice());
   }
-  if (show.menu_choice() == kLeave) {
+  if (show.menu_choice() == leave) {
     if (show.app_written()) return "Leave, yet AppWritten is true";
     if (!show.app_name().empty()) return "Leave, yet AppName is set";
     if (!entries.empty()) return "Leave, yet the directory holds " + *entries.begin();
@@ -108,7 +113,7 @@ std::string CheckOutcome(const Show& show, const std::string& dir) {
       return "AppName holds the character " + std::to_string(static_cast<std::uint8_t>(c));
     }
   }
-  const std::string name = pc::Cp437ToUtf8(show.app_name()) + ".APP";
+  const std::string name = pc::Cp437ToUtf8(show.app_name() + (form ? form->extension : ".APP"));
   if (entries.size() != 1 || *entries.begin() != name) {
     std::string listed;
     for (const auto& e : entries) listed += " '" + e + "'";
@@ -119,6 +124,7 @@ std::string CheckOutcome(const Show& show, const std::string& dir) {
   if (!fs::is_regular_file(fs::symlink_status(file, ec))) return name + " is not a regular file";
   const std::uintmax_t size = fs::file_size(file, ec);
   if (ec) return "cannot read the size of " + name + ": " + ec.message();
+  if (form) return size > 0 ? "" : name + " is empty";
   if (size != kRoleSizes[show.menu_choice()]) {
     return name + " has " + std::to_string(size) + " bytes; menu line " +
            std::to_string(show.menu_choice()) + " writes " +
@@ -174,9 +180,15 @@ long FrameLimit(const KeyScript& keys) {
   return limit;
 }
 
-std::string RunFuzzedShow(std::span<const std::uint8_t> bytes) {
+std::string RunFuzzedShow(std::span<const std::uint8_t> bytes, const Form* form) {
   KeyScript keys = KeysFromBytes(bytes);
-  for (int n = 0; n < kFallbackRounds; ++n) {
+  int rounds = kFallbackRounds;
+  if (form) {
+    for (int line = 1; line < form->MenuLines(); ++line) {
+      rounds = std::max(rounds, static_cast<int>(form->QuestionCount(line)) + 2);
+    }
+  }
+  for (int n = 0; n < rounds; ++n) {
     keys.steps.emplace_back(std::in_place_type<ScriptKey>, ScriptKey{KeyStroke{'x', 0}});
     keys.steps.emplace_back(std::in_place_type<ScriptKey>, ScriptKey{KeyStroke{13, 0}});
   }
@@ -191,7 +203,8 @@ std::string RunFuzzedShow(std::span<const std::uint8_t> bytes) {
   platform::TextScreen screen(clock);
   posix::PosixFileSystem files(dir.path());
   // The show holds 5000 stars and the frame buffer: too much for a stack.
-  auto show = std::make_unique<Show>(Platform{display, keyboard, screen, clock, files});
+  auto show = std::make_unique<Show>(Platform{display, keyboard, screen, clock, files},
+                                     ShowOptions{std::nullopt, form});
 
   std::string failure;
   try {
@@ -206,9 +219,23 @@ std::string RunFuzzedShow(std::span<const std::uint8_t> bytes) {
   } catch (const std::exception& e) {
     failure = std::string("the show threw: ") + e.what();
   }
-  if (failure.empty()) failure = CheckOutcome(*show, dir.path());
+  if (failure.empty()) failure = CheckOutcome(*show, dir.path(), form);
   if (!failure.empty() && failure.back() == '\n') failure.pop_back();
   return failure;
+}
+
+std::string RunFuzzedFormShow(std::span<const std::uint8_t> bytes) {
+  const auto* begin = reinterpret_cast<const char*>(bytes.data());
+  const std::string_view all(begin, bytes.size());
+  const std::size_t nul = all.find('\0');
+  if (nul == std::string_view::npos) return "";
+  // Any picture the form names reads as one white pixel.
+  const formfile::FormResult read = formfile::ParseForm(
+      all.substr(0, nul), [](const std::string&, std::string*) -> std::optional<formfile::Picture> {
+        return formfile::Picture{1, 1, {255, 255, 255, 255}};
+      });
+  if (!read.form) return "";
+  return RunFuzzedShow(bytes.subspan(nul + 1), &*read.form);
 }
 
 }  // namespace moonform::fuzzing

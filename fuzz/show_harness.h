@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "form/form.h"
 #include "keyscript/key_script.h"
 
 namespace moonform::fuzzing {
@@ -65,6 +66,15 @@ long FrameLimit(const keyscript::KeyScript& keys);
 // Returns an empty string when all of that holds, otherwise one line saying
 // what broke. The directory is removed before it returns. Thread-compatible:
 // every run owns all of its state.
-std::string RunFuzzedShow(std::span<const std::uint8_t> bytes);
+//
+// With `form`, the show plays that form instead: its menu's last line is
+// Leave, the fallback rounds cover its longest questionnaire, and the file is
+// `AppName` and the form's extension, of any size but empty.
+std::string RunFuzzedShow(std::span<const std::uint8_t> bytes, const Form* form = nullptr);
+
+// One input of the form show fuzzer: a form's TOML text, a NUL byte, then the
+// keys as `RunFuzzedShow` reads bytes. A form that reads (every picture it
+// names one white pixel) is played with those keys; "" or what broke.
+std::string RunFuzzedFormShow(std::span<const std::uint8_t> bytes);
 
 }  // namespace moonform::fuzzing

@@ -25,6 +25,7 @@
 #include "form_harness.h"
 #include "formfile/round_trip.h"
 #include "png/png_reader.h"
+#include "show_harness.h"
 #include "support/files.h"
 #include "support/picture.h"
 #include "support/run_program.h"
@@ -475,6 +476,22 @@ TEST(FormFuzzCorpusTest, EveryInputKeepsThePromises) {
     ++inputs;
   }
   EXPECT_GE(inputs, 4);
+}
+
+// The form show fuzzer's corpus: each form read is played through with the
+// input's keys, and every run keeps the show's promises.
+TEST(FormFuzzCorpusTest, EveryFormShowKeepsThePromises) {
+  int inputs = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(MOONFORM_FUZZ_CORPUS) + "/form_show")) {
+    SCOPED_TRACE(entry.path().string());
+    const std::string bytes = testing::ReadFile(entry.path().string());
+    EXPECT_EQ(fuzzing::RunFuzzedFormShow(
+                  {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}),
+              "");
+    ++inputs;
+  }
+  EXPECT_GE(inputs, 3);
 }
 
 }  // namespace
