@@ -66,6 +66,10 @@ class HeadlessRun final : public native::NativeFrontEnd {
       }
     }
     std::string error;
+    if (!cmd_.shots_dir.empty() && !SyncShots(cmd_.shots_dir, &error)) {
+      std::cerr << ErrorLine(error);
+      if (exit_code == 0) exit_code = runner::kExitOutputFailed;
+    }
     if (!cmd_.screen_out.empty() && !WriteScreenJson(*screen_, cmd_.screen_out, &error)) {
       std::cerr << ErrorLine(error);
       if (exit_code == 0) exit_code = runner::kExitOutputFailed;

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "headless/picture_files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -35,7 +39,18 @@ bool IsFrameName(std::string_view name) {
 bool WriteShotPng(const std::string& path, const platform::FrameBuffer& frame,
                   const platform::Palette& palette, std::string* error) {
   return WritePng(path, frame, palette, error, posix::AtomicFile::Stale::kRemove,
-                  posix::AtomicFile::Sync::kToDisk, png::PngCompression{});
+                  posix::AtomicFile::Sync::kNone, png::PngCompression{});
+}
+
+bool SyncShots(const std::string& dir, std::string* error) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || ::syncfs(fd) != 0) {
+    *error = "cannot write the shots in " + quoting::Shown(dir) + ": " + posix::ReasonOf(errno);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  ::close(fd);
+  return true;
 }
 
 bool WriteFramePng(const std::string& dir, long number, const platform::FrameBuffer& frame,

@@ -12,8 +12,15 @@ namespace moonform::headless {
 // written whole (`WriteFileWhole`): a temporary file beside it, then a
 // rename; never through a link. False with a one-line reason in `error` when
 // the file can't be written, and then nothing partial is left.
+// The shot is not waited for to reach the disk on its own: a script of a
+// hundred thousand shots would wait for each; `SyncShots` does it once for
+// all of them at the end of the run.
 bool WriteShotPng(const std::string& path, const platform::FrameBuffer& frame,
                   const platform::Palette& palette, std::string* error);
+
+// Waits for the shots written into `dir` to reach the disk (its file
+// system's sync, once). False with the reason when the disk can't take them.
+bool SyncShots(const std::string& dir, std::string* error);
 
 // Saves frame `number` of a run into `dir` as NNNNNN.png (six digits, from
 // 000001), in the same way. Frame 1 first removes the stale temporary files

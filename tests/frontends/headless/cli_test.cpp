@@ -166,6 +166,33 @@ TEST(HeadlessCliTest, ARecordingThatCantBeCreatedStopsTheRunBeforeTheShow) {
   EXPECT_TRUE(fs::is_empty(dir.path() / "shots")) << "the show ran";
 }
 
+// Shots are written aside and renamed as they come, and reach the disk once,
+// at the end of the run (one sync of their file system), not each on its
+// own: a script of many shots waits for the disk once.
+TEST(HeadlessCliTest, ShotsReachTheDiskOnceAtTheEnd) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  TempDir dir;
+  std::string script = "wait 5\n";
+  for (int i = 0; i < 40; ++i) script += "shot s" + std::to_string(i) + "\n";
+  script += "key Down\nkey Down\nkey Down\nkey Down\nkey Enter\n";
+  const std::string keys = dir.Write("shots.keys", script);
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string trace = dir / "trace";
+  const testing::ProgramResult r =
+      testing::RunningMoonform(
+          {"--headless", "--keys", keys, "--shots", "shots"}, dir.path().string(), nullptr,
+          {"strace", "-f", "-qq", "-E",
+           std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0",
+           "-e", "trace=fsync,fdatasync,syncfs", "-o", trace})
+          .Wait();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "shots"), fs::directory_iterator()),
+            40);
+  const std::string said = testing::ReadFile(trace);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("syncfs("), std::string::npos) << said;
+}
+
 // A bad form is refused before the run touches anything of the process's:
 // no ending signal's disposition is changed (strace sees every sigaction), as
 // it is once a good form's run starts.

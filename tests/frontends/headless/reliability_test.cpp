@@ -7,14 +7,16 @@
 // The disturbances that must hit the middle of a write are injected by strace
 // at an exact system call: a signal on entering the fifth write(2) (line 5 of
 // the application file) or the first write of a picture, or an error or a
-// signal at an fsync(2), which each file gets once it is complete and before
-// it takes its name. So every case is synchronised on the write itself, not
-// on time. Cases skip where strace is missing or may not trace.
+// signal at an fsync(2), which each file but a shot gets once it is complete
+// and before it takes its name (the shots are synced once, at the end of the
+// run). So every case is synchronised on the write itself, not on time.
+// Cases skip where strace is missing or may not trace.
 //
 // Under the sanitizers the runtime makes write(2) calls of its own (it probes
 // memory through a pipe), so counting writes would miss the file; there a
-// case injected at a write is injected at the file's fsync instead: the same
-// fault, with every byte written but before the file takes its name.
+// case injected at a write is injected at the file's fsync instead, or at a
+// shot's rename: the same fault, with every byte written but before the file
+// takes its name.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -309,7 +311,7 @@ std::vector<Case> Cases() {
   }
   {
     // The shot and its directory are flushed first, then the screen file.
-    Case c{"AFullDiskWritingTheScreenFile", Script::kLeave, "fsync:error=ENOSPC:when=3"};
+    Case c{"AFullDiskWritingTheScreenFile", Script::kLeave, "fsync:error=ENOSPC:when=1"};
     c.prepare = EarlierOutputs;
     c.exit_code = 74;
     c.message = "--screen-out: cannot write screen.json: No space left on device";
@@ -319,7 +321,7 @@ std::vector<Case> Cases() {
   }
   {
     Case c{"SigtermWritingTheScreenFile", Script::kLeave,
-           "fsync:signal=" + std::to_string(SIGTERM) + ":when=3"};
+           "fsync:signal=" + std::to_string(SIGTERM) + ":when=1"};
     c.prepare = EarlierOutputs;
     c.exit_code = 128 + SIGTERM;
     c.shot = After::kWhole;
@@ -380,9 +382,15 @@ std::vector<Case> Cases() {
 using testing::kSanitized;
 
 // The fault as strace is to inject it in this build (see the top).
-std::string Injected(const std::string& inject) {
+std::string Injected(const std::string& inject, Script script) {
   if (!kSanitized || !inject.starts_with("write:")) return inject;
-  std::string fault = "fsync:" + inject.substr(6);
+  // A script with outputs writes its shot first, which has no fsync of its
+  // own but a rename; strace's signal comes as the call returns, so the
+  // rename is failed too and the file doesn't take its name.
+  const bool shot = TextOf(script).outputs;
+  std::string what = inject.substr(6);
+  if (shot && what.starts_with("signal=")) what = "error=EINTR:" + what;
+  std::string fault = (shot ? "rename:" : "fsync:") + what;
   return fault.substr(0, fault.rfind(":when=")) + ":when=1";
 }
 
@@ -466,7 +474,7 @@ TEST_P(ReliabilityTest, EndsAsPromisedAndLeavesNoPartialFile) {
     args.push_back("frames");
   }
   std::vector<std::string> wrapper;
-  const std::string inject = Injected(c.inject);
+  const std::string inject = Injected(c.inject, c.script);
   if (!inject.empty()) {
     // LeakSanitizer can't check a traced process; the sanitizer build's other
     // checks stay on.
