@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -222,6 +224,12 @@ std::string RunFuzzedShow(std::span<const std::uint8_t> bytes, const Form* form)
   if (failure.empty()) failure = CheckOutcome(*show, dir.path(), form);
   if (!failure.empty() && failure.back() == '\n') failure.pop_back();
   return failure;
+}
+
+void AbortOnBrokenPromise(const char* fuzzer, const std::string& failure) {
+  if (failure.empty()) return;
+  std::fprintf(stderr, "%s: %s\n", fuzzer, failure.c_str());
+  std::abort();
 }
 
 std::string RunFuzzedFormShow(std::span<const std::uint8_t> bytes) {

@@ -77,4 +77,9 @@ std::string RunFuzzedShow(std::span<const std::uint8_t> bytes, const Form* form 
 // names one white pixel) is played with those keys; "" or what broke.
 std::string RunFuzzedFormShow(std::span<const std::uint8_t> bytes);
 
+// A fuzzer's verdict on one input: a broken promise (`failure` not empty) is
+// said on standard error after `fuzzer`'s name and aborts, so libFuzzer
+// keeps the input as a crash.
+void AbortOnBrokenPromise(const char* fuzzer, const std::string& failure);
+
 }  // namespace moonform::fuzzing

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -462,36 +463,34 @@ TEST(ExampleFormTest, PlaysThroughARoleAsRecorded) {
   }
 }
 
-// The form fuzzer's seed corpus and what it found worth keeping: every input
-// keeps the reader's promises (fuzz/form_harness.h).
+// The form fuzzers' seed corpora and what they found worth keeping: every
+// input keeps the reader's promises (fuzz/form_harness.h), and every form
+// read plays through with the input's keys keeping the show's
+// (fuzz/show_harness.h).
 TEST(FormFuzzCorpusTest, EveryInputKeepsThePromises) {
-  int inputs = 0;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(std::string(MOONFORM_FUZZ_CORPUS) + "/form")) {
-    SCOPED_TRACE(entry.path().string());
-    const std::string bytes = testing::ReadFile(entry.path().string());
-    EXPECT_EQ(
-        fuzz::CheckFormInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-        "");
-    ++inputs;
+  using Check = std::string (*)(std::span<const std::uint8_t>);
+  const struct {
+    const char* folder;
+    Check check;
+    int at_least;
+  } corpora[] = {
+      {"form",
+       [](std::span<const std::uint8_t> b) { return fuzz::CheckFormInput(b.data(), b.size()); }, 4},
+      {"form_show", [](std::span<const std::uint8_t> b) { return fuzzing::RunFuzzedFormShow(b); },
+       3},
+  };
+  for (const auto& corpus : corpora) {
+    int inputs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(MOONFORM_FUZZ_CORPUS) +
+                                                                 "/" + corpus.folder)) {
+      SCOPED_TRACE(entry.path().string());
+      const std::string bytes = testing::ReadFile(entry.path().string());
+      EXPECT_EQ(corpus.check({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}),
+                "");
+      ++inputs;
+    }
+    EXPECT_GE(inputs, corpus.at_least) << corpus.folder;
   }
-  EXPECT_GE(inputs, 4);
-}
-
-// The form show fuzzer's corpus: each form read is played through with the
-// input's keys, and every run keeps the show's promises.
-TEST(FormFuzzCorpusTest, EveryFormShowKeepsThePromises) {
-  int inputs = 0;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(std::string(MOONFORM_FUZZ_CORPUS) + "/form_show")) {
-    SCOPED_TRACE(entry.path().string());
-    const std::string bytes = testing::ReadFile(entry.path().string());
-    EXPECT_EQ(fuzzing::RunFuzzedFormShow(
-                  {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}),
-              "");
-    ++inputs;
-  }
-  EXPECT_GE(inputs, 3);
 }
 
 }  // namespace
