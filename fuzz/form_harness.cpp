@@ -21,25 +21,6 @@ std::string CheckText(const std::string& text, const std::vector<std::int16_t>& 
   return glyphs == x.size() ? "" : "glyphs and columns differ";
 }
 
-// A fault's line as a terminal may show it: no C0 control or DEL, no C1
-// control (U+0080 to U+009F, a non-UTF-8 terminal's escape) and no
-// bidirectional control (U+202A to U+202E, U+2066 to U+2069).
-std::string TerminalSafe(std::string_view line) {
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const auto b = static_cast<unsigned char>(line[i]);
-    const auto next = [&](std::size_t k) {
-      return i + k < line.size() ? static_cast<unsigned char>(line[i + k]) : 0;
-    };
-    if (b < 32 || b == 127) return "a control character in a fault";
-    if (b == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) return "a C1 control in a fault";
-    if (b == 0xE2 && ((next(1) == 0x80 && next(2) >= 0xAA && next(2) <= 0xAE) ||
-                      (next(1) == 0x81 && next(2) >= 0xA6 && next(2) <= 0xA9))) {
-      return "a bidirectional control in a fault";
-    }
-  }
-  return "";
-}
-
 std::string CheckForm(const Form& form) {
   if (form.roles.empty() || form.roles.size() > Form::kMaxRoles) return "a wrong number of roles";
   if (form.common.empty()) return "no handle question";
@@ -77,6 +58,22 @@ std::string CheckForm(const Form& form) {
 }
 
 }  // namespace
+
+std::string TerminalSafe(std::string_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto b = static_cast<unsigned char>(line[i]);
+    const auto next = [&](std::size_t k) {
+      return i + k < line.size() ? static_cast<unsigned char>(line[i + k]) : 0;
+    };
+    if (b < 32 || b == 127) return "a control character in a fault";
+    if (b == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) return "a C1 control in a fault";
+    if (b == 0xE2 && ((next(1) == 0x80 && next(2) >= 0xAA && next(2) <= 0xAE) ||
+                      (next(1) == 0x81 && next(2) >= 0xA6 && next(2) <= 0xA9))) {
+      return "a bidirectional control in a fault";
+    }
+  }
+  return "";
+}
 
 std::string CheckFormInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);

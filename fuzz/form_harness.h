@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace moonform::fuzz {
 
@@ -15,5 +16,11 @@ namespace moonform::fuzz {
 // `FormToToml` it reads as the same form; faults come as bounded lines
 // without control characters, and never with a form. Returns "" or what broke.
 std::string CheckFormInput(const std::uint8_t* data, std::size_t size);
+
+// A message's line as a terminal may show it: no C0 control or DEL, no C1
+// control (U+0080 to U+009F, a non-UTF-8 terminal's escape) and no
+// bidirectional control (U+202A to U+202E, U+2066 to U+2069). Returns "" or
+// what it holds.
+std::string TerminalSafe(std::string_view line);
 
 }  // namespace moonform::fuzz

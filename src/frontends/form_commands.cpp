@@ -44,13 +44,16 @@ int PrintForm(const std::string& dir, const Form& form) {
   const std::filesystem::path folder(dir);
   const std::string toml_path = (folder / "form.toml").string();
   const std::string logo_path = (folder / "logo.png").string();
+  const auto there_already = [](const std::string& path) {
+    std::cerr << "moonform: " << quoting::Shown(path)
+              << " is there already; give --print-form a new folder\n";
+    return runner::kExitCantCreate;
+  };
   std::error_code error, ignored;
   for (const std::string& path : {toml_path, logo_path}) {
     if (std::filesystem::symlink_status(path, error).type() !=
         std::filesystem::file_type::not_found) {
-      std::cerr << "moonform: " << quoting::Shown(path)
-                << " is there already; give --print-form a new folder\n";
-      return runner::kExitCantCreate;
+      return there_already(path);
     }
   }
   std::filesystem::create_directories(folder, error);
@@ -81,11 +84,6 @@ int PrintForm(const std::string& dir, const Form& form) {
   if (const int code = logo_file.Write(png); code != 0) return failed(logo_path, code);
   if (const int code = toml_file.Open(toml_path); code != 0) return failed(toml_path, code);
   if (const int code = toml_file.Write(Bytes(toml)); code != 0) return failed(toml_path, code);
-  const auto there_already = [](const std::string& path) {
-    std::cerr << "moonform: " << quoting::Shown(path)
-              << " is there already; give --print-form a new folder\n";
-    return runner::kExitCantCreate;
-  };
   if (const int code = logo_file.CommitAsNew(logo_path); code != 0) {
     return code == EEXIST ? there_already(logo_path) : failed(logo_path, code);
   }

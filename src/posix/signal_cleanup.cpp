@@ -129,6 +129,12 @@ bool IsDefault(int sig) {
          now.sa_handler == SIG_DFL;
 }
 
+// Installs `sa` for `sig` where the signal has its default action, keeping
+// what stood there for the destructor.
+void InstallIfDefault(int sig, const struct sigaction& sa) {
+  g_cleanup.installed[sig] = IsDefault(sig) && ::sigaction(sig, &sa, &g_cleanup.previous[sig]) == 0;
+}
+
 }  // namespace
 
 sigset_t SignalCleanup::EndingSet() noexcept {
@@ -149,18 +155,13 @@ SignalCleanup::SignalCleanup() {
   sa.sa_flags = SA_RESTART;
   for (int sig = 1; sig < NSIG; ++sig) {
     g_cleanup.installed[sig] = false;
-    if (sigismember(&sa.sa_mask, sig) != 1 || !IsDefault(sig)) continue;
-    g_cleanup.installed[sig] = ::sigaction(sig, &sa, &g_cleanup.previous[sig]) == 0;
+    if (sigismember(&sa.sa_mask, sig) == 1) InstallIfDefault(sig, sa);
   }
   // The faults: only where nobody else handles them (the sanitizers do).
   struct sigaction fault {};
   fault.sa_handler = OnFaultSignal;
   fault.sa_mask = EndingSet();
-  for (int sig : kFaultSignals) {
-    g_cleanup.installed[sig] = false;
-    if (!IsDefault(sig)) continue;
-    g_cleanup.installed[sig] = ::sigaction(sig, &fault, &g_cleanup.previous[sig]) == 0;
-  }
+  for (int sig : kFaultSignals) InstallIfDefault(sig, fault);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);

@@ -328,24 +328,6 @@ TEST(FormFileTest, ThePictureIsReadBeneathTheFolderWhateverIsSwappedIn) {
             "");
 }
 
-// What a terminal would take for its own in a line: a C0 control but the
-// line end, DEL, a C1 control or a bidirectional control; "" for none.
-std::string Steering(const std::string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    const auto at = [&](std::size_t k) {
-      return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
-    };
-    if ((b < 32 && b != '\n') || b == 127) return "a C0 control at " + std::to_string(i);
-    if (b == 0xC2 && at(1) >= 0x80 && at(1) <= 0x9F) return "a C1 control at " + std::to_string(i);
-    if (b == 0xE2 && ((at(1) == 0x80 && at(2) >= 0xAA && at(2) <= 0xAE) ||
-                      (at(1) == 0x81 && at(2) >= 0xA6 && at(2) <= 0xA9))) {
-      return "a bidirectional control at " + std::to_string(i);
-    }
-  }
-  return "";
-}
-
 // Every text from a form or a name the user gave that a fault line quotes is
 // escaped (C0, DEL, C1 and bidirectional controls: a key that retitled a
 // non-UTF-8 xterm, a file name with a line break and an escape), a quoted
@@ -379,15 +361,15 @@ TEST(FormFileTest, FaultLinesAreEscapedAndBounded) {
     EXPECT_EQ(run.exit_code, 65);
     EXPECT_EQ(static_cast<int>(std::count(run.err.begin(), run.err.end(), '\n')), c.lines)
         << run.err.substr(0, 500);
-    EXPECT_EQ(Steering(run.err), "") << run.err.substr(0, 500);
     EXPECT_NE(run.err.find(c.what), std::string::npos) << run.err.substr(0, 500);
-    std::size_t longest = 0;
+    // Each line as a terminal may show it (the fuzzer's rule), and short.
     for (std::size_t at = 0, end; at < run.err.size(); at = end + 1) {
       end = run.err.find('\n', at);
       if (end == std::string::npos) end = run.err.size();
-      longest = std::max(longest, end - at);
+      const std::string_view line = std::string_view(run.err).substr(at, end - at);
+      EXPECT_EQ(fuzz::TerminalSafe(line), "") << line.substr(0, 300);
+      EXPECT_LT(line.size(), 400u) << line.substr(0, 300);
     }
-    EXPECT_LT(longest, 400u) << run.err.substr(0, 500);
   }
 }
 

@@ -43,7 +43,7 @@ set(allowed_capture keyscript posix runner textmode scaler quoting ${engine} pc)
 # The command line checks a recording's name without FFmpeg.
 set(allowed_cli runner ${engine} pc capture/video_kind.h)
 set(allowed_live keyboard frame_stats ${engine} pc)
-set(allowed_native cli formfile capture posix runner quoting ${engine} pc)
+set(allowed_native cli formfile capture posix runner ${engine} pc)
 set(frontends headless terminal window web)
 # What each front-end may include besides itself and the engine (its row in
 # HACKING.md); "" is the program's own files (main.cpp and its neighbours).

@@ -28,12 +28,12 @@ void EndTheRunWhenTheDisplayGoesAway() {
 }
 
 void EndTheRunWhenTheDisplayConnectionBreaks(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
   if (window == nullptr) {
     posix::SignalCleanup::EndOnLostConnection(-1, nullptr, 0);
     return;
   }
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
       info.info.x11.display == nullptr) {
     return;

@@ -74,12 +74,12 @@ class WindowDisplay : public live::LiveDisplay {
   // Called on Ctrl+F12, in graphics and at the text screen alike; returns
   // the full path of the video it started, or "" when it stopped one (or
   // could start none). The title names the video while it runs.
-  // Asked at every frame: true when the video the title names has failed,
-  // and the title then names none.
-  void set_record_failed(std::function<bool()> failed) { record_failed_ = std::move(failed); }
   void set_record_toggle(std::function<std::string()> toggle) {
     record_toggle_ = std::move(toggle);
   }
+  // Asked at every frame: true when the video the title names has failed,
+  // and the title then names none.
+  void set_record_failed(std::function<bool()> failed) { record_failed_ = std::move(failed); }
   // Asked when the show leaves graphics: the full path of the application
   // file if one was saved, else "". The title names it at the text screen.
   void set_saved_file(std::function<std::string()> saved_file) {
