@@ -25,12 +25,13 @@ using namespace moonform::terminal;
 
 class RecordingDisplay : public platform::Display {
  public:
-  void WaitFrame() override {
-    if (++count_ % 2 == 0) frames.push_back(frame());
-  }
   std::vector<platform::FrameBuffer> frames;
 
  private:
+  void FrameStep() override {
+    if (++count_ % 2 == 0) frames.push_back(frame());
+  }
+
   long count_ = 0;
 };
 
@@ -41,6 +42,8 @@ using NoFiles = testing::MemoryFileSystem;
 struct Recording {
   std::vector<platform::FrameBuffer> frames;
   platform::Palette palette;
+  // The menu's words, as the show's channel tells them (the same all along).
+  std::vector<platform::ShownText> texts;
 };
 
 // 240 presented pictures: about seven seconds of the menu.
@@ -54,7 +57,7 @@ const Recording& MenuFrames() {
     Show show(Platform{display, keys, console, clock, files}, ShowOptions{7});
     show.StartUp();
     while (display.frames.size() < 240) show.MenuPass();
-    return Recording{display.frames, display.palette()};
+    return Recording{display.frames, display.palette(), display.channel().texts()};
   }();
   return recording;
 }
@@ -100,7 +103,7 @@ void Present(benchmark::State& state, std::unique_ptr<terminal::PictureRenderer>
   next.Resize(rect.cols, rect.rows);
   std::string out;
   // The first picture writes every cell; the figures are for the ones after.
-  renderer->Render(rec.frames[0], rec.palette, next);
+  renderer->Render(rec.frames[0], rec.palette, rec.texts, next);
   terminal::QuantizeGrid(next, depth);
   terminal::EncodeChanges(shown, next, out, options);
   shown = next;
@@ -109,7 +112,7 @@ void Present(benchmark::State& state, std::unique_ptr<terminal::PictureRenderer>
   std::uint64_t bytes = 0, pictures = 0, cells = 0;
   double kept = 0;
   for (auto _ : state) {
-    renderer->Render(rec.frames[i], rec.palette, next);
+    renderer->Render(rec.frames[i], rec.palette, rec.texts, next);
     terminal::QuantizeGrid(next, depth);
     out.clear();
     cells += static_cast<std::uint64_t>(terminal::EncodeChanges(shown, next, out, options));

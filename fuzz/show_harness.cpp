@@ -52,12 +52,13 @@ struct FrameLimitExceeded {
 class BoundedDisplay final : public headless::HeadlessDisplay {
  public:
   BoundedDisplay(platform::Clock& clock, long limit) : HeadlessDisplay(clock, ""), limit_(limit) {}
-  void WaitFrame() override {
-    HeadlessDisplay::WaitFrame();
+
+ private:
+  void FrameStep() override {
+    HeadlessDisplay::FrameStep();
     if (frames() > limit_) throw FrameLimitExceeded{frames()};
   }
 
- private:
   long limit_;
 };
 

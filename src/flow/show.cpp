@@ -66,7 +66,7 @@ void Show::StartUp() {
 
 void Show::MenuLoop() {
   MenuDone = false;
-  keyboard_.Expect(platform::KeyUse::kMenu);
+  vga_.display().channel().TellKeyUse(platform::KeyUse::kMenu);
   do {
     MenuPass();
   } while (!MenuDone);
@@ -108,8 +108,9 @@ void Show::CarryOut(std::uint8_t line) {
 }
 
 void Show::ExitSequence() {
-  keyboard_.Expect(platform::KeyUse::kNone);
+  vga_.display().channel().TellKeyUse(platform::KeyUse::kNone);
   vga_.Bar(0, 80, 320, 150, 0);
+  vga_.display().channel().TellCleared();
   logo_.LogoExit();
   for (int step = 0; step < 64; ++step) {
     vga_.FadeStep(0, 255);

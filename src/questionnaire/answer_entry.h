@@ -18,8 +18,10 @@ namespace moonform {
 // answer. Every accepted character is echoed as a capital-set glyph in colour
 // 255 at x = 10 + 7k, y = 130 (k = 1..40); Backspace takes the last character
 // back and clears its 7 x 8 cell; Enter ends the field once a character has
-// been typed. The stars keep moving meanwhile: each pass runs one starfield
-// frame and then waits for the frame boundary, one pass per displayed frame.
+// been typed. The display's channel hears the field's start (what keys are
+// read for) and its contents after every key that changes them. The stars keep moving meanwhile:
+// each pass runs one starfield frame and then waits for the frame boundary, one pass per displayed
+// frame.
 //
 // The field shares the glyph cursor with the prompt writer; the show owns it
 // and the answer table, and they outlive the field.
@@ -81,6 +83,9 @@ class AnswerField {
   int EntryMax = kLength;
 
  private:
+  // The display's channel told the field as it stands.
+  void TellAnswer();
+
   Vga& vga_;
   const Font& font_;
   Starfield& starfield_;

@@ -9,7 +9,7 @@ static_assert(Answers::kSlots >= static_cast<int>(Form::kMaxQuestions),
 void Questionnaires::Ask(Role role) {
   int slot = 1;
   const auto ask = [&](const FormQuestion& question) {
-    prompter_.ShowPrompt(&question.prompt);
+    prompter_.ShowQuestion(slot, question);
     field_.EnterAnswer(question.max_length);
     field_.StoreAnswer(static_cast<std::uint8_t>(slot++));
   };

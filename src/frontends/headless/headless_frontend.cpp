@@ -86,7 +86,7 @@ class HeadlessRun final : public native::NativeFrontEnd {
 
 }  // namespace
 
-void HeadlessDisplay::WaitFrame() {
+void HeadlessDisplay::FrameStep() {
   ++frames_;
   if (!frames_dir_.empty()) {
     std::string error;
@@ -94,7 +94,6 @@ void HeadlessDisplay::WaitFrame() {
       throw OutputFailed(error);
     }
   }
-  TellFrameBoundary();
   pacer_.WaitNextFrame();
 }
 

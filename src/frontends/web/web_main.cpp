@@ -39,11 +39,11 @@ class PageHooks final : public runner::RunHooks {
 
 int PlayShow(std::optional<std::uint32_t> seed, const Form& form) {
   WebClock clock;
-  WebDisplay display(clock, form);
+  WebDisplay display(clock);
   platform::TextScreen screen(clock);
   WebFileSystem files;
   PageHooks hooks(screen);
-  return runner::RunShow(Platform{display, display.page_keyboard(), screen, clock, files},
+  return runner::RunShow(Platform{display, display.keyboard(), screen, clock, files},
                          ShowOptions{seed, &form}, hooks)
       .exit_code;
 }

@@ -44,7 +44,7 @@ SDL_Surface* MakeIcon() {
 WindowDisplay::WindowDisplay(const WindowOptions& options, platform::Clock& clock)
     : LiveDisplay(clock),
       options_(options),
-      chrome_(options.title, options.screenshot_dir, options.fullscreen, clock, keyboard()) {}
+      chrome_(options.title, options.screenshot_dir, options.fullscreen, clock, channel()) {}
 
 WindowDisplay::~WindowDisplay() {
   Close();
@@ -171,11 +171,8 @@ void WindowDisplay::OnLeaveGraphics() {
   chrome_.SetTextScreen(saved_file_ ? saved_file_() : "");
 }
 
-void WindowDisplay::WaitFrame() {
-  TellFrameBoundary();
-  pacer().WaitNextFrame();
+void WindowDisplay::ShowFrame() {
   if (!window_) return;
-  if (!text_mode_) counts().Frame();
   // The show keeps its 70.086 Hz whatever presenting costs. Where a picture
   // takes longer than a frame to present, a frame that starts more than half
   // a period late is not presented, so the window shows fewer pictures
@@ -188,9 +185,12 @@ void WindowDisplay::WaitFrame() {
   } else if (!text_mode_) {
     counts().Late();
   }
+}
+
+void WindowDisplay::PumpInput() {
+  if (!window_) return;
   PumpEvents();
   if (record_failed_ && record_failed_()) chrome_.SetRecording("");
-  keyboard().Tick(clock().Now());
 }
 
 void WindowDisplay::Present() {
