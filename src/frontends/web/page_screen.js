@@ -159,8 +159,9 @@ function PageScreen({ stage, canvas, text, rows }) {
       row.dataset.fg = Array.from(fg, (c) => c.toString(16)).join("");
     },
 
-    // Shape 0 hides the cursor, 1 is the low underline, 2 a tall block; the
-    // picture draws it.
+    // The cursor's cell and its shape's number as the show tells it
+    // (web_page.h's kCursorHidden, kCursorLow, kCursorTall), kept for
+    // whoever reads the page; the picture draws it.
     setTextCursor(x, y, shape) {
       text.dataset.cursor = [x, y, shape].join(",");
     },

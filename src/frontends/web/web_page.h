@@ -44,7 +44,11 @@ void ShowText();
 // Row `y` of the text screen: `utf8` holds its `columns` characters, and
 // `colours` their foreground colours 0..15.
 void SetTextRow(int y, const char* utf8, const std::uint8_t* colours, int columns);
-// The text cursor at cell (x, y): 0 hidden, 1 low (an underline), 2 tall.
+// The text cursor at cell (x, y) in one of its shapes: hidden, low (an
+// underline) or tall (a block).
+inline constexpr int kCursorHidden = 0;
+inline constexpr int kCursorLow = 1;
+inline constexpr int kCursorTall = 2;
 void SetTextCursor(int x, int y, int shape);
 // The text screen's picture, `width` x `height` pixels of red, green, blue
 // and alpha bytes: `shown` with the cursor in the shown phase of its blink,
