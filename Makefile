@@ -9,7 +9,8 @@
 # for FUZZ_SECONDS (60 by default).
 # `make deb` builds the Debian package build/moonform_<version>_<arch>.deb;
 # `make deb-test` checks, installs, plays and removes it (as root).
-# `make format-check` fails on sources that clang-format would change.
+# `make format-check` fails on sources (the C++ and the page's scripts) that
+# clang-format would change.
 #
 # WERROR=ON turns compiler warnings into errors (CI sets it); ARGS are passed
 # to the program by `make run`.
@@ -27,6 +28,8 @@ FUZZ_SECONDS ?= 60
 CTEST_JOBS ?= $(shell n=$$(nproc); j=$$((n * 2)); [ $$j -lt 8 ] && j=8; [ $$j -gt 16 ] && j=16; echo $$j)
 WERROR ?= OFF
 ARGS ?=
+# What clang-format keeps in shape: the C++ and the page's scripts.
+FORMATTED = $$(git ls-files '*.h' '*.cpp' 'src/*.js')
 
 # The show's exit code is its answer, not a failure of make: it is named in one
 # line instead of make's "Error N".
@@ -104,11 +107,11 @@ fuzz:
 	tools/fuzz.sh $(FUZZ_SECONDS)
 
 format:
-	clang-format -i $$(git ls-files '*.h' '*.cpp')
+	clang-format -i $(FORMATTED)
 
 format-check:
 	@tools/ensure-deps.sh format
-	clang-format --dry-run --Werror $$(git ls-files '*.h' '*.cpp')
+	clang-format --dry-run --Werror $(FORMATTED)
 
 clean:
 	rm -rf build out

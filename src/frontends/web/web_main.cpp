@@ -54,8 +54,10 @@ int PlayShow(std::optional<std::uint32_t> seed, const Form& form) {
 int main() {
   using namespace moonform::web;
   const double seed = page::Seed();
-  if (seed == -2) {
-    page::SetStatus("moonform: ?seed= takes a whole number 0..4294967295");
+  if (seed == page::kBadSeed) {
+    const std::string message =
+        "moonform: ?seed= takes a whole number 0.." + std::to_string(page::kLargestSeed);
+    page::SetStatus(message.c_str());
     page::Ended();
     return 2;
   }
