@@ -6,6 +6,7 @@
 #include "form/layout.h"
 #include "formfile/form_file.h"
 #include "gfx/font.h"
+#include "gfx/spacing.h"
 #include "png/png_reader.h"
 
 namespace moonform::fuzz {

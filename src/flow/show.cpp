@@ -15,7 +15,7 @@ Show::Show(const Platform& p, ShowOptions options)
     : keyboard_(p.keyboard),
       console_(p.console),
       clock_(p.clock),
-      form_(options.form != nullptr ? *options.form : BuiltinForm()),
+      form_(options.form),
       vga_(p.display),
       starfield_(vga_, random_),
       logo_(vga_, starfield_, form_.logo),
@@ -90,16 +90,11 @@ void Show::MenuPass() {
   vga_.WaitRetrace();
 }
 
-static_assert(static_cast<int>(Role::kCoder) == kCoder &&
-              static_cast<int>(Role::kCourier) == kCourier &&
-              static_cast<int>(Role::kWriter) == kWriter &&
-              static_cast<int>(Role::kDistro) == kDistro);
-
 void Show::CarryOut(std::uint8_t line) {
-  // The lines before the last are the roles, numbered as `Role`; the last,
-  // leave, runs no questionnaire and writes nothing.
+  // The lines before the last are the roles, numbered as the form's; the
+  // last, leave, runs no questionnaire and writes nothing.
   if (line >= 1 && line < form_.MenuLines()) {
-    questionnaires_.Ask(static_cast<Role>(line));
+    questionnaires_.Ask(line);
     AppName = app_file_.AppName;
     AppWritten = true;
   } else {

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "effects/logo_data.h"
-
 namespace moonform {
+
+// The logo's box: every form's logo is this many columns by rows.
+inline constexpr int kLogoWidth = 144;
+inline constexpr int kLogoHeight = 47;
 
 // Which glyphs the pixel font draws: the show's own two sets alone, or those
 // sets with the glyphs added for a form's own texts (the rest of the small
@@ -85,17 +87,16 @@ struct Form {
   Logo logo{};
 
   // The questions every role asks first, in order; the file writes them under
-  // the banner. Question `handle` (0-based) names the file.
+  // the banner. The first one's answer names the file.
   std::vector<FormQuestion> common;
-  std::size_t handle = 0;
   // The roles in menu order, then the menu's last line, which ends the show
   // without a file.
   std::vector<FormRole> roles;
   MenuWord leave;
 
   // The application file: its banner lines, then an empty line, the common
-  // block, an empty line and the chosen role's part. Its name is the handle's
-  // first 8 characters and `extension`.
+  // block, an empty line and the chosen role's part. Its name is the first
+  // answer's first 8 characters and `extension`.
   std::vector<std::string> banner;  // code page 437, one entry per line
   std::string extension = ".APP";
 

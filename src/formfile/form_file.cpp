@@ -34,6 +34,7 @@ struct BrokenParserAssertion {};
 #include "finale/closing_screen.h"
 #include "form/layout.h"
 #include "gfx/font.h"
+#include "gfx/spacing.h"
 #include "pc/cp437.h"
 #include "pc/dac.h"
 #include "quoting/shown.h"
@@ -414,7 +415,6 @@ std::optional<Form> Reader::Read(const toml::table& root) {
             "the form needs a [[common]] question, the first of which asks for the handle "
             "that names the file");
   }
-  form.handle = 0;
 
   std::vector<std::optional<std::int64_t>> rows;
   std::vector<const toml::node*> row_nodes;

@@ -5,11 +5,11 @@
 #include <cstdint>
 
 #include "effects/starfield.h"
+#include "form/answers.h"
 #include "gfx/font.h"
 #include "gfx/vga.h"
 #include "pc/keys.h"
 #include "platform/keyboard.h"
-#include "questionnaire/answers.h"
 #include "questionnaire/pen.h"
 
 namespace moonform {

@@ -1,18 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "questionnaire/prompt.h"
 
-#include "form/builtin_form.h"
-
 namespace moonform {
-
-void Prompter::ShowPrompt(std::uint8_t n) {
-  if (n >= 1 && n <= Phrases.size()) {
-    const PromptLayout phrase = PhraseLayout(n);
-    ShowPrompt(&phrase);
-  } else {
-    ShowPrompt(nullptr);
-  }
-}
 
 void Prompter::ShowPrompt(const PromptLayout* prompt) {
   // The band holds the question and the answer line under it; columns 310 to

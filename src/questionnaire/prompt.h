@@ -28,9 +28,6 @@ class Prompter {
   // Without a prompt it clears the band, draws no glyph and still steps the
   // pen five times from where it stood.
   void ShowPrompt(const PromptLayout* prompt);
-  // Phrase `n` of the built-in form (1..25, as `Phrases` numbers them); any
-  // other `n` is no prompt.
-  void ShowPrompt(std::uint8_t n);
 
  private:
   Vga& vga_;

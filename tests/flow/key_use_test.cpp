@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/builtin.h"
 #include "support/show_rig.h"
 
 namespace moonform::testing {
@@ -30,7 +31,7 @@ std::vector<std::uint8_t> PickLine(int line) {
   return keys;
 }
 
-ShowRun RoleRun(const char* name, int line, Role role) {
+ShowRun RoleRun(const char* name, int line, int role) {
   ShowRun run{name, PickLine(line), {{KeyUse::kMenu, 0}}};
   for (std::size_t q = 0; q < BuiltinForm().QuestionCount(static_cast<int>(role)); ++q) {
     run.expected.push_back({KeyUse::kAnswer, run.keys.size()});
@@ -43,9 +44,9 @@ ShowRun RoleRun(const char* name, int line, Role role) {
 TEST(KeyUseTest, EachKeyLoopIsAnnouncedBeforeItsFirstKey) {
   const std::vector<ShowRun> runs = {
       {"leave", PickLine(kLeave), {{KeyUse::kMenu, 0}, {KeyUse::kNone, PickLine(kLeave).size()}}},
-      RoleRun("coder", kCoder, Role::kCoder),
-      RoleRun("courier", kCourier, Role::kCourier),
-      RoleRun("distro", kDistro, Role::kDistro),
+      RoleRun("coder", kCoder, testing::kCoder),
+      RoleRun("courier", kCourier, testing::kCourier),
+      RoleRun("distro", kDistro, testing::kDistro),
   };
   for (const ShowRun& run : runs) {
     ShowRig rig(run.keys);

@@ -3,7 +3,9 @@
 #
 #   - the PC library includes only the standard library (and itself);
 #   - the engine includes only itself and the PC library: no front-end, no
-#     shared front-end library, no SDL;
+#     shared front-end library, no SDL; and its folders are ranked, each
+#     including only folders of lower rank (`engine_ranks`, lowest first), so
+#     no two of them include each other;
 #   - each shared library includes only what it is allowed to use (a folder,
 #     or single headers of one);
 #   - no front-end includes another front-end's header, and each includes
@@ -21,12 +23,19 @@
 #   cmake -DSOURCE_DIR=src -P check_includes.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(engine platform gfx effects flow questionnaire appfile finale form)
+# The engine's folders by rank, lowest first, after the PC library: the
+# platform's interfaces, the form model, the screen primitives and the font,
+# the effects, the application file, the questionnaire, the closing screen,
+# the show's flow.
+set(engine_ranks platform form gfx effects appfile questionnaire finale flow)
+set(engine ${engine_ranks})
 # What each top folder may include besides itself ("..." includes only).
 set(allowed_pc "")
 set(allowed_quoting pc)
-foreach(part IN LISTS engine)
-  set(allowed_${part} ${engine} pc)
+set(below pc)
+foreach(part IN LISTS engine_ranks)
+  set(allowed_${part} ${below})
+  list(APPEND below ${part})
 endforeach()
 set(allowed_keyboard ${engine} pc)
 set(allowed_runner ${engine} pc)
@@ -180,7 +189,13 @@ foreach(source IN LISTS sources)
     list(FIND allowed_${top} "${target}" ok)
     list(FIND allowed_${top} "${header}" ok_header)
     if(ok EQUAL -1 AND ok_header EQUAL -1)
-      list(APPEND failures "${source}: ${top}/ may not include ${header}")
+      list(FIND engine_ranks "${top}" top_rank)
+      list(FIND engine_ranks "${target}" target_rank)
+      if(NOT top_rank EQUAL -1 AND NOT target_rank EQUAL -1)
+        list(APPEND failures "${source}: ${top}/ ranks below ${target}/, so it may not include ${header}")
+      else()
+        list(APPEND failures "${source}: ${top}/ may not include ${header}")
+      endif()
     endif()
   endforeach()
 endforeach()

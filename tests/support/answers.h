@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "questionnaire/answers.h"
+#include "form/answers.h"
 
 namespace moonform::testing {
 

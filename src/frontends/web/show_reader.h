@@ -33,8 +33,7 @@ class ShowNarration {
 class ShowReader {
  public:
   // The form is the one the show plays; it must outlive the reader.
-  explicit ShowReader(ShowNarration& narration, const Form& form = BuiltinForm())
-      : narration_(narration), form_(form) {}
+  ShowReader(ShowNarration& narration, const Form& form) : narration_(narration), form_(form) {}
 
   // The show starts reading keys for `use`.
   void Expect(platform::KeyUse use);

@@ -8,7 +8,7 @@
 #include <iostream>
 #include <vector>
 
-#include "effects/logo_data.h"
+#include "form/builtin_form.h"
 #include "icon/icon.h"
 #include "platform/halt.h"
 #include "runner/exit_codes.h"

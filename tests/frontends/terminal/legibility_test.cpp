@@ -11,9 +11,11 @@
 #include "form/builtin_form.h"
 #include "form/layout.h"
 #include "gfx/font.h"
+#include "gfx/spacing.h"
 #include "gfx/vga.h"
 #include "questionnaire/pen.h"
 #include "questionnaire/prompt.h"
+#include "support/builtin.h"
 #include "support/show_rig.h"
 #include "terminal/cell_grid.h"
 #include "terminal/picture.h"
@@ -49,12 +51,12 @@ TEST_P(Legibility, EveryPromptAndATypedAnswerRead) {
   rig.show.StartUp();
   // The show's own prompt writer and font, drawing on the same screen.
   Vga vga(rig.display);
-  Font font(vga);
+  Font font(vga, GlyphSets::kOriginal);
   Pen pen;
   Prompter prompter(vga, font, pen);
   const std::string answer = "NIGHT OWL  42/7? WE (.,!)";
   for (std::uint8_t n = 1; n <= Phrases.size(); ++n) {
-    prompter.ShowPrompt(n);
+    testing::ShowPhrase(prompter, n);
     for (std::size_t k = 0; k < answer.size(); ++k) {
       font.DrawCapital(static_cast<std::uint8_t>(answer[k]), static_cast<std::int16_t>(17 + 7 * k),
                        130, 255);

@@ -67,13 +67,13 @@ struct Played {
 
 // A whole show over `keys` with a reader watching.
 void Play(const std::vector<std::uint8_t>& keys, Played& played) {
-  ShowReader reader(played.recorder);
+  ShowReader reader(played.recorder, BuiltinForm());
   WatchedKeyboard keyboard(keys, reader);
   testing::TestDisplay display;
   testing::NullConsole console;
   platform::VirtualClock clock;
   testing::MemoryFileSystem files;
-  Show show{Platform{display, keyboard, console, clock, files}, ShowOptions{7}};
+  Show show{Platform{display, keyboard, console, clock, files}, ShowOptions{7, BuiltinForm()}};
   show.Run();
   played.answers = keyboard.answers;
   played.stored = show.answers();
@@ -85,7 +85,7 @@ void Play(const std::vector<std::uint8_t>& keys, Played& played) {
 // and P move it as the arrows' scan codes do.
 TEST(ShowReaderTest, SaysTheMenuWordAsTheSelectionMoves) {
   Recorder recorder;
-  ShowReader reader(recorder);
+  ShowReader reader(recorder, BuiltinForm());
   reader.Expect(platform::KeyUse::kMenu);
   for (std::uint8_t ch : Bytes(std::string("\0H", 2) + std::string("\0P\0P\0P\0P\0P", 10) + "HxH"))
     reader.Read(ch);
@@ -162,7 +162,7 @@ TEST(ShowReaderTest, FollowsTheAnswerFieldsOfWholeShows) {
 // when it took one back, nothing for a character the full field dropped.
 TEST(ShowReaderTest, SaysEachCharacterAndBackspace) {
   Recorder recorder;
-  ShowReader reader(recorder);
+  ShowReader reader(recorder, BuiltinForm());
   reader.Expect(platform::KeyUse::kMenu);
   reader.Read('\r');
   recorder.said.clear();
