@@ -48,7 +48,7 @@ set(allowed_frame_stats "")
 set(allowed_icon pc)
 # Form files read their logo with the PNG reader alone.
 set(allowed_formfile quoting ${engine} pc png/png_reader.h)
-set(allowed_capture keyscript posix runner textmode scaler quoting ${engine} pc)
+set(allowed_capture keyscript posix textmode scaler quoting ${engine} pc)
 # The command line checks a recording's name without FFmpeg.
 set(allowed_cli runner ${engine} pc capture/video_kind.h)
 set(allowed_live keyboard frame_stats ${engine} pc)
@@ -57,7 +57,7 @@ set(frontends headless terminal window web)
 # What each front-end may include besides itself and the engine (its row in
 # HACKING.md); "" is the program's own files (main.cpp and its neighbours).
 set(frontend_headless cli native capture keyscript posix png quoting runner)
-set(frontend_terminal cli native capture keyboard live posix png runner frame_stats)
+set(frontend_terminal cli native capture keyboard live posix runner frame_stats)
 set(frontend_window cli native capture keyboard live posix png runner textmode scaler icon
     frame_stats)
 set(frontend_web live keyboard runner textmode formfile)
