@@ -2,6 +2,7 @@
 #include "flow/show.h"
 
 #include "finale/closing_screen.h"
+#include "form/layout.h"
 #include "pc/dac.h"
 #include "pc/keys.h"
 
@@ -104,7 +105,7 @@ void Show::CarryOut(std::uint8_t line) {
 
 void Show::ExitSequence() {
   keyboard_.Expect(platform::KeyUse::kNone);
-  vga_.Bar(0, 80, 320, 150, 0);
+  vga_.Bar(0, kBandTop, platform::kScreenWidth, kBandBottom, 0);
   logo_.LogoExit();
   for (int step = 0; step < 64; ++step) {
     vga_.FadeStep(0, 255);

@@ -15,7 +15,7 @@ namespace moonform {
 // file. In the built-in form slot 1 is the `Handle`, slot 2 the
 // `Affiliations`, slots 3 to 9 the role's further answers. Each slot holds
 // code-page-437 bytes; every slot the answer field stores holds exactly
-// `Form::kAnswerLength` of them, and a slot the chosen role never asks for
+// `kAnswerLength` of them, and a slot the chosen role never asks for
 // stays empty.
 class Answers {
  public:

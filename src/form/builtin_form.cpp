@@ -156,12 +156,11 @@ MenuWord MakeWord(const MenuEntry& entry) {
 }
 
 FormQuestion MakeQuestion(const Ask& ask) {
-  return FormQuestion{PhraseLayout(ask.phrase), pc::Utf8ToCp437(ask.label), Form::kAnswerLength};
+  return FormQuestion{PhraseLayout(ask.phrase), pc::Utf8ToCp437(ask.label), kAnswerLength};
 }
 
 Form MakeBuiltinForm() {
   Form form;
-  form.title = "moonform";
   form.glyphs = GlyphSets::kOriginal;
   form.logo = kLogoPixels;
   for (const Ask& ask : kCommon) form.common.push_back(MakeQuestion(ask));

@@ -9,6 +9,14 @@
 
 namespace moonform {
 
+// The most characters an answer takes: the answer field's length, and the
+// length every stored answer is padded to.
+inline constexpr int kAnswerLength = 40;
+
+// The window's and the page's title when a form names none, and the built-in
+// form's: the program's name.
+inline constexpr std::string_view kDefaultTitle = "moonform";
+
 // The logo's box: every form's logo is this many columns by rows.
 inline constexpr int kLogoWidth = 144;
 inline constexpr int kLogoHeight = 47;
@@ -31,12 +39,12 @@ struct PromptLayout {
 };
 
 // One question: its prompt, the label line the file writes above the answer
-// and how many characters the answer field takes (1..40; the answer is still
-// stored and written padded with blanks to 40).
+// and how many characters the answer field takes (1..kAnswerLength; the
+// answer is still stored and written padded with blanks to kAnswerLength).
 struct FormQuestion {
   PromptLayout prompt;
   std::string label;  // code page 437
-  int max_length = 40;
+  int max_length = kAnswerLength;
   friend bool operator==(const FormQuestion&, const FormQuestion&) = default;
 };
 
@@ -76,10 +84,9 @@ struct Form {
   // top), and the most questions a role asks, the common ones included.
   static constexpr std::size_t kMaxRoles = 6;
   static constexpr std::size_t kMaxQuestions = 20;
-  static constexpr int kAnswerLength = 40;
 
   // The window's and the page's title (UTF-8).
-  std::string title;
+  std::string title{kDefaultTitle};
   GlyphSets glyphs = GlyphSets::kOriginal;
   // The logo's 144 x 47 palette indices, row by row; 0 is background, the
   // picture uses the gray entries 32..255. All 0 leaves the box empty.

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "questionnaire/prompt.h"
 
+#include "form/layout.h"
+
 namespace moonform {
 
 void Prompter::ShowPrompt(const PromptLayout* prompt) {
-  // The band holds the question and the answer line under it; columns 310 to
-  // 319 are left as they are.
-  vga_.Bar(0, 80, 310, 150, 0);
+  // The band holds the question and the answer line under it; the columns
+  // right of kBandClearRight are left as they are.
+  vga_.Bar(0, kBandTop, kBandClearRight, kBandBottom, 0);
 
   pen_.PenColour = kFirstColour;
   pen_.PenY = 100;

@@ -7,12 +7,13 @@
 #include <string>
 
 #include "form/answers.h"
+#include "form/form.h"
 
 namespace moonform::testing {
 
-// An answer as the field stores it: the typed text, blanks up to 40.
+// An answer as the field stores it: the typed text, blanks up to its length.
 inline std::string Padded(std::string typed) {
-  typed.resize(40, ' ');
+  typed.resize(kAnswerLength, ' ');
   return typed;
 }
 

@@ -93,7 +93,7 @@ GlyphReader::GlyphReader() {
 
 void GlyphReader::ReadAnswerLine(const platform::FrameBuffer& frame, std::vector<ReadGlyph>& glyphs,
                                  std::vector<std::uint8_t>& shade) const {
-  constexpr int kCells = AnswerField::kLength;
+  constexpr int kCells = kAnswerLength;
   constexpr int kLeft = AnswerField::kLineX, kTop = AnswerField::kLineY;
   constexpr int kStep = AnswerField::kCellWidth, kRows = AnswerField::kCellHeight;
   const auto lit = [&](int x, int y) {

@@ -90,7 +90,7 @@ void ShowReader::ReadAnswer(std::uint8_t ch) {
     return;
   }
   const FormQuestion* question = Question(question_ - 1);
-  const int max_length = question != nullptr ? question->max_length : AnswerField::kLength;
+  const int max_length = question != nullptr ? question->max_length : kAnswerLength;
   if (ch == AnswerField::kNoKey || length >= static_cast<std::size_t>(max_length)) return;
   answer_.push_back(static_cast<char>(ch));
   narration_.Answer(pc::Cp437ToUtf8(answer_));

@@ -63,7 +63,7 @@ class PageKeyboard final : public platform::Keyboard {
 class WebDisplay final : public live::LiveDisplay {
  public:
   // What the page types waits as far as one answer takes text.
-  static constexpr std::size_t kMaxWaitingText = 40;
+  static constexpr std::size_t kMaxWaitingText = kAnswerLength;
 
   // The form is the one the show plays; it must outlive the display.
   WebDisplay(platform::Clock& clock, const Form& form)
