@@ -3,17 +3,25 @@
 
 #include <algorithm>
 
+#include "platform/display.h"
+
 namespace moonform {
+namespace {
+
+// Twice the screen's middle column (159.5): its first and last columns added.
+constexpr int kTwiceMiddle = platform::kScreenWidth - 1;
+
+}  // namespace
 
 std::int16_t CentredPromptStart(TextInk ink) {
   // The copies reach from start - 4 + left to start + right; their middle
   // goes on the screen's, 159.5.
   const int passes = kPromptPasses - 1;
-  return static_cast<std::int16_t>((319 + passes - ink.left - ink.right) / 2);
+  return static_cast<std::int16_t>((kTwiceMiddle + passes - ink.left - ink.right) / 2);
 }
 
 std::int16_t CentredMenuStart(TextInk ink) {
-  return static_cast<std::int16_t>((319 - ink.left - ink.right) / 2);
+  return static_cast<std::int16_t>((kTwiceMiddle - ink.left - ink.right) / 2);
 }
 
 std::int16_t MenuRow(int line, int lines) {
