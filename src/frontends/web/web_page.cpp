@@ -3,6 +3,8 @@
 
 #include <emscripten.h>
 
+#include "web/rgba_picture.h"
+
 // The script side of each call lives in moonform_page.js as the global
 // `MoonformPage`; these bodies only move arguments across.
 
@@ -15,8 +17,8 @@ EM_JS(int, moonform_next_key, (char* key, char* code, int size), {
   return e.flags;
 });
 
-EM_JS(void, moonform_put_picture, (const std::uint8_t* rgba), {
-  MoonformPage.putPicture(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4));
+EM_JS(void, moonform_put_picture, (const std::uint8_t* rgba, int size), {
+  MoonformPage.putPicture(HEAPU8.subarray(rgba, rgba + size));
 });
 
 EM_JS(void, moonform_show_picture, (), { MoonformPage.showPicture(); });
@@ -62,7 +64,7 @@ int NextKey(char* key, char* code) {
   return moonform_next_key(key, code, kKeyTextSize);
 }
 void PutPicture(const std::uint8_t* rgba) {
-  moonform_put_picture(rgba);
+  moonform_put_picture(rgba, static_cast<int>(kRgbaPictureBytes));
 }
 void ShowPicture() {
   moonform_show_picture();

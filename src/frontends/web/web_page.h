@@ -32,8 +32,8 @@ inline constexpr int kKeyTextSize = 64;
 // the queue is empty.
 int NextKey(char* key, char* code);
 
-// Puts one picture on the canvas: 320 x 200 pixels of red, green, blue and
-// alpha bytes, row by row.
+// Puts one picture on the canvas: `kRgbaPictureBytes` of the visible screen,
+// red, green, blue and alpha, row by row.
 void PutPicture(const std::uint8_t* rgba);
 
 // Shows the canvas (graphics on) or the text screen (graphics off).
