@@ -67,7 +67,7 @@ std::int64_t DistroRun(const std::string& video, const std::string& frames_dir =
       headless::WriteFramePng(frames_dir, d.frames, d.frame(), d.palette(), &error);
     };
   }
-  Show show(Platform{display, keyboard, console, clock, files}, ShowOptions{7});
+  Show show(Platform{display, keyboard, console, clock, files}, ShowOptions{7, BuiltinForm()});
   show.Run();
   if (!recorder) return display.frames;
   text_frames->Finish();
@@ -156,7 +156,7 @@ struct MenuFrames {
       }
       if (d.frames == 170) throw Enough{};
     };
-    Show show(Platform{display, keyboard, console, clock, files}, ShowOptions{7});
+    Show show(Platform{display, keyboard, console, clock, files}, ShowOptions{7, BuiltinForm()});
     try {
       show.Run();
     } catch (const Enough&) {

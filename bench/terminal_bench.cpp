@@ -54,7 +54,7 @@ const Recording& MenuFrames() {
     NoConsole console;
     NoFiles files;
     platform::VirtualClock clock;
-    Show show(Platform{display, keys, console, clock, files}, ShowOptions{7});
+    Show show(Platform{display, keys, console, clock, files}, ShowOptions{7, BuiltinForm()});
     show.StartUp();
     while (display.frames.size() < 240) show.MenuPass();
     return Recording{display.frames, display.palette(), display.channel().texts()};

@@ -23,6 +23,7 @@ extern "C" {
 
 #include "capture/zmbv_encoder.h"
 #include "pc/dac.h"
+#include "platform/display.h"
 #include "scaler/cpu_scaler.h"
 #include "scaler/scale_layout.h"
 
@@ -369,9 +370,10 @@ struct State {
   }
 
   void Convert(const ScreenPicture& picture) {
-    scaler::CpuScaler& s = picture.width == 320 ? graphics_scaler : text_scaler;
+    scaler::CpuScaler& s = picture.width == platform::kScreenWidth ? graphics_scaler : text_scaler;
     const scaler::ScaleLayout layout =
-        scaler::ComputeScaleLayout(kMp4Width, kMp4Height, 4, 3, picture.width, picture.height);
+        scaler::ComputeScaleLayout(kMp4Width, kMp4Height, platform::kMonitorShapeWidth,
+                                   platform::kMonitorShapeHeight, picture.width, picture.height);
     if (!s.configured_for(layout, kMp4Width, kMp4Height)) {
       s.Configure(layout, kMp4Width, kMp4Height);
     }

@@ -26,8 +26,7 @@ class RoleMenu {
   static constexpr std::uint8_t kWordColour = 255;
 
   // The form's menu lines (its roles, then leave) must outlive the menu.
-  RoleMenu(Vga& vga, const Font& font, const Form& form = BuiltinForm())
-      : vga_(vga), font_(font), form_(form) {}
+  RoleMenu(Vga& vga, const Font& font, const Form& form) : vga_(vga), font_(font), form_(form) {}
 
   // Draws the whole menu for line `MenuChoice` (1 to the form's last line):
   // every word in white, then the arrows of the neighbouring lines erased and

@@ -34,8 +34,10 @@ struct BrokenParserAssertion {};
 #include "finale/closing_screen.h"
 #include "form/layout.h"
 #include "gfx/font.h"
+#include "gfx/spacing.h"
 #include "pc/cp437.h"
 #include "pc/dac.h"
+#include "platform/text_screen.h"
 #include "quoting/shown.h"
 
 namespace moonform::formfile {
@@ -217,13 +219,13 @@ class Reader {
     KnownKeys(table, where, {"prompt", "label", "max", "start", "x"});
     const auto prompt = String(table, "prompt", where, true);
     const auto label = String(table, "label", where, true);
-    const auto max = Integer(table, "max", where, 1, Form::kAnswerLength, false);
+    const auto max = Integer(table, "max", where, 1, kAnswerLength, false);
     const auto start = Integer(table, "start", where, -320, 640, false);
     const auto x = Columns(table, where);
     if (!prompt || !label) return std::nullopt;
     const toml::node& prompt_node = *table.get("prompt");
     FormQuestion question;
-    question.max_length = max ? static_cast<int>(*max) : Form::kAnswerLength;
+    question.max_length = max ? static_cast<int>(*max) : kAnswerLength;
     const auto file_label = Cp437Text(*table.get("label"), *label, "label");
     if (!file_label || !Drawable(prompt_node, *prompt, "prompt")) return std::nullopt;
     if (file_label->size() > kMaxFileLine) {
@@ -372,7 +374,7 @@ std::optional<Form> Reader::Read(const toml::table& root) {
     }
   }
   form.glyphs = sets;
-  form.title = String(root, "title", "the form", false).value_or("moonform");
+  form.title = String(root, "title", "the form", false).value_or(std::string(kDefaultTitle));
   if (form.title.size() > kMaxTitle ||
       std::any_of(form.title.begin(), form.title.end(),
                   [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; })) {
@@ -414,7 +416,6 @@ std::optional<Form> Reader::Read(const toml::table& root) {
             "the form needs a [[common]] question, the first of which asks for the handle "
             "that names the file");
   }
-  form.handle = 0;
 
   std::vector<std::optional<std::int64_t>> rows;
   std::vector<const toml::node*> row_nodes;
@@ -568,7 +569,8 @@ std::optional<Form> Reader::Read(const toml::table& root) {
     form.always = Closing(*closing, "always", name_length);
     if (form.after_application.size() + form.always.size() > kMaxClosingLines) {
       Problem(*closing, "the closing screen has more than " + std::to_string(kMaxClosingLines) +
-                            " lines; the text screen has 25 rows");
+                            " lines; the text screen has " + std::to_string(platform::kTextRows) +
+                            " rows");
     }
   }
 
@@ -610,7 +612,7 @@ void WriteQuestion(std::string& out, const FormQuestion& q) {
   out += "start = " + std::to_string(q.prompt.start_x) + "\n";
   out += "x = " + Columns(q.prompt.offsets) + "\n";
   out += "label = " + TomlString(Utf8(q.label)) + "\n";
-  if (q.max_length != Form::kAnswerLength) out += "max = " + std::to_string(q.max_length) + "\n";
+  if (q.max_length != kAnswerLength) out += "max = " + std::to_string(q.max_length) + "\n";
 }
 
 void WriteWord(std::string& out, const MenuWord& w) {
@@ -959,7 +961,7 @@ std::string FormSummary(const Form& form) {
   std::size_t questions = 0;
   for (int r = 1; r < form.MenuLines(); ++r) questions += form.QuestionCount(r);
   std::string handle(kSampleHandle);
-  handle.resize(Form::kAnswerLength, ' ');
+  handle.resize(kAnswerLength, ' ');
   return "ok: " + std::to_string(form.roles.size()) + " role" +
          (form.roles.size() == 1 ? "" : "s") + ", " + std::to_string(form.common.size()) +
          " common question" + (form.common.size() == 1 ? "" : "s") + ", " +

@@ -79,7 +79,8 @@ GlyphInk InkOf(const Glyph& glyph);
 // erased first, nothing is clipped and no pen moves.
 class Font {
  public:
-  explicit Font(Vga& vga, GlyphSets sets = GlyphSets::kOriginal) : vga_(vga), sets_(sets) {}
+  // `sets` is the form's choice (`Form::glyphs`).
+  Font(Vga& vga, GlyphSets sets) : vga_(vga), sets_(sets) {}
 
   // Draws the capital-set glyph of `ch` (A..Z, 1..9, 0, / ( ) ? ! . ,) with
   // its origin at (x, y); a..z draw the capitals. Other characters draw

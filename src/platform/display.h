@@ -21,9 +21,12 @@ struct Rgb6 {
 
 inline constexpr int kScreenWidth = 320;
 inline constexpr int kScreenHeight = 200;
+// A VGA monitor shows the screen 4:3, each pixel 1.2 times as tall as wide.
+inline constexpr int kMonitorShapeWidth = 4;
+inline constexpr int kMonitorShapeHeight = 3;
 // The graphics window is 64 KiB; only the first 64,000 bytes are shown.
 inline constexpr std::size_t kFrameBufferBytes = 65536;
-inline constexpr std::size_t kVisibleBytes = 64000;
+inline constexpr std::size_t kVisibleBytes = std::size_t{kScreenWidth} * kScreenHeight;
 // Mode 13h refreshes at 25.175 MHz over 800 x 449 dots a frame: exactly
 // 125875 / 1796 frames a second, 70.086. The fraction is the one fact; the
 // rate and the period (14,268,123 ns) are made from it.

@@ -1,18 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "questionnaire/prompt.h"
 
-#include "form/builtin_form.h"
+#include "form/layout.h"
 
 namespace moonform {
-
-void Prompter::ShowPrompt(std::uint8_t n) {
-  if (n >= 1 && n <= Phrases.size()) {
-    const PromptLayout phrase = PhraseLayout(n);
-    ShowPrompt(&phrase);
-  } else {
-    ShowPrompt(nullptr);
-  }
-}
 
 void Prompter::ShowQuestion(int number, const FormQuestion& question) {
   vga_.display().channel().TellQuestion(Draw(&question.prompt), number, &question);
@@ -23,9 +14,9 @@ void Prompter::ShowPrompt(const PromptLayout* prompt) {
 }
 
 platform::ShownText Prompter::Draw(const PromptLayout* prompt) {
-  // The band holds the question and the answer line under it; columns 310 to
-  // 319 are left as they are.
-  vga_.Bar(0, 80, 310, 150, 0);
+  // The band holds the question and the answer line under it; the columns
+  // right of kBandClearRight are left as they are.
+  vga_.Bar(0, kBandTop, kBandClearRight, kBandBottom, 0);
 
   pen_.PenColour = kFirstColour;
   pen_.PenY = 100;

@@ -31,9 +31,6 @@ class Prompter {
   // Question `number` of the run (1-based): its prompt shown as above, and
   // the display's channel told the question and the prompt's text.
   void ShowQuestion(int number, const FormQuestion& question);
-  // Phrase `n` of the built-in form (1..25, as `Phrases` numbers them); any
-  // other `n` is no prompt.
-  void ShowPrompt(std::uint8_t n);
 
  private:
   // Clears the band and draws the prompt; returns what it shows.

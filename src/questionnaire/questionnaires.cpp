@@ -3,10 +3,7 @@
 
 namespace moonform {
 
-static_assert(Answers::kSlots >= static_cast<int>(Form::kMaxQuestions),
-              "a slot for every question a role may ask");
-
-void Questionnaires::Ask(Role role) {
+void Questionnaires::Ask(int role) {
   int slot = 1;
   const auto ask = [&](const FormQuestion& question) {
     prompter_.ShowQuestion(slot, question);
@@ -14,7 +11,7 @@ void Questionnaires::Ask(Role role) {
     field_.StoreAnswer(static_cast<std::uint8_t>(slot++));
   };
   for (const FormQuestion& question : form_.common) ask(question);
-  for (const FormQuestion& question : form_.RoleAt(static_cast<int>(role)).questions) ask(question);
+  for (const FormQuestion& question : form_.RoleAt(role).questions) ask(question);
   // Nothing is on disk before this point.
   app_file_.OpenAppFile();
   app_file_.WriteRoleSection(role);

@@ -184,7 +184,7 @@ std::vector<std::vector<std::uint8_t>> ExpectedTextFrames() {
   testing::TestDisplay display;
   Vga vga(display);
   display.SetMode13h();
-  ClosingScreen(vga, screen, false, "");
+  ClosingScreen(vga, screen, false, "", BuiltinForm());
   subscription.Cancel();
   const std::int64_t end_ns = clock.Now();
 

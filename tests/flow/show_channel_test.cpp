@@ -13,6 +13,7 @@
 
 #include "form/form.h"
 #include "platform/show_observer.h"
+#include "support/builtin.h"
 #include "support/show_rig.h"
 
 namespace moonform::testing {

@@ -83,7 +83,7 @@ RunHashes RunAndHash(std::uint32_t seed, std::vector<std::uint8_t> keys) {
   platform::VirtualClock clock;
   platform::TextScreen screen(clock);
   testing::MemoryFileSystem files;
-  Show show(Platform{display, keyboard, screen, clock, files}, ShowOptions{seed, &GoldenForm()});
+  Show show(Platform{display, keyboard, screen, clock, files}, ShowOptions{seed, GoldenForm()});
   EXPECT_EQ(show.Run(), 0);
 
   Hash text;

@@ -55,7 +55,7 @@ struct ClosingRun {
     std::optional<TerminalMirror> mirror;
     if (style) mirror.emplace(screen, out, *style);
     display.SetMode13h();
-    ClosingScreen(vga, screen, app_written, kAppName);
+    ClosingScreen(vga, screen, app_written, kAppName, BuiltinForm());
   }
   testing::TestDisplay display;
   platform::VirtualClock clock;

@@ -24,6 +24,7 @@
 #include "appfile/app_file.h"
 #include "platform/halt.h"
 #include "support/answers.h"
+#include "support/builtin.h"
 #include "support/files.h"
 
 namespace moonform::posix {
@@ -62,9 +63,9 @@ struct Outcome {
 
 Outcome WriteApplication(platform::FileSystem& files, const Answers& answers = NightOwl()) {
   try {
-    AppFile file(files, answers);
+    AppFile file(files, answers, BuiltinForm());
     file.OpenAppFile();
-    file.WriteRoleSection(Role::kCourier);
+    file.WriteRoleSection(testing::kCourier);
     file.CloseAppFile();
     return {};
   } catch (const platform::ShowHalted& halted) {
@@ -440,7 +441,8 @@ TEST_F(PosixFileSystemTest, AFullDiskReportsDiskWriteAndKeepsTheEarlierFile) {
   EXPECT_EQ(outcome.exit_code, 101);
   bool at_a_line = false;
   for (int line = 1; line <= 31; ++line)
-    at_a_line |= outcome.message == RuntimeErrorReport(101, LineCheck(Role::kCourier, line));
+    at_a_line |= outcome.message == RuntimeErrorReport(101, LineCheck(testing::kCourier, line,
+                                                                      BuiltinForm().OpenLines()));
   EXPECT_TRUE(at_a_line) << outcome.message;
   EXPECT_EQ(ReadBytes(earlier), EarlierBytes());
   EXPECT_EQ(Entries(disk), (std::set<std::string>{"Night_Ow.APP", "filler"}));
@@ -468,7 +470,7 @@ TEST_F(PosixFileSystemTest, AFileSizeLimitReportsDiskWriteAtTheLineThatCrossesIt
     const rlimit limit{700, 700};
     return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
   });
-  ExpectReport(outcome, 101, LineCheck(Role::kCourier, 14));
+  ExpectReport(outcome, 101, LineCheck(testing::kCourier, 14, BuiltinForm().OpenLines()));
   EXPECT_EQ(ReadBytes(app), EarlierBytes());
   EXPECT_EQ(Entries(dir), std::set<std::string>{"Night_Ow.APP"});
 }

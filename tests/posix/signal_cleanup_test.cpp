@@ -21,6 +21,7 @@
 #include "platform/halt.h"
 #include "posix/atomic_file.h"
 #include "posix/posix_file_system.h"
+#include "support/builtin.h"
 #include "support/files.h"
 
 namespace moonform::posix {
@@ -109,9 +110,9 @@ Ending WriteInterrupted(const std::string& dir, int at, int sig) {
     for (int n = 1; n <= 8; ++n) answers[n] = n == 1 ? "Night Owl" : "fine";
     for (int n = 1; n <= 8; ++n) answers[n].resize(40, ' ');
     try {
-      AppFile file(interrupted, answers);
+      AppFile file(interrupted, answers, BuiltinForm());
       file.OpenAppFile();
-      file.WriteRoleSection(Role::kCourier);
+      file.WriteRoleSection(testing::kCourier);
       file.CloseAppFile();
     } catch (const platform::ShowHalted&) {
       ::_exit(93);

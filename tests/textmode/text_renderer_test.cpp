@@ -57,7 +57,7 @@ void RunClosingScreen(platform::TextScreen& screen, bool app_written) {
   testing::TestDisplay display;
   Vga vga(display);
   display.SetMode13h();
-  ClosingScreen(vga, screen, app_written, "K\x94nigOwl");  // "KönigOwl"
+  ClosingScreen(vga, screen, app_written, "K\x94nigOwl", BuiltinForm());  // "KönigOwl"
 }
 
 TEST(TextRendererTest, DrawsTheClosingScreenAsTheVgaShowsIt) {

@@ -47,7 +47,7 @@ class PageNarration final : public ShowNarration {
 class WebDisplay final : public live::LiveDisplay {
  public:
   // What the page types waits as far as one answer takes text.
-  static constexpr std::size_t kMaxWaitingText = 40;
+  static constexpr std::size_t kMaxWaitingText = kAnswerLength;
 
   explicit WebDisplay(platform::Clock& clock)
       : LiveDisplay(clock, keyboard::PcKeyboard::kMaxWaiting, kMaxWaitingText),

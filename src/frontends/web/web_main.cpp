@@ -44,7 +44,7 @@ int PlayShow(std::optional<std::uint32_t> seed, const Form& form) {
   WebFileSystem files;
   PageHooks hooks(screen);
   return runner::RunShow(Platform{display, display.keyboard(), screen, clock, files},
-                         ShowOptions{seed, &form}, hooks)
+                         ShowOptions{seed, form}, hooks)
       .exit_code;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "form/form.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/show_observer.h"
@@ -62,7 +63,7 @@ class WindowChrome {
   bool text_screen_ = false;
   // What the title says, and what the window was last given.
   WindowTitle title_;
-  std::string shown_title_ = "moonform";
+  std::string shown_title_{kDefaultTitle};
 };
 
 }  // namespace moonform::window

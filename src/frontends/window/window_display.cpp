@@ -8,7 +8,7 @@
 #include <iostream>
 #include <vector>
 
-#include "effects/logo_data.h"
+#include "form/builtin_form.h"
 #include "icon/icon.h"
 #include "platform/halt.h"
 #include "runner/exit_codes.h"
@@ -120,9 +120,10 @@ bool WindowDisplay::CreateWindow(int width, int height, std::string* error) {
   }
   // Never smaller than the picture at its own size: 320 x 240 at 4:3, 320 x
   // 200 with square pixels.
-  const int min_height = options_.aspect == cli::Aspect::kVga
-                             ? platform::kScreenWidth * kVgaAspectHeight / kVgaAspectWidth
-                             : platform::kScreenHeight;
+  const int min_height =
+      options_.aspect == cli::Aspect::kVga
+          ? platform::kScreenWidth * platform::kMonitorShapeHeight / platform::kMonitorShapeWidth
+          : platform::kScreenHeight;
   SDL_SetWindowMinimumSize(window_, platform::kScreenWidth, min_height);
   if (SDL_Surface* icon = MakeIcon()) {
     SDL_SetWindowIcon(window_, icon);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "form/form.h"
 #include "live/live_display.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -27,7 +28,7 @@ namespace moonform::window {
 struct WindowOptions {
   RendererChoice renderer = RendererChoice::kAuto;
   // The window's title: the form's.
-  std::string title = "moonform";
+  std::string title{kDefaultTitle};
   bool fullscreen = false;
   cli::Aspect aspect = cli::Aspect::kVga;
   // Where F12 saves its screenshots.

@@ -12,9 +12,11 @@
 #include "form/builtin_form.h"
 #include "form/layout.h"
 #include "gfx/font.h"
+#include "gfx/spacing.h"
 #include "gfx/vga.h"
 #include "questionnaire/pen.h"
 #include "questionnaire/prompt.h"
+#include "support/builtin.h"
 #include "support/show_rig.h"
 #include "terminal/cell_grid.h"
 #include "terminal/picture.h"
@@ -70,12 +72,12 @@ TEST_P(Legibility, EveryPromptAndATypedAnswerRead) {
   rig.show.StartUp();
   // The show's own prompt writer and font, drawing on the same screen.
   Vga vga(rig.display);
-  Font font(vga);
+  Font font(vga, GlyphSets::kOriginal);
   Pen pen;
   Prompter prompter(vga, font, pen);
   const std::string answer = "NIGHT OWL  42/7? WE (.,!)";
   for (std::uint8_t n = 1; n <= Phrases.size(); ++n) {
-    prompter.ShowPrompt(n);
+    testing::ShowPhrase(prompter, n);
     DrawAnswer(rig, font, answer);
     for (auto [cols, rows] : kPictures) {
       const std::vector<std::string> text = Rendered(GetParam(), rig, cols, rows);

@@ -9,6 +9,7 @@
 
 #include "form/form.h"
 #include "pc/cp437.h"
+#include "support/builtin.h"
 #include "support/show_rig.h"
 
 namespace moonform::web {
@@ -87,7 +88,7 @@ TEST(ShowNarratorTest, SaysEachQuestionCharacterAndBackspace) {
 // answer.
 TEST(ShowNarratorTest, FollowsWholeShows) {
   const Form& form = BuiltinForm();
-  for (int line : {kCoder, kCourier, kWriter, kDistro}) {
+  for (int line : {testing::kCoder, testing::kCourier, testing::kWriter, testing::kDistro}) {
     SCOPED_TRACE(line);
     std::string keys;
     for (int n = 1; n < line; ++n) keys += std::string("\0P", 2);
