@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "form/form.h"
 #include "keyboard/pc_keyboard.h"
 #include "live/live_display.h"
 #include "platform/clock.h"
