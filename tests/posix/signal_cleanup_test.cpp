@@ -22,6 +22,7 @@
 #include "posix/atomic_file.h"
 #include "posix/posix_file_system.h"
 #include "support/files.h"
+#include "support/run_program.h"
 
 namespace moonform::posix {
 namespace {
@@ -144,16 +145,8 @@ const auto& Slurp = testing::ReadFile;
 
 class SignalCleanupTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/moonform-signals-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir = name;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
-  std::string dir;
+  testing::TempDir temp;
+  std::string dir = temp.path().string();
 };
 
 TEST_F(SignalCleanupTest, ASignalDuringTheWriteKeepsTheEarlierFileAndRemovesTheTemporary) {

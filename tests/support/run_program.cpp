@@ -97,11 +97,8 @@ ProgramResult RunMoonform(const std::vector<std::string>& args, const std::strin
 
 RunningMoonform::RunningMoonform(const std::vector<std::string>& args, const std::string& cwd,
                                  void (*in_child)(), const std::vector<std::string>& wrapper) {
-  char io[] = "/tmp/moonform-run-XXXXXX";
-  if (::mkdtemp(io) == nullptr) std::abort();
-  io_dir_ = io;
-  const std::string out_path = io_dir_ + "/stdout";
-  const std::string err_path = io_dir_ + "/stderr";
+  const std::string out_path = io_dir_ / "stdout";
+  const std::string err_path = io_dir_ / "stderr";
   std::vector<std::string> argv_strings = wrapper;
   argv_strings.push_back(MOONFORM_BINARY);
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
@@ -131,8 +128,6 @@ RunningMoonform::~RunningMoonform() {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
-  std::error_code ec;
-  std::filesystem::remove_all(io_dir_, ec);
 }
 
 ProgramResult RunningMoonform::Wait() {
@@ -142,8 +137,8 @@ ProgramResult RunningMoonform::Wait() {
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   pid_ = -1;
-  result.out = Slurp(io_dir_ + "/stdout");
-  result.err = Slurp(io_dir_ + "/stderr");
+  result.out = Slurp(io_dir_ / "stdout");
+  result.err = Slurp(io_dir_ / "stderr");
   return result;
 }
 

@@ -19,6 +19,23 @@ struct ProgramResult {
 // /dev/null, in `cwd` if given, and waits for it.
 ProgramResult RunMoonform(const std::vector<std::string>& args, const std::string& cwd = "");
 
+// A fresh directory under the system's temporary directory, removed with the
+// object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  // Writes a text file inside the directory and returns its path.
+  std::string Write(const std::string& name, const std::string& text) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
 // A run of the built moonform that goes on while the test acts on it (sends
 // it a signal, say): started like `RunMoonform`, after `in_child` has run in
 // the child process just before the program starts (to set a resource limit;
@@ -41,24 +58,7 @@ class RunningMoonform {
 
  private:
   int pid_ = -1;
-  std::string io_dir_;
-};
-
-// A fresh directory under the system's temporary directory, removed with the
-// object.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  // Writes a text file inside the directory and returns its path.
-  std::string Write(const std::string& name, const std::string& text) const;
-
- private:
-  std::filesystem::path path_;
+  TempDir io_dir_;  // its standard output and error
 };
 
 // An 8-bit indexed PNG read back: its pixels and its palette as 8-bit RGB.
