@@ -72,10 +72,12 @@ void BM_StartHeadlessDistro(benchmark::State& state) {
   for (int i = 0; i < 9; ++i) keys_text += "type x\nkey Enter\n";
   const std::string keys = temp.Write("distro.keys", keys_text);
   const std::string dir = temp / "run";
-  ::mkdir(dir.c_str(), 0755);
-  ::chdir(dir.c_str());
+  if (::mkdir(dir.c_str(), 0755) != 0 || ::chdir(dir.c_str()) != 0) {
+    state.SkipWithError("cannot enter a folder of its own");
+    return;
+  }
   Compare(state, {MOONFORM_BINARY, "--headless", "--keys", keys, "--seed", "7"});
-  ::chdir("/");
+  if (::chdir("/") != 0) state.SkipWithError("cannot leave its folder");
 }
 BENCHMARK(BM_StartHeadlessDistro)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
