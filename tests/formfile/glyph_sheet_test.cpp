@@ -11,8 +11,8 @@
 #include <string>
 
 #include "support/fakes.h"
+#include "support/image.h"
 #include "support/picture.h"
-#include "support/run_program.h"
 
 namespace moonform {
 namespace {
@@ -34,7 +34,7 @@ TEST(GlyphSheetTest, DocumentationPictureIsTheSheet) {
   testing::TestDisplay display;
   glyph_sheet::Draw(display);
   const std::string path = std::string(MOONFORM_SOURCE_DIR) + "/docs/glyphs.png";
-  const testing::IndexedPicture picture = testing::ReadIndexedPng(path);
+  const testing::Image picture = testing::ReadIndexedPng(path);
   ASSERT_TRUE(picture.ok) << path << " is no indexed PNG";
   ASSERT_EQ(picture.width, 320);
   ASSERT_EQ(picture.height, 200);
@@ -43,9 +43,9 @@ TEST(GlyphSheetTest, DocumentationPictureIsTheSheet) {
     // The same colour, whichever index holds it.
     const platform::Rgb6 want = display.palette()[display.frame()[i]];
     const pc::Rgb8 colour = pc::DacColour(want.r, want.g, want.b);
-    const std::size_t at = 3 * std::size_t{picture.pixels[i]};
-    if (at + 2 >= picture.palette.size() || picture.palette[at] != colour.r ||
-        picture.palette[at + 1] != colour.g || picture.palette[at + 2] != colour.b) {
+    const std::size_t at = picture.pixels[i];
+    if (at >= picture.palette.size() ||
+        picture.palette[at] != testing::Rgb{colour.r, colour.g, colour.b}) {
       ++differing;
     }
   }

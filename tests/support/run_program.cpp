@@ -2,7 +2,6 @@
 #include "support/run_program.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,52 +139,6 @@ ProgramResult RunningMoonform::Wait() {
   result.out = Slurp(io_dir_ / "stdout");
   result.err = Slurp(io_dir_ / "stderr");
   return result;
-}
-
-namespace {
-
-// Reads the PNG on `f` into `pic`; libpng's errors come back through setjmp.
-// The caller opens and closes the file.
-void ReadPng(std::FILE* f, IndexedPicture& pic) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    pic = IndexedPicture{};
-    return;
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
-      png_get_bit_depth(png, info) == 8) {
-    pic.width = static_cast<int>(png_get_image_width(png, info));
-    pic.height = static_cast<int>(png_get_image_height(png, info));
-    png_colorp plte = nullptr;
-    int entries = 0;
-    png_get_PLTE(png, info, &plte, &entries);
-    for (int i = 0; i < entries; ++i) {
-      pic.palette.push_back(plte[i].red);
-      pic.palette.push_back(plte[i].green);
-      pic.palette.push_back(plte[i].blue);
-    }
-    pic.pixels.resize(static_cast<std::size_t>(pic.width) * pic.height);
-    std::vector<png_bytep> rows(static_cast<std::size_t>(pic.height));
-    for (int y = 0; y < pic.height; ++y) rows[y] = pic.pixels.data() + y * pic.width;
-    png_read_image(png, rows.data());
-    pic.ok = true;
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-}
-
-}  // namespace
-
-IndexedPicture ReadIndexedPng(const std::string& path) {
-  IndexedPicture pic;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return pic;
-  ReadPng(f, pic);
-  std::fclose(f);
-  return pic;
 }
 
 }  // namespace moonform::testing

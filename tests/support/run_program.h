@@ -61,14 +61,4 @@ class RunningMoonform {
   TempDir io_dir_;  // its standard output and error
 };
 
-// An 8-bit indexed PNG read back: its pixels and its palette as 8-bit RGB.
-struct IndexedPicture {
-  int width = 0;
-  int height = 0;
-  std::vector<unsigned char> pixels;
-  std::vector<unsigned char> palette;  // 3 bytes an entry
-  bool ok = false;
-};
-IndexedPicture ReadIndexedPng(const std::string& path);
-
 }  // namespace moonform::testing

@@ -7,7 +7,6 @@
 // choosing, so only the pixels drawn are compared there. The libsixel half is
 // skipped where sixel2png is missing.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "pc/dac.h"
+#include "support/image.h"
 #include "support/on_path.h"
 #include "support/process.h"
 #include "support/show_rig.h"
@@ -30,10 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Decoded {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
-};
+using Decoded = testing::Image;
 
 // The sixel picture in `sixel` (one device control string) as libsixel
 // decodes it.
@@ -45,15 +42,7 @@ Decoded Decode(const std::string& sixel, const fs::path& dir) {
                           testing::Environment({}), dir) != 0) {
     return d;
   }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, out.c_str())) return d;
-  image.format = PNG_FORMAT_RGB;
-  d.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, d.rgb.data(), 0, nullptr)) return {};
-  d.width = static_cast<int>(image.width);
-  d.height = static_cast<int>(image.height);
-  return d;
+  return testing::ReadPng(out.string());
 }
 
 // A VT340's reading of one sixel device control string with `P2 = 0`: the
