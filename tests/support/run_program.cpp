@@ -25,11 +25,11 @@ const auto& Slurp = ReadFile;
 
 }  // namespace
 
-TempDir::TempDir() {
+TempDir::TempDir(const std::string& what) {
   std::random_device rd;
   const auto base = std::filesystem::temp_directory_path();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    auto p = base / ("moonform-test-" + std::to_string(rd()));
+    auto p = base / ("moonform-" + what + "-" + std::to_string(rd()));
     if (std::filesystem::create_directory(p)) {
       path_ = p;
       return;
@@ -39,6 +39,7 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+  if (keep_) return;
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
 }

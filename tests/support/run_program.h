@@ -19,11 +19,11 @@ struct ProgramResult {
 // /dev/null, in `cwd` if given, and waits for it.
 ProgramResult RunMoonform(const std::vector<std::string>& args, const std::string& cwd = "");
 
-// A fresh directory under the system's temporary directory, removed with the
-// object.
+// A fresh directory under the system's temporary directory (TMPDIR), named
+// "moonform-<what>-<random>", removed with the object unless kept.
 class TempDir {
  public:
-  TempDir();
+  explicit TempDir(const std::string& what = "test");
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -31,9 +31,12 @@ class TempDir {
   std::string operator/(const std::string& name) const { return (path_ / name).string(); }
   // Writes a text file inside the directory and returns its path.
   std::string Write(const std::string& name, const std::string& text) const;
+  // Leaves the directory behind, for a look after a failure.
+  void Keep() { keep_ = true; }
 
  private:
   std::filesystem::path path_;
+  bool keep_ = false;
 };
 
 // A run of the built moonform that goes on while the test acts on it (sends

@@ -22,6 +22,7 @@
 #include "support/image.h"
 #include "support/on_path.h"
 #include "support/process.h"
+#include "support/run_program.h"
 #include "support/show_rig.h"
 #include "terminal/sixel_encoder.h"
 
@@ -212,15 +213,8 @@ void PrintTo(const SixelCase& c, std::ostream* os) {
 
 class SixelPictures : public ::testing::TestWithParam<SixelCase> {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("moonform-sixel-" + std::to_string(::getpid()) + "-" + GetParam().name);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-  fs::path dir_;
+  testing::TempDir temp_{"sixel"};
+  fs::path dir_ = temp_.path();
 };
 
 TEST_P(SixelPictures, DecodeToTheScreenPixelUnderEachPixelsMiddle) {

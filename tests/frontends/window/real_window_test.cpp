@@ -521,9 +521,8 @@ INSTANTIATE_TEST_SUITE_P(Aspects, RealWindowTest,
 // Where no window can be opened the program says so in one line that names
 // --headless, and exits with the code for a front-end that can't start.
 TEST(NoDisplay, StopsWithOneLineNamingHeadless) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("moonform-nodisplay-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const testing::TempDir temp("nodisplay");
+  const fs::path& dir = temp.path();
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -544,7 +543,6 @@ TEST(NoDisplay, StopsWithOneLineNamingHeadless) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_EQ(ReadFile(dir / "out"), "");
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace
