@@ -28,6 +28,7 @@
 #include "png/png_reader.h"
 #include "show_harness.h"
 #include "support/files.h"
+#include "support/image.h"
 #include "support/picture.h"
 #include "support/run_program.h"
 
@@ -437,8 +438,8 @@ TEST(ExampleFormTest, PlaysThroughARoleAsRecorded) {
     if (testing::UpdatingFixtures())
       std::filesystem::copy_file(got_path, want_path,
                                  std::filesystem::copy_options::overwrite_existing);
-    const testing::IndexedPicture got = testing::ReadIndexedPng(got_path);
-    const testing::IndexedPicture want = testing::ReadIndexedPng(want_path);
+    const testing::Image got = testing::ReadIndexedPng(got_path);
+    const testing::Image want = testing::ReadIndexedPng(want_path);
     ASSERT_TRUE(got.ok && want.ok);
     EXPECT_EQ(got.pixels, want.pixels);
     EXPECT_EQ(got.palette, want.palette);

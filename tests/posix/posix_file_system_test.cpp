@@ -26,6 +26,7 @@
 #include "support/answers.h"
 #include "support/builtin.h"
 #include "support/files.h"
+#include "support/run_program.h"
 
 namespace moonform::posix {
 namespace {
@@ -112,17 +113,11 @@ Outcome WriteInChild(const std::string& dir, const std::function<bool()>& prepar
 
 class PosixFileSystemTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/moonform-files-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir = name;
-    app = dir + "/Night_Ow.APP";
-  }
+  // A folder a test made read-only or mounted over is given back before
+  // the folder goes.
   void TearDown() override {
     if (!mount_point.empty()) ::umount2(mount_point.c_str(), MNT_DETACH);
     ::chmod(dir.c_str(), 0700);
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
   }
 
   // Mounts a tiny tmpfs at `d`; false (and the reason) when that can't be done.
@@ -140,8 +135,9 @@ class PosixFileSystemTest : public ::testing::Test {
     return true;
   }
 
-  std::string dir;
-  std::string app;
+  testing::TempDir temp;
+  std::string dir = temp.path().string();
+  std::string app = dir + "/Night_Ow.APP";
   std::string mount_point;
 };
 

@@ -23,6 +23,7 @@
 #include "posix/posix_file_system.h"
 #include "support/builtin.h"
 #include "support/files.h"
+#include "support/run_program.h"
 
 namespace moonform::posix {
 namespace {
@@ -145,16 +146,8 @@ const auto& Slurp = testing::ReadFile;
 
 class SignalCleanupTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/moonform-signals-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir = name;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
-  std::string dir;
+  testing::TempDir temp;
+  std::string dir = temp.path().string();
 };
 
 TEST_F(SignalCleanupTest, ASignalDuringTheWriteKeepsTheEarlierFileAndRemovesTheTemporary) {
