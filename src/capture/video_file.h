@@ -77,6 +77,8 @@ inline constexpr int kAviHeight = 400;
 inline constexpr int kAviKeyInterval = 140;
 inline constexpr int kMp4Width = 1280;
 inline constexpr int kMp4Height = 960;
+// A key frame of `.mp4` files every 280 frames, four seconds of the show.
+inline constexpr int kMp4KeyInterval = 280;
 
 // The x264 settings of `.mp4` files: constant quality 14 (far finer than
 // x264's default 23, near lossless to the eye, so that the one-pixel stars
