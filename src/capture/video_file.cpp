@@ -13,6 +13,7 @@ extern "C" {
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "capture/ffmpeg_io.h"
 #include "capture/video_stream.h"
@@ -84,12 +85,13 @@ std::unique_ptr<State> Start(int fd, VideoKind kind, std::string* error) {
   return s;
 }
 
-class FfmpegVideoFile final : public VideoFile {
+// A video as the module's entry hands it out.
+class FfmpegVideoFile {
  public:
   explicit FfmpegVideoFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
-  bool Add(const ScreenPicture& picture, std::string* error) override;
-  bool Close(std::string* error) override;
-  std::int64_t frames() const override { return state_->frames; }
+  bool Add(const ScreenPicture& picture, std::string* error);
+  bool Close(std::string* error);
+  std::int64_t frames() const { return state_->frames; }
 
  private:
   std::unique_ptr<State> state_;
@@ -124,10 +126,69 @@ bool FfmpegVideoFile::Close(std::string* error) {
 }  // namespace
 }  // namespace moonform::capture
 
-// The module's entry point (`VideoFileFactory`).
-extern "C" __attribute__((visibility("default"))) moonform::capture::VideoFile*
-moonform_video_file_create_v1(int fd, int kind, std::string* error) {
-  using namespace moonform::capture;
-  std::unique_ptr<State> state = Start(fd, static_cast<VideoKind>(kind), error);
-  return state ? new FfmpegVideoFile(std::move(state)) : nullptr;
+// The entry's functions: C calls over the opaque `ModuleVideo`, which is an
+// `FfmpegVideoFile`; no exception leaves them.
+namespace moonform::capture {
+
+struct ModuleVideo {
+  FfmpegVideoFile file;
+};
+
+namespace {
+
+ModuleVideo* CreateVideo(int fd, int kind, char* error, std::size_t size) noexcept try {
+  std::string why;
+  std::unique_ptr<State> state = Start(fd, static_cast<VideoKind>(kind), &why);
+  if (!state) {
+    posix::PutModuleError(why, error, size);
+    return nullptr;
+  }
+  return new ModuleVideo{FfmpegVideoFile(std::move(state))};
+} catch (const std::bad_alloc&) {
+  posix::PutModuleError("out of memory", error, size);
+  return nullptr;
 }
+
+int AddFrame(ModuleVideo* video, int width, int height, const std::uint8_t* pixels,
+             std::size_t count, const platform::Palette* palette, char* error,
+             std::size_t size) noexcept try {
+  std::string why;
+  if (video->file.Add(ScreenPicture{width, height, {pixels, count}, palette}, &why)) return 1;
+  posix::PutModuleError(why, error, size);
+  return 0;
+} catch (const std::bad_alloc&) {
+  posix::PutModuleError("out of memory", error, size);
+  return 0;
+}
+
+int CloseVideo(ModuleVideo* video, char* error, std::size_t size) noexcept try {
+  std::string why;
+  if (video->file.Close(&why)) return 1;
+  posix::PutModuleError(why, error, size);
+  return 0;
+} catch (const std::bad_alloc&) {
+  posix::PutModuleError("out of memory", error, size);
+  return 0;
+}
+
+std::int64_t Frames(const ModuleVideo* video) noexcept {
+  return video->file.frames();
+}
+
+void DestroyVideo(ModuleVideo* video) noexcept {
+  delete video;
+}
+
+}  // namespace
+}  // namespace moonform::capture
+
+// The module's one exported symbol (everything else in it is hidden).
+extern "C" __attribute__((visibility("default")))
+const moonform::capture::VideoEntry moonform_video_entry = {
+    {moonform::capture::VideoEntry::kAbiVersion, sizeof(moonform::capture::VideoEntry)},
+    moonform::capture::CreateVideo,
+    moonform::capture::AddFrame,
+    moonform::capture::CloseVideo,
+    moonform::capture::Frames,
+    moonform::capture::DestroyVideo,
+};

@@ -7,6 +7,7 @@
 #include "cli/command_line.h"
 #include "form_commands.h"
 #include "headless/headless_frontend.h"
+#include "posix/program_module.h"
 #include "posix/standard_streams.h"
 #include "runner/exit_codes.h"
 #if MOONFORM_HAVE_WINDOW
@@ -36,7 +37,8 @@ bool WindowAvailable() {
   if (!moonform::frontends::WindowSystemNamed()) return false;
   std::string why;
   const moonform::window::WindowEntry* window = moonform::frontends::WindowModule(&why);
-  return window != nullptr && window->available(&why);
+  char reason[moonform::posix::kModuleErrorBytes] = {};
+  return window != nullptr && window->available(reason, sizeof reason) != 0;
 }
 
 int RunWindow(const CommandLine& cmd) {
@@ -47,7 +49,7 @@ int RunWindow(const CommandLine& cmd) {
               << "; run it with --terminal, or with --headless --keys FILE\n";
     return moonform::runner::kExitUnavailable;
   }
-  return window->run(cmd);
+  return window->run(&cmd);
 }
 #endif
 
