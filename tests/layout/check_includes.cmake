@@ -31,7 +31,8 @@ endforeach()
 set(allowed_keyboard ${engine} pc)
 set(allowed_runner ${engine} pc)
 set(allowed_keyscript quoting ${engine} pc)
-set(allowed_posix runner ${engine} pc)
+set(allowed_posix ${engine} pc)
+set(allowed_console runner ${engine} pc)
 set(allowed_png ${engine} pc)
 set(allowed_textmode ${engine} pc)
 set(allowed_scaler ${engine} pc)
@@ -43,7 +44,7 @@ set(allowed_capture keyscript posix runner textmode scaler quoting ${engine} pc)
 # The command line checks a recording's name without FFmpeg.
 set(allowed_cli runner ${engine} pc capture/video_kind.h)
 set(allowed_live keyboard frame_stats ${engine} pc)
-set(allowed_native cli formfile capture posix runner ${engine} pc)
+set(allowed_native cli formfile capture posix console runner ${engine} pc)
 set(frontends headless terminal window web)
 # What each front-end may include besides itself and the engine (its row in
 # HACKING.md); "" is the program's own files (main.cpp and its neighbours).
@@ -60,7 +61,7 @@ set(frontend_main headless terminal window/window_module.h formfile cli posix pn
 # commas).
 set(posix_headers fcntl.h unistd.h poll.h pthread.h signal.h dirent.h dlfcn.h stdio.h termios.h
     langinfo.h pty.h)
-set(system_users posix capture formfile frontends)
+set(system_users posix console capture formfile frontends)
 set(third_party "toml++/=formfile" "CLI/=cli" "nlohmann/=frontends/headless" "SDL=frontends/window"
     "X11/=frontends/window" "libavcodec/=capture" "libavformat/=capture" "libavutil/=capture"
     "zlib.h=capture" "png.h=png,frontends/terminal" "term.h=frontends/terminal"

@@ -51,7 +51,7 @@ class HeadlessRun final : public native::NativeFrontEnd {
 
   platform::Display& display() override { return display_; }
   platform::Keyboard& keyboard() override { return keyboard_; }
-  void AttachText(platform::TextScreen& screen, posix::TerminalMirror&) override {
+  void AttachText(platform::TextScreen& screen, console::TerminalMirror&) override {
     screen_ = &screen;
   }
   // A script the show didn't use up says so; the screen file is written

@@ -20,11 +20,11 @@
 #include "pc/cp437.h"
 #include "platform/clock.h"
 #include "platform/text_screen.h"
-#include "posix/terminal_mirror.h"
+#include "console/terminal_mirror.h"
 #include "support/fakes.h"
 #include "support/files.h"
 
-namespace moonform::posix {
+namespace moonform::console {
 namespace {
 
 using Style = TerminalMirror::Style;
@@ -283,4 +283,4 @@ TEST(TerminalMirrorStyleTest, IsTerminalStyleOnlyOnATerminal) {
 }
 
 }  // namespace
-}  // namespace moonform::posix
+}  // namespace moonform::console

@@ -9,7 +9,7 @@
 
 #include "platform/text_screen.h"
 
-namespace moonform::posix {
+namespace moonform::console {
 
 // The ANSI foreground colour (SGR parameter) that shows PC text colour
 // `colour` (0..15): 30..37 for the dark eight, 90..97 for the bright eight,
@@ -100,4 +100,4 @@ class TerminalMirror final : public platform::TextScreenObserver {
   platform::TextScreen::Subscription subscription_;
 };
 
-}  // namespace moonform::posix
+}  // namespace moonform::console

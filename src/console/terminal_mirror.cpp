@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "posix/terminal_mirror.h"
+#include "console/terminal_mirror.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 
 #include "pc/cp437.h"
 
-namespace moonform::posix {
+namespace moonform::console {
 namespace {
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, gray) to the
@@ -153,4 +153,4 @@ void TerminalMirror::OnDelay(const platform::TextScreen&, int) {
   Flush();
 }
 
-}  // namespace moonform::posix
+}  // namespace moonform::console

@@ -5,10 +5,10 @@
 #include <functional>
 
 #include "platform/text_screen.h"
-#include "posix/terminal_mirror.h"
+#include "console/terminal_mirror.h"
 #include "runner/run_sequence.h"
 
-namespace moonform::posix {
+namespace moonform::console {
 
 // The run hooks of the native front-ends: the closing screen is typed on
 // standard output as it is written (`TerminalMirror`), and a halt is reported
@@ -37,4 +37,4 @@ class ConsoleHooks final : public runner::RunHooks {
   TerminalMirror mirror_;
 };
 
-}  // namespace moonform::posix
+}  // namespace moonform::console
