@@ -38,8 +38,9 @@ set(allowed_textmode ${engine} pc)
 set(allowed_scaler ${engine} pc)
 set(allowed_frame_stats "")
 set(allowed_icon pc)
-# Form files read their logo with the PNG reader alone.
-set(allowed_formfile quoting ${engine} pc png/png_reader.h)
+# Form files read their logo with the PNG reader alone, and natively their
+# bytes with posix's bounded reader.
+set(allowed_formfile quoting ${engine} pc png/png_reader.h posix/bounded_read.h)
 set(allowed_capture keyscript posix runner textmode scaler quoting ${engine} pc)
 # The command line checks a recording's name without FFmpeg.
 set(allowed_cli runner ${engine} pc capture/video_kind.h)
