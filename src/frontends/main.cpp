@@ -33,7 +33,7 @@ struct LiveFrontEnd {
 #if MOONFORM_HAVE_WINDOW
 // The window, from its module (loaded only when a window system is named or
 // the window is asked for).
-bool WindowAvailable() {
+bool WindowAvailableThroughModule() {
   if (!moonform::frontends::WindowSystemNamed()) return false;
   std::string why;
   const moonform::window::WindowEntry* window = moonform::frontends::WindowModule(&why);
@@ -41,7 +41,7 @@ bool WindowAvailable() {
   return window != nullptr && window->available(reason, sizeof reason) != 0;
 }
 
-int RunWindow(const CommandLine& cmd) {
+int RunWindowThroughModule(const CommandLine& cmd) {
   std::string why;
   const moonform::window::WindowEntry* window = moonform::frontends::WindowModule(&why);
   if (!window) {
@@ -55,7 +55,7 @@ int RunWindow(const CommandLine& cmd) {
 
 constexpr LiveFrontEnd kLiveFrontEnds[] = {
 #if MOONFORM_HAVE_WINDOW
-    {FrontEnd::kWindow, WindowAvailable, RunWindow},
+    {FrontEnd::kWindow, WindowAvailableThroughModule, RunWindowThroughModule},
 #endif
 #if MOONFORM_HAVE_TERMINAL
     {FrontEnd::kTerminal, moonform::terminal::TerminalAvailable, moonform::terminal::RunTerminal},
