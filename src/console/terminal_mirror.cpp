@@ -95,10 +95,6 @@ void TerminalMirror::PrintRow(const platform::TextScreen& screen, int y) {
   pending_ += '\n';
 }
 
-void TerminalMirror::OnRestore(const platform::TextScreen&) {
-  // The terminal is not cleared: typing starts where its cursor stands.
-}
-
 void TerminalMirror::OnWrite(const platform::TextScreen& screen, int x, int y) {
   if (style_ != Style::kTerminal || finished_) return;
   const platform::TextCell& cell = screen.Cell(x, y);

@@ -20,6 +20,7 @@
 #include <functional>
 #include <set>
 #include <span>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -392,18 +393,14 @@ struct NamedCharacters {
 
 NamedCharacters ExpandList(std::string_view list) {
   NamedCharacters named;
-  std::size_t at = 0;
-  while (at < list.size()) {
-    std::size_t end = list.find(' ', at);
-    if (end == std::string_view::npos) end = list.size();
-    std::string_view token = list.substr(at, end - at);
-    at = end + 1;
-    if (token.size() > 1 && token.back() == ',') token.remove_suffix(1);
+  std::istringstream words{std::string(list)};
+  for (std::string token; words >> token;) {
+    if (token.size() > 1 && token.back() == ',') token.pop_back();
     if (token.size() == 1) {
       named.characters.insert(token[0]);
     } else if (token.size() == 4 && token.substr(1, 2) == "..") {
       for (char c = token[0]; c <= token[3]; ++c) named.characters.insert(c);
-    } else if (token.find("capitals") != std::string_view::npos) {
+    } else if (token.find("capitals") != std::string::npos) {
       named.capitals = true;
     }
   }
