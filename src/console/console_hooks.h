@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "platform/text_screen.h"
 #include "console/terminal_mirror.h"
+#include "platform/text_screen.h"
 #include "runner/run_sequence.h"
 
 namespace moonform::console {

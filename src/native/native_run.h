@@ -9,15 +9,15 @@
 
 #include "capture/session_capture.h"
 #include "cli/command_line.h"
+#include "console/console_hooks.h"
+#include "console/terminal_mirror.h"
 #include "flow/show.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
-#include "console/console_hooks.h"
 #include "posix/posix_file_system.h"
 #include "posix/signal_cleanup.h"
-#include "console/terminal_mirror.h"
 #include "runner/run_sequence.h"
 
 namespace moonform::native {

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "console/terminal_mirror.h"
 #include "finale/closing_screen.h"
 #include "gfx/vga.h"
 #include "headless/screen_json.h"
 #include "pc/cp437.h"
 #include "platform/clock.h"
 #include "platform/text_screen.h"
-#include "console/terminal_mirror.h"
 #include "support/fakes.h"
 #include "support/files.h"
 
