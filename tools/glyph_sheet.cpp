@@ -18,8 +18,8 @@ namespace {
 
 // A display nobody watches: the sheet is drawn once and read from it.
 class SheetDisplay : public moonform::platform::Display {
- public:
-  void WaitFrame() override {}
+ private:
+  void FrameStep() override {}
 };
 
 }  // namespace

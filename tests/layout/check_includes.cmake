@@ -14,7 +14,7 @@
 #     and Linux headers only in the libraries that talk to the system; each
 #     other library's headers only where HACKING says it is used (toml++ in
 #     formfile/, CLI11 in cli/, SDL and Xlib in the window, FFmpeg and zlib in
-#     capture/, libpng in png/ and the terminal, terminfo in the terminal,
+#     capture/, libpng in png/, terminfo in the terminal,
 #     nlohmann/json in headless, Emscripten in the page).
 #
 # Every top folder but `frontends/` is a library and needs its row in
@@ -97,10 +97,10 @@ endif()
 # commas).
 set(posix_headers fcntl.h unistd.h poll.h pthread.h signal.h dirent.h dlfcn.h stdio.h termios.h
     langinfo.h pty.h)
-set(system_users posix capture formfile frontends)
+set(system_users posix console capture formfile frontends)
 set(third_party "toml++/=formfile" "CLI/=cli" "nlohmann/=frontends/headless" "SDL=frontends/window"
     "X11/=frontends/window" "libavcodec/=capture" "libavformat/=capture" "libavutil/=capture"
-    "zlib.h=capture" "png.h=png,frontends/terminal" "term.h=frontends/terminal"
+    "zlib.h=capture" "png.h=png" "term.h=frontends/terminal"
     "curses.h=frontends/terminal" "emscripten=frontends/web")
 
 # Adds `message` to the failures unless `item` is in the list named `allowed`.
