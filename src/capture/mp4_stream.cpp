@@ -17,7 +17,6 @@ extern "C" {
 #include "capture/ffmpeg_io.h"
 #include "capture/video_stream.h"
 #include "platform/display.h"
-#include "platform/display.h"
 #include "scaler/cpu_scaler.h"
 #include "scaler/scale_layout.h"
 
