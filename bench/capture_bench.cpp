@@ -132,7 +132,8 @@ void BM_DistroRunFrames(benchmark::State& state) {
   std::uintmax_t bytes = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir)) bytes += e.file_size();
   state.counters["bytes_per_frame"] =
-      static_cast<double>(bytes) / (static_cast<double>(frames) / state.iterations());
+      static_cast<double>(bytes) /
+      (static_cast<double>(frames) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_DistroRunFrames)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 

@@ -125,11 +125,12 @@ void Present(benchmark::State& state, std::unique_ptr<terminal::PictureRenderer>
     state.ResumeTiming();
     i = i + 1 < rec.frames.size() ? i + 1 : 1;
   }
-  state.counters["bytes_per_picture"] = static_cast<double>(bytes) / pictures;
-  state.counters["cells_per_picture"] = static_cast<double>(cells) / pictures;
+  state.counters["bytes_per_picture"] = static_cast<double>(bytes) / static_cast<double>(pictures);
+  state.counters["cells_per_picture"] = static_cast<double>(cells) / static_cast<double>(pictures);
   state.counters["stars_kept"] =
       kept / static_cast<double>(std::min<std::uint64_t>(pictures, rec.frames.size()));
-  state.counters["KiB_per_s_at_35"] = static_cast<double>(bytes) / pictures * 35 / 1024;
+  state.counters["KiB_per_s_at_35"] =
+      static_cast<double>(bytes) / static_cast<double>(pictures) * 35 / 1024;
 }
 
 void BM_Quadrants(benchmark::State& state) {
@@ -160,7 +161,7 @@ void PresentPixels(benchmark::State& state, std::unique_ptr<terminal::PixelEncod
     ++pictures;
     i = (i + 1) % rec.frames.size();
   }
-  state.counters["bytes_per_picture"] = static_cast<double>(bytes) / pictures;
+  state.counters["bytes_per_picture"] = static_cast<double>(bytes) / static_cast<double>(pictures);
   state.counters["width_px"] = place.width_px;
 }
 
@@ -188,7 +189,8 @@ double ScaleFloorMs(const Recording& rec, int w, int h) {
     }
   }
   ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
-  const double ns = (t1.tv_sec - t0.tv_sec) * 1e9 + static_cast<double>(t1.tv_nsec - t0.tv_nsec);
+  const double ns = static_cast<double>(t1.tv_sec - t0.tv_sec) * 1e9 +
+                    static_cast<double>(t1.tv_nsec - t0.tv_nsec);
   return ns / 1e6 / (kRounds * static_cast<double>(rec.frames.size()));
 }
 

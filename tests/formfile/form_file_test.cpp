@@ -439,9 +439,9 @@ TEST(FormFileTest, AGlyphTheFontLacksIsNamedWithTheCharactersItHas) {
     ASSERT_NE(to, std::string::npos) << what;
     const NamedCharacters named = ExpandList(std::string_view(what).substr(from, to - from));
     for (char ch = '!'; ch <= '~'; ++ch) {
-      const bool listed =
-          named.characters.count(ch) != 0 ||
-          (named.capitals && std::isupper(ch) && named.characters.count(std::tolower(ch)) != 0);
+      const bool listed = named.characters.count(ch) != 0 ||
+                          (named.capitals && std::isupper(ch) &&
+                           named.characters.count(static_cast<char>(std::tolower(ch))) != 0);
       EXPECT_EQ(read(c.glyphs, ch).form.has_value(), listed) << "'" << ch << "' in " << what;
     }
   }

@@ -55,7 +55,8 @@ class WindowDisplayTest : public ::testing::Test {
   // A frame in which every pixel differs from its four neighbours.
   static void DrawPattern(platform::Display& display) {
     for (int y = 0; y < 200; ++y) {
-      for (int x = 0; x < 320; ++x) display.frame()[y * 320 + x] = (x * 7 + y * 13) % 256;
+      for (int x = 0; x < 320; ++x)
+        display.frame()[y * 320 + x] = static_cast<std::uint8_t>((x * 7 + y * 13) % 256);
     }
     for (int i = 0; i < 256; ++i) {
       display.palette()[i] = {static_cast<std::uint8_t>(i % 64), static_cast<std::uint8_t>(i / 4),
