@@ -11,6 +11,7 @@
 #include "appfile/app_file.h"
 #include "finale/closing_screen.h"
 #include "form/layout.h"
+#include "formfile/character_name.h"
 #include "formfile/form_file.h"
 #include "formfile/safe_toml.h"
 #include "gfx/font.h"
@@ -193,9 +194,7 @@ class Reader {
       const std::optional<std::uint8_t> byte =
           c == U'\uFFFD' ? std::nullopt : pc::UnicodeToCp437(c);
       if (!byte) {
-        char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-        Problem(node, std::string(what) + " holds " + code +
+        Problem(node, std::string(what) + " holds " + CharacterNamed(c) +
                           ", which code page 437 lacks; use a character the PC's text mode has");
         return std::nullopt;
       }
@@ -210,12 +209,13 @@ class Reader {
       Problem(node, std::string(what) + " is empty; write the words to show");
       return false;
     }
-    for (char c : text) {
-      if (c == ' ') continue;
-      if (SmallGlyph(static_cast<std::uint8_t>(c), sets) == nullptr) {
-        const auto b = static_cast<unsigned char>(c);
-        std::string ch =
-            b >= 32 && b < 127 ? Quoted(std::string(1, c)) : "a character beyond ASCII";
+    for (std::size_t pos = 0; pos < text.size();) {
+      const std::size_t at = pos;
+      const char32_t u = pc::DecodeUtf8(text, pos);
+      if (u == U' ') continue;
+      if (u >= 0x80 || SmallGlyph(static_cast<std::uint8_t>(u), sets) == nullptr) {
+        const std::string ch =
+            u >= 32 && u < 127 ? Quoted(std::string(text.substr(at, 1))) : CharacterNamed(u);
         const std::string extended = "glyphs = \"" + std::string(kExtendedGlyphs) + "\" has " +
                                      DrawableCharacters(GlyphSets::kExtended);
         Problem(node, std::string(what) + " holds " + ch + ", which the pixel font can't draw" +
@@ -333,7 +333,7 @@ class Reader {
       if (!text || !colour) continue;
       const auto bytes = Cp437Text(*line.get("text"), *text, "the closing text");
       if (!bytes) continue;
-      const std::string shown = FillIn(*bytes, std::string(name_length, 'x'));
+      const std::string shown = FillInFileName(*bytes, std::string(name_length, 'x'));
       if (shown.size() > 79) {
         Problem(*line.get("text"), "the closing text is " + std::to_string(shown.size()) +
                                        " characters wide with the file's name; the text "
@@ -586,6 +586,20 @@ void Reader::ReadFile(const toml::table& root, Form& form) {
   const toml::table* file = Table(root, "file", "[file]");
   if (file == nullptr) return;
   KnownKeys(*file, "[file]", {"banner", "extension"});
+  if (const auto extension = String(*file, "extension", "[file]", false)) {
+    const bool good = extension->size() >= 2 && extension->size() <= 9 &&
+                      extension->front() == '.' &&
+                      std::all_of(extension->begin() + 1, extension->end(), [](char c) {
+                        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+                      });
+    if (!good) {
+      Problem(*file->get("extension"),
+              "the extension is a dot and 1 to 8 letters, digits, "
+              "_ or - (\".APP\")");
+    } else {
+      form.extension = *extension;
+    }
+  }
   if (const auto banner = String(*file, "banner", "[file]", false)) {
     const toml::node& node = *file->get("banner");
     // One file line per line of the text; a final line end adds none.
@@ -599,9 +613,12 @@ void Reader::ReadFile(const toml::table& root, Form& form) {
       start = end + 1;
       const auto line = Cp437Text(node, text, "the banner");
       good = line.has_value();
-      if (good && line->size() > kMaxFileLine) {
+      // "{file}" stands for the file's whole name, as long as it can be.
+      const std::size_t name_length = 8 + form.extension.size();
+      if (good && FillInFileName(*line, std::string(name_length, 'x')).size() > kMaxFileLine) {
         Problem(node,
-                "a banner line is longer than " + std::to_string(kMaxFileLine) + " characters");
+                "a banner line is longer than " + std::to_string(kMaxFileLine) + " characters" +
+                    (line->find("{file}") != std::string::npos ? " with the file's name" : ""));
         good = false;
       }
       if (good) form.banner.push_back(*line);
@@ -609,20 +626,6 @@ void Reader::ReadFile(const toml::table& root, Form& form) {
     if (form.banner.size() > kMaxBannerLines) {
       Problem(node, "the banner has " + std::to_string(form.banner.size()) + " lines; at most " +
                         std::to_string(kMaxBannerLines) + " are taken");
-    }
-  }
-  if (const auto extension = String(*file, "extension", "[file]", false)) {
-    const bool good = extension->size() >= 2 && extension->size() <= 9 &&
-                      extension->front() == '.' &&
-                      std::all_of(extension->begin() + 1, extension->end(), [](char c) {
-                        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
-                      });
-    if (!good) {
-      Problem(*file->get("extension"),
-              "the extension is a dot and 1 to 8 letters, digits, "
-              "_ or - (\".APP\")");
-    } else {
-      form.extension = *extension;
     }
   }
 }

@@ -55,7 +55,7 @@ TEST(FormFileTest, PrintFormRefusesToReplaceAndCheckFormSummarises) {
   EXPECT_NE(again.err.find("there already"), std::string::npos) << again.err;
   const auto checked = testing::RunMoonform({"--check-form", dir / "mine/form.toml"});
   EXPECT_EQ(checked.exit_code, 0) << checked.err;
-  EXPECT_NE(checked.out.find("ok: 4 roles, 2 common questions, 33 questions in all; the handle "
+  EXPECT_NE(checked.out.find("ok: 4 roles, 2 common and 25 role questions; the handle "
                              "\"Night Owl\" is saved as Night_Ow.APP"),
             std::string::npos)
       << checked.out;
@@ -171,7 +171,27 @@ TEST(FormFileTest, EveryFaultIsNamedAtItsLineAndNothingIsWritten) {
        SmallForm("glyphs = \"original\"\n", "", "", "[[role]]\nname = \"joker\"\nheader = \"h\"\n"),
        "joker", "can't draw"},
       {"NotInCodePage437", SmallForm("", "", "", "[file]\nbanner = \"\xe6\x97\xa5\"\n"),
-       "banner =", "code page 437 lacks"},
+       "banner =", "U+65E5 CJK UNIFIED IDEOGRAPH-65E5, which code page 437 lacks"},
+      // A character the font lacks is named as Unicode names it.
+      {"CurlyQuoteInAPrompt",
+       SmallForm("", "", "",
+                 "[[role]]\nname = \"x\"\nheader = \"h\"\n[[role.question]]\nlabel = \"l\"\n"
+                 "prompt = \"it\xe2\x80\x99s?\"\n"),
+       "prompt = \"it", "holds U+2019 RIGHT SINGLE QUOTATION MARK, which the pixel font"},
+      {"LineEndInAPrompt",
+       SmallForm("", "", "",
+                 "[[role]]\nname = \"x\"\nheader = \"h\"\n[[role.question]]\nlabel = \"l\"\n"
+                 "prompt = \"a\\nb\"\n"),
+       "prompt = \"a", "holds U+000A (a line end, \\n)"},
+      {"UnclosedString", SmallForm("title = \"Kilobyte Hill\n"),
+       "title = ", "a string is not closed on line 2"},
+      {"UnclosedLiteralString", SmallForm("title = 'Kilobyte Hill\n"),
+       "title = ", "a string is not closed on line 2"},
+      {"BannerTooWideWithTheFileName",
+       SmallForm(
+           "", "", "",
+           "[file]\nextension = \".MEMBERS\"\nbanner = \"" + std::string(240, '=') + "{file}\"\n"),
+       "banner =", "longer than 255 characters with the file's name"},
       {"MissingPicture", SmallForm("[logo]\npicture = \"gone.png\"\n"), "gone.png",
        "can't be read"},
       {"PictureOutsideTheFolder", SmallForm("[logo]\npicture = \"../logo.png\"\n"), "../logo.png",
@@ -224,6 +244,36 @@ TEST(FormFileTest, EveryFaultIsNamedAtItsLineAndNothingIsWritten) {
       after.insert(e.path());
     EXPECT_EQ(after, before) << "a bad form wrote something";
   }
+}
+
+// A form's folder given for its file is named as such, with or without a
+// slash after it; a byte-order mark before a form is no fault.
+TEST(FormFileTest, AFolderIsNamedAndAByteOrderMarkIsSkipped) {
+  const testing::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "club");
+  dir.Write("club/form.toml", "\xEF\xBB\xBF" + SmallForm());
+  for (const std::string given : {"club", "club/"}) {
+    const auto run = testing::RunMoonform({"--check-form", given}, dir.path().string());
+    EXPECT_EQ(run.exit_code, 65);
+    EXPECT_EQ(run.err, given + ": a folder: did you mean club/form.toml?\n");
+  }
+  const auto run = testing::RunMoonform({"--check-form", "club/form.toml"}, dir.path().string());
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+}
+
+// "{file}" in the banner is the file's whole name, as in the closing lines.
+TEST(FormFileTest, TheBannerNamesTheFile) {
+  const testing::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "form");
+  dir.Write("form/form.toml",
+            SmallForm("", "", "", "[file]\nextension = \".CLUB\"\nbanner = \"== {file} ==\"\n"));
+  const std::string keys =
+      dir.Write("keys", "key Enter\ntype Night Owl\nkey Enter\ntype asm\nkey Enter\nwait 400\n");
+  const auto run = testing::RunMoonform({"--form", "form/form.toml", "--headless", "--keys", keys},
+                                        dir.path().string());
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::string file = testing::ReadFile(dir.path() / "Night_Ow.CLUB");
+  EXPECT_EQ(file.substr(0, file.find("\r\n")), "== Night_Ow.CLUB ==");
 }
 
 // A gray picture's PNG bytes.

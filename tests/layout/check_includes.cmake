@@ -101,7 +101,7 @@ set(system_users posix console capture formfile frontends)
 set(third_party "toml++/=formfile" "CLI/=cli" "nlohmann/=frontends/headless" "SDL=frontends/window"
     "X11/=frontends/window" "libavcodec/=capture" "libavformat/=capture" "libavutil/=capture"
     "zlib.h=capture" "png.h=png" "term.h=frontends/terminal"
-    "curses.h=frontends/terminal" "emscripten=frontends/web")
+    "curses.h=frontends/terminal" "emscripten=frontends/web" "unicode/=formfile")
 
 # Adds `message` to the failures unless `item` is in the list named `allowed`.
 function(require_in allowed item message)
