@@ -89,6 +89,8 @@ class Reader {
   explicit Reader(const PictureSource& pictures) : pictures_(pictures) {}
 
   std::vector<FormProblem> problems;
+  // What reads and plays but likely not as meant.
+  std::vector<FormProblem> warnings;
 
   void Problem(const toml::source_region& where, std::string what) {
     problems.push_back({static_cast<int>(where.begin.line), static_cast<int>(where.begin.column),
@@ -251,6 +253,7 @@ class Reader {
     question.prompt.text = *prompt;
     if (x) {
       if (!OneColumnAGlyph(table, where, *prompt, *x)) return std::nullopt;
+      WarnCrammed(table, where, *prompt, *x);
       question.prompt.offsets = *x;
     } else {
       question.prompt.offsets = *SpaceGlyphs(*prompt, sets);
@@ -267,6 +270,53 @@ class Reader {
       return std::nullopt;
     }
     return question;
+  }
+
+  // Warns where a text's explicit `x` list (relative to any origin) draws a
+  // glyph over the one before it, or leaves a gap inside a word nearer a word
+  // gap than a glyph gap: the list was made for other words (a renamed role of the
+  // same length keeps the old word's columns).
+  void WarnCrammed(const toml::table& table, std::string_view where, std::string_view text,
+                   const std::vector<std::int16_t>& x) {
+    const std::string advice = "; delete x, start and row to let moonform lay out your own words";
+    std::size_t k = 0;
+    const Glyph* before = nullptr;
+    char before_ch = 0;
+    int before_right = 0;
+    for (char ch : text) {
+      if (ch == ' ') {
+        before = nullptr;
+        continue;
+      }
+      const Glyph* glyph = SmallGlyph(static_cast<std::uint8_t>(ch), sets);
+      const int origin = x[k++];
+      if (glyph == nullptr) continue;
+      const GlyphInk ink = InkOf(*glyph);
+      if (before != nullptr) {
+        const int gap = origin + ink.left - before_right - 1;
+        const std::string pair = Quoted(std::string(1, before_ch)) + " and " +
+                                 Quoted(std::string(1, ch)) + " in " + Quoted(std::string(text));
+        if (gap < 0) {
+          warnings.push_back(
+              {static_cast<int>(table.get("x")->source().begin.line),
+               static_cast<int>(table.get("x")->source().begin.column),
+               "x in " + std::string(where) + " draws " + pair + " over each other" + advice});
+          return;
+        }
+        // A gap nearer a word gap than a glyph gap reads as a word gap.
+        if (2 * gap > kGlyphGap + kWordGap) {
+          warnings.push_back({static_cast<int>(table.get("x")->source().begin.line),
+                              static_cast<int>(table.get("x")->source().begin.column),
+                              "x in " + std::string(where) + " leaves " + std::to_string(gap) +
+                                  " blank columns between " + pair + ", which reads as a word gap" +
+                                  advice});
+          return;
+        }
+      }
+      before = glyph;
+      before_ch = ch;
+      before_right = origin + ink.right;
+    }
   }
 
   // Whether a text's explicit `x` list gives one column to each of its glyphs
@@ -293,6 +343,7 @@ class Reader {
     word.text = *name;
     if (x) {
       if (!OneColumnAGlyph(table, where, *name, *x)) return std::nullopt;
+      WarnCrammed(table, where, *name, *x);
       word.x = *x;
     } else {
       std::vector<std::int16_t> offsets = *SpaceGlyphs(*name, sets);
@@ -685,6 +736,7 @@ FormResult ParseForm(std::string_view toml_text, const PictureSource& pictures) 
   Reader reader(pictures);
   result.form = reader.Read(*root);
   result.problems = std::move(reader.problems);
+  result.warnings = std::move(reader.warnings);
   std::stable_sort(result.problems.begin(), result.problems.end(),
                    [](const FormProblem& a, const FormProblem& b) {
                      return std::tie(a.line, a.column) < std::tie(b.line, b.column);

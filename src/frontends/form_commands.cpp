@@ -20,6 +20,11 @@ namespace {
 formfile::FormResult ReadReporting(const std::string& path) {
   formfile::FormResult result = formfile::LoadFormFile(path);
   std::cerr << formfile::ProblemLines(path, result.problems);
+  if (result.form) {
+    std::vector<formfile::FormProblem> warnings = result.warnings;
+    for (formfile::FormProblem& w : warnings) w.what = "warning: " + w.what;
+    std::cerr << formfile::ProblemLines(path, warnings);
+  }
   return result;
 }
 

@@ -55,6 +55,11 @@ TEST(FormFileTest, PrintFormRefusesToReplaceAndCheckFormSummarises) {
   EXPECT_NE(again.err.find("there already"), std::string::npos) << again.err;
   const auto checked = testing::RunMoonform({"--check-form", dir / "mine/form.toml"});
   EXPECT_EQ(checked.exit_code, 0) << checked.err;
+  EXPECT_EQ(checked.err, "") << "the built-in form's own columns are no warning";
+  EXPECT_NE(testing::ReadFile(dir / "mine/form.toml")
+                .find("# the exact columns of \"coder\": delete x, start and row to let "
+                      "moonform lay out your own words\nrow = 100\n"),
+            std::string::npos);
   EXPECT_NE(checked.out.find("ok: 4 roles, 2 common and 25 role questions; the handle "
                              "\"Night Owl\" is saved as Night_Ow.APP"),
             std::string::npos)
@@ -243,6 +248,43 @@ TEST(FormFileTest, EveryFaultIsNamedAtItsLineAndNothingIsWritten) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
       after.insert(e.path());
     EXPECT_EQ(after, before) << "a bad form wrote something";
+  }
+}
+
+// An explicit x list made for other words: glyphs drawn over each other, or
+// a gap inside a word that reads as a word gap, warn with the way out; the
+// form still checks.
+TEST(FormFileTest, ColumnsMadeForOtherWordsWarn) {
+  struct Case {
+    const char* name;
+    std::string role;  // the role's name and layout keys
+    std::string warning;
+  };
+  const std::vector<Case> cases{
+      {"RenamedKeepsTheOldColumns", "name = \"fixer\"\nrow = 100\nx = [140, 148, 156, 164, 172]\n",
+       "leaves 5 blank columns between 'i' and 'x' in 'fixer', which reads as a word gap; delete "
+       "x, start and row to let moonform lay out your own words"},
+      {"Overlapping", "name = \"dot\"\nrow = 100\nx = [140, 144, 152]\n",
+       "draws 'd' and 'o' in 'dot' over each other; delete x, start and row"},
+      {"SpacedByHand", "name = \"coder\"\nrow = 100\nx = [140, 148, 156, 164, 172]\n", ""},
+      {"WordsApart", "name = \"a b\"\nrow = 100\nx = [140, 160]\n", ""},
+  };
+  const testing::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string form =
+        "format = 1\n[[common]]\nprompt = \"handle?\"\nlabel = \"Handle\"\n[[role]]\n" + c.role +
+        "header = \"h\"\n[[role.question]]\nprompt = \"why?\"\nlabel = \"Why\"\n"
+        "[leave]\nname = \"leave\"\n";
+    const std::string path = dir.Write("form.toml", form);
+    const auto run = testing::RunMoonform({"--check-form", path});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    if (c.warning.empty()) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_NE(run.err.find(":8:5: warning: x in [[role]] " + c.warning), std::string::npos)
+          << run.err;
+    }
   }
 }
 
