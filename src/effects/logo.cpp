@@ -48,8 +48,8 @@ void Logo::DrawLogo() {
 }
 
 void Logo::LogoExit() {
-  LogoX = 95;
-  LogoY = 10;
+  LogoX = kLogoLeft;
+  LogoY = kLogoTop;
   for (std::size_t n = 0; n < kPhases.size(); ++n) {
     const Phase& phase = kPhases[n];
     if (n == 1) {

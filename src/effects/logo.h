@@ -25,8 +25,8 @@ class Logo {
 
   // The logo's left column (it spans LogoX .. LogoX + 143) and top row. At
   // rest the logo covers columns 95..238 and rows 10..56.
-  std::int16_t LogoX = 95;
-  std::int16_t LogoY = 10;
+  std::int16_t LogoX = kLogoLeft;
+  std::int16_t LogoY = kLogoTop;
 
   // Paints the whole 144 x 47 rectangle with its top-left pixel at
   // (LogoX, LogoY), pixel by pixel, background included: every one of the

@@ -57,8 +57,8 @@ void Show::StartUp() {
   }
 
   // The logo at rest; it stays there, in front of the stars, until the exit.
-  logo_.LogoX = 95;
-  logo_.LogoY = 10;
+  logo_.LogoX = kLogoLeft;
+  logo_.LogoY = kLogoTop;
   logo_.DrawLogo();
 
   MenuChoice = 1;

@@ -17,9 +17,12 @@ inline constexpr int kAnswerLength = 40;
 // form's: the program's name.
 inline constexpr std::string_view kDefaultTitle = "moonform";
 
-// The logo's box: every form's logo is this many columns by rows.
+// The logo's box: every form's logo is this many columns by rows, and rests
+// with its top-left corner here until the exit.
 inline constexpr int kLogoWidth = 144;
 inline constexpr int kLogoHeight = 47;
+inline constexpr int kLogoLeft = 95;
+inline constexpr int kLogoTop = 10;
 
 // Which glyphs the pixel font draws: the show's own two sets alone, or those
 // sets with the glyphs added for a form's own texts (the rest of the small

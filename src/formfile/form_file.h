@@ -85,10 +85,11 @@ struct FormResult {
 // Reads a form from its TOML text.
 FormResult ParseForm(std::string_view toml_text, const PictureSource& pictures);
 
-// The logo box's pixels from any picture: fitted into 144 x 47 keeping its
-// aspect, centred, each pixel the gray entry of its luminance (32..255);
-// transparent and black pixels are background (0). A picture of exactly
-// 144 x 47 gray pixels comes back pixel for pixel.
+// The logo box's pixels from any picture: fitted keeping its aspect and
+// centred over the menu (the screen's middle column), each pixel the gray
+// entry of its luminance times its alpha (as on black), background (0) where
+// that is darker than the gray ramp's first entry, 32. A picture of exactly
+// 144 x 47 fills the box pixel for pixel.
 Form::Logo FitLogo(const Picture& picture);
 // The logo's pixels as a gray picture with alpha for `EncodeGrayAlphaPng`:
 // each entry as its gray value, the background transparent black.

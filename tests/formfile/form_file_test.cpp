@@ -547,12 +547,14 @@ Picture Gray(int width, int height, std::uint8_t level, std::uint8_t alpha = 255
 }
 
 TEST(FormFileTest, PicturesAreFittedCentredAndTurnedToGrayEntries) {
-  // 144 x 47 comes back as it is, a level below 32 brightened to entry 32.
+  // 144 x 47 comes back as it is; a level darker than entry 32 is sky.
   Picture exact = Gray(kLogoWidth, kLogoHeight, 200);
   exact.rgba[0] = exact.rgba[1] = exact.rgba[2] = 10;
+  exact.rgba[4] = exact.rgba[5] = exact.rgba[6] = 32;
   const Form::Logo same = FitLogo(exact);
-  EXPECT_EQ(same[0], 32);
-  EXPECT_EQ(same[1], 200);
+  EXPECT_EQ(same[0], 0);
+  EXPECT_EQ(same[1], 32);
+  EXPECT_EQ(same[2], 200);
   EXPECT_EQ(same.back(), 200);
 
   // Twice the size, in 2 x 2 blocks of 100 and 200 columns: each block is
@@ -562,16 +564,62 @@ TEST(FormFileTest, PicturesAreFittedCentredAndTurnedToGrayEntries) {
     twice.rgba[i] = twice.rgba[i + 1] = twice.rgba[i + 2] = 200;
   EXPECT_EQ(FitLogo(twice)[kLogoWidth * 10 + 7], 150);
 
-  // A tall picture stands in the middle, the box's sides background.
+  // A tall picture stands over the menu, its middle the screen's (column
+  // 160, the box's 65), the box's sides background.
   const Form::Logo tall = FitLogo(Gray(10, 47, 255));
-  EXPECT_EQ(tall[kLogoWidth * 20 + 66], 0);
-  EXPECT_EQ(tall[kLogoWidth * 20 + 67], 255);
-  EXPECT_EQ(tall[kLogoWidth * 20 + 76], 255);
-  EXPECT_EQ(tall[kLogoWidth * 20 + 77], 0);
+  EXPECT_EQ(tall[kLogoWidth * 20 + 59], 0);
+  EXPECT_EQ(tall[kLogoWidth * 20 + 60], 255);
+  EXPECT_EQ(tall[kLogoWidth * 20 + 69], 255);
+  EXPECT_EQ(tall[kLogoWidth * 20 + 70], 0);
+  EXPECT_EQ(kLogoLeft + 65, 160);
 
-  // Transparent and black pixels are background.
-  EXPECT_EQ(FitLogo(Gray(4, 4, 255, 0))[kLogoWidth * 20 + 72], 0);
-  EXPECT_EQ(FitLogo(Gray(4, 4, 0))[kLogoWidth * 20 + 72], 0);
+  // Alpha blends onto the sky's black; what is darker than entry 32 is sky.
+  struct Blend {
+    std::uint8_t level, alpha, index;
+  };
+  for (const Blend& b : {Blend{255, 0, 0}, Blend{0, 255, 0}, Blend{255, 128, 128},
+                         Blend{200, 64, 50}, Blend{255, 31, 0}, Blend{255, 32, 32}}) {
+    EXPECT_EQ(FitLogo(Gray(4, 4, b.level, b.alpha))[kLogoWidth * 20 + 65], b.index)
+        << int(b.level) << " at alpha " << int(b.alpha);
+  }
+}
+
+// The logo box as text, a row a line, each entry in hex.
+std::string LogoText(const Form::Logo& logo) {
+  std::string out;
+  char hex[4];
+  for (int y = 0; y < kLogoHeight; ++y) {
+    for (int x = 0; x < kLogoWidth; ++x) {
+      std::snprintf(hex, sizeof hex, "%02x", logo[static_cast<std::size_t>(y * kLogoWidth + x)]);
+      out += hex;
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+// Two pictures as an author's image program makes them, fitted as golden
+// boxes: a word with anti-aliased edges on a transparent ground, and a
+// half-transparent plate under an opaque square. Their edges and the plate
+// blend; the sky shows around them.
+TEST(FormFileTest, AntiAliasedAndHalfTransparentLogosBlend) {
+  Picture word = Gray(120, 24, 255, 0);
+  for (int y = 6; y < 18; ++y) {
+    for (int x = 10; x < 110; ++x) {
+      const bool edge = y == 6 || y == 17 || x == 10 || x == 109;
+      word.rgba[static_cast<std::size_t>(y * 120 + x) * 4 + 3] = edge ? 96 : 255;
+    }
+  }
+  Picture plate = Gray(60, 30, 255, 128);
+  for (int y = 10; y < 20; ++y) {
+    for (int x = 25; x < 35; ++x) {
+      std::uint8_t* p = &plate.rgba[static_cast<std::size_t>(y * 60 + x) * 4];
+      p[0] = p[1] = p[2] = 200;
+      p[3] = 255;
+    }
+  }
+  testing::ExpectGolden("forms/logo-anti-aliased.txt", LogoText(FitLogo(word)));
+  testing::ExpectGolden("forms/logo-half-transparent.txt", LogoText(FitLogo(plate)));
 }
 
 // The example form played headless through its coder: the application file
