@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Runs `moonform --terminal` in a real terminal: a detached tmux pane of
 # 160 x 50 cells (TERM=tmux-256color, COLORTERM=truecolor, LANG=C.UTF-8
-# unless a case says otherwise). Usage: tmux_run.sh MOONFORM CASE
+# unless a case says otherwise). Usage: tmux_run.sh MOONFORM CASE [FORM]
 #
 #   menu               a coloured picture appears; Down four times and Enter
 #                      (Leave) end the show with exit code 0, no file written
@@ -42,6 +42,11 @@
 #                      SIGTERM still ends the show at once (143), and the
 #                      terminal is restored once it reads again
 #   vanished           the tmux server killed outright: the show ends by itself
+#   form-example,      the show of the form file FORM (the example form; a
+#   form-bright-logo   form whose logo is drawn in the grays the show's texts
+#                      use): the pane holds no word but the menu's and the
+#                      hint's (nothing read out of the logo), and the first
+#                      question reads whole, its punctuation too
 #
 # Every case checks that the terminal is left as it was found: `stty -a` in the
 # pane reads the same before and after, and the pane is back on its main
@@ -50,6 +55,7 @@ set -u
 
 moonform=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 case_name=$2
+form=${3:+$(cd "$(dirname "$3")" && pwd)/$(basename "$3")}
 
 fail_label=$case_name
 . "$(dirname "$0")/../../support/tmux.sh"
@@ -71,7 +77,8 @@ case $case_name in
 esac
 if [ -n "$term" ]; then set_term="export TERM=$term"; else set_term="unset TERM"; fi
 # Standard error goes to a file, or in the courier case stays on the pane.
-run_show="sh -c 'echo \$\$ >\"$work/pid\"; exec \"\$0\" $mode --seed 7' \"$moonform\""
+form_option=${form:+--form \"$form\"}
+run_show="sh -c 'echo \$\$ >\"$work/pid\"; exec \"\$0\" $mode --seed 7 $form_option' \"$moonform\""
 if [ "$case_name" = courier ]; then : >"$work/stderr"; else run_show="$run_show 2>\"$work/stderr\""; fi
 if [ -n "$colorterm" ]; then set_ct="export COLORTERM=$colorterm"; else set_ct="unset COLORTERM"; fi
 cat >"$work/run.sh" <<EOF
@@ -224,6 +231,24 @@ case $case_name in
     pane_has 'needs at least' && fail "the note stayed"
     choose_leave
     expect_rc=0
+    ;;
+  form-example | form-bright-logo)
+    case $case_name in
+      form-example) menu="fixer coder keeper leave" first="your handle?" ;;
+      form-bright-logo) menu="member leave" first="First computer, e.g. C64 or CPC?" ;;
+    esac
+    wait_for "pane_has leave && pane_has 'Ctrl-\\'" 10 || fail "the menu words don't read"
+    allowed=" $menu Up Down to choose Enter select Ctrl quit "
+    for word in $(tmux_ capture-pane -p -t show | grep -o '[A-Za-z0-9]*' | sort -u); do
+      case $allowed in
+        *" $word "*) ;;
+        *) fail "the pane reads '$word', which is none of the show's words" ;;
+      esac
+    done
+    tmux_ send-keys -t show Enter
+    wait_for "pane_has '$first'" 10 || fail "the first question doesn't read as '$first'"
+    kill -TERM "$(cat "$work/pid")"
+    expect_rc=143
     ;;
   title56x21)
     pane_title() { tmux_ display -p -t show '#{pane_title}'; }
