@@ -56,6 +56,18 @@ export async function formPageRun(browser, { page: singlePage, form, fixtures },
       wanted !== null && title === wanted,
       `${label}: the single page has the form's title (${title})`
     );
+    // Its link preview names the form's own file and logo, not the
+    // built-in show's.
+    const preview = await page.evaluate(() => ({
+      description: document.querySelector('meta[property="og:description"]')?.content ?? "",
+      alt: document.querySelector('meta[property="og:image:alt"]')?.content ?? "",
+    }));
+    check(
+      preview.description.includes(".KHC file") &&
+        !preview.description.includes(".APP") &&
+        preview.alt.startsWith(`The logo of ${wanted}`),
+      `${label}: the link preview names the form's file and logo (${JSON.stringify(preview)})`
+    );
     await page.waitForFunction(() => document.body.dataset.keyUse === "menu", null, {
       timeout: 20000,
     });
