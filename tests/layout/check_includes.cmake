@@ -13,7 +13,8 @@
 #     other library's headers only where HACKING says it is used (toml++ in
 #     formfile/, CLI11 in cli/, SDL and Xlib in the window, FFmpeg and zlib in
 #     capture/, libpng in png/ and the terminal, terminfo in the terminal,
-#     nlohmann/json in headless, Emscripten in the page).
+#     nlohmann/json in headless, Emscripten in the page; SQLite, libpq,
+#     libsodium and libmicrohttpd in the board).
 #
 # Every top folder but `frontends/` is a library and needs a rule here: a
 # new one fails the check until it has one. A tree of no source fails too.
@@ -44,6 +45,9 @@ set(allowed_capture keyscript posix runner textmode scaler quoting ${engine} pc)
 set(allowed_cli runner ${engine} pc capture/video_kind.h)
 set(allowed_live keyboard frame_stats ${engine} pc)
 set(allowed_native cli formfile capture posix runner ${engine} pc)
+# The board, a program of its own: the form model, form files and the texts
+# from outside as messages show them; no show, no front-end.
+set(allowed_board form formfile quoting posix pc)
 set(frontends headless terminal window web)
 # What each front-end may include besides itself and the engine (its row in
 # HACKING.md); "" is the program's own files (main.cpp and its neighbours).
@@ -60,11 +64,12 @@ set(frontend_main headless terminal window/window_module.h formfile cli posix pn
 # commas).
 set(posix_headers fcntl.h unistd.h poll.h pthread.h signal.h dirent.h dlfcn.h stdio.h termios.h
     langinfo.h pty.h)
-set(system_users posix capture formfile frontends)
-set(third_party "toml++/=formfile" "CLI/=cli" "nlohmann/=frontends/headless" "SDL=frontends/window"
+set(system_users posix capture formfile frontends board)
+set(third_party "toml++/=formfile,board" "CLI/=cli" "nlohmann/=frontends/headless" "SDL=frontends/window"
     "X11/=frontends/window" "libavcodec/=capture" "libavformat/=capture" "libavutil/=capture"
     "zlib.h=capture" "png.h=png,frontends/terminal" "term.h=frontends/terminal"
-    "curses.h=frontends/terminal" "emscripten=frontends/web")
+    "curses.h=frontends/terminal" "emscripten=frontends/web" "sqlite3.h=board" "libpq-fe.h=board"
+    "sodium.h=board" "microhttpd.h=board")
 
 # Adds `message` to the failures unless `item` is in the list named `allowed`.
 function(require_in allowed item message)
