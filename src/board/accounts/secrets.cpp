@@ -65,8 +65,7 @@ std::optional<std::string> PasswordHasher::Hash(std::string_view password) {
 }
 
 bool PasswordHasher::Verify(std::string_view hash, std::string_view password) {
-  if (hash.empty() || hash.size() >= crypto_pwhash_STRBYTES ||
-      password.size() > kMaxPasswordLength)
+  if (hash.empty() || hash.size() >= crypto_pwhash_STRBYTES || password.size() > kMaxPasswordLength)
     return false;
   // crypto_pwhash_str_verify reads a NUL-terminated string.
   std::string terminated(hash);

@@ -227,8 +227,7 @@ class Repository {
   virtual void PruneSessions(Time now, const SessionPolicy& policy) = 0;
 
   // --- Deciding (each audited). False when the application doesn't exist.
-  virtual bool SetVote(std::int64_t application, const std::string& member, Vote vote,
-                       Time at) = 0;
+  virtual bool SetVote(std::int64_t application, const std::string& member, Vote vote, Time at) = 0;
   virtual std::vector<VoteEntry> Votes(std::int64_t application) = 0;
   virtual std::optional<std::int64_t> AddNote(std::int64_t application, const std::string& member,
                                               const std::string& text, Time at) = 0;
