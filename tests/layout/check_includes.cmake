@@ -63,7 +63,7 @@ set(frontend_main headless terminal window/window_module.h formfile cli posix pn
 # `system_users` says; every other one belongs to its owners (a list with
 # commas).
 set(posix_headers fcntl.h unistd.h poll.h pthread.h signal.h dirent.h dlfcn.h stdio.h termios.h
-    langinfo.h pty.h)
+    langinfo.h pty.h arpa/inet.h netdb.h)
 set(system_users posix capture formfile frontends board)
 set(third_party "toml++/=formfile,board" "CLI/=cli" "nlohmann/=frontends/headless" "SDL=frontends/window"
     "X11/=frontends/window" "libavcodec/=capture" "libavformat/=capture" "libavutil/=capture"

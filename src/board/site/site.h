@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "board/accounts/secrets.h"
+#include "board/application/application_file.h"
+#include "board/http/message.h"
+#include "board/http/router.h"
+#include "board/settings/settings.h"
+#include "board/store/repository.h"
+#include "form/form.h"
+
+namespace moonform::board::site {
+
+// What the board serves, read once at start.
+struct SiteSetup {
+  settings::Settings settings;
+  Form form;
+  std::string form_toml;  // the form as GET /form gives it
+  FormIdentity identity;
+  // The show's web page: file name -> bytes ("index.html" is GET /).
+  std::map<std::string, std::string> page_files;
+};
+
+// Whether `name` may name a member: 1 to 32 of A-Z a-z 0-9 . _ -, not
+// starting with a dot or a hyphen.
+bool ValidMemberName(std::string_view name);
+
+// The whole board behind the HTTP server: every route, every check. It keeps
+// no state of its own between requests (sessions, counts and keys are the
+// store's), so any number of board processes can share one store.
+class Site {
+ public:
+  Site(SiteSetup setup, store::Repository& repository, accounts::PasswordHasher& hasher,
+       std::function<store::Time()> now);
+
+  http::Response Handle(const http::Request& request);
+
+  struct Context;
+
+ private:
+  http::Response Route(const http::Request& request, Context& context);
+
+  SiteSetup setup_;
+  store::Repository& repository_;
+  accounts::PasswordHasher& hasher_;
+  std::function<store::Time()> now_;
+  http::Router router_;
+  std::string dummy_hash_;  // verified against when a name is unknown, so both take as long
+  std::string stylesheet_;
+};
+
+}  // namespace moonform::board::site
