@@ -232,7 +232,10 @@ TEST(ApplicationFileTest, EachBadFileIsNamedAtItsLine) {
     const std::string file = bad.make(Lines(Written(NightOwl(), Role::kCourier)));
     const ApplicationReading reading = ReadApplication(BuiltinForm(), file);
     EXPECT_FALSE(reading.content);
-    ASSERT_TRUE(reading.fault);
+    if (!reading.fault) {
+      ADD_FAILURE() << "read without a fault";
+      continue;
+    }
     EXPECT_EQ(reading.fault->line, bad.line) << reading.fault->expected;
     EXPECT_NE(reading.fault->expected.find(bad.expected), std::string::npos)
         << reading.fault->expected;
