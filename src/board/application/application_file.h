@@ -34,9 +34,9 @@ struct ApplicationContent {
 };
 
 // Why a file is not an application of the form: the line (1-based; the line
-// after the last for a file that ends early) and what the form expects
-// there, as a sentence an applicant can act on (ASCII; a form's own text is
-// never quoted into it).
+// after the last for a file that ends early, 0 for the file as a whole) and
+// what the form expects there, as a sentence an applicant can act on (UTF-8;
+// a label or header of the form is quoted in it as the form has it).
 struct ApplicationFault {
   int line = 0;
   std::string expected;

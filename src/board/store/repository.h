@@ -215,8 +215,9 @@ class Repository {
   virtual std::optional<Member> GetMember(const std::string& name) = 0;
 
   // --- Sessions
-  // A fresh session of `member` (which must exist), begun at `now`.
-  virtual NewSession CreateSession(const std::string& member, Time now) = 0;
+  // A fresh session of `member`, begun at `now`; none when there is no such
+  // member.
+  virtual std::optional<NewSession> CreateSession(const std::string& member, Time now) = 0;
   // The session of `token` if it lives at `now` under `policy`; its last use
   // becomes `now`. An expired session is removed.
   virtual std::optional<Session> FindSession(const std::string& token, Time now,
