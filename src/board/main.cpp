@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -233,16 +234,29 @@ int Serve(const Loaded& loaded) {
   const int threads = static_cast<int>(settings.threads);
   std::unique_ptr<store::Repository> repository = Open(settings, threads + 1);
   accounts::PasswordHasher hasher(2);
-  site::Site site(loaded.setup, *repository, hasher, Now);
   http::Limits limits;
   limits.threads = threads;
   limits.connections = static_cast<unsigned>(settings.connections);
   limits.connections_per_address = static_cast<unsigned>(settings.connections_per_address);
   limits.timeout_seconds = static_cast<unsigned>(settings.connection_timeout_seconds);
   limits.max_body = static_cast<std::size_t>(settings.max_body_bytes);
+  // The site is made once the port is known (a board on port 0, without a
+  // public_url, is reached at the port it took); until then it is 503.
+  std::unique_ptr<site::Site> site;
+  std::atomic<site::Site*> ready{nullptr};
   http::Server server(
-      *address, limits, [&site](const http::Request& request) { return site.Handle(request); },
+      *address, limits,
+      [&ready](const http::Request& request) {
+        site::Site* live = ready.load();
+        if (!live) return http::Reply(503, "text/plain; charset=utf-8", "starting\n");
+        return live->Handle(request);
+      },
       [&log](std::string_view line) { log.Line(line); });
+  site::SiteSetup setup = loaded.setup;
+  const std::string host = address->ipv6 ? "[" + address->host + "]" : address->host;
+  setup.settings.listen = host + ":" + std::to_string(server.port());
+  site = std::make_unique<site::Site>(std::move(setup), *repository, hasher, Now);
+  ready.store(site.get());
 
   log.Line("store: " + std::string(repository->Kind()) + " " +
            (settings.database.empty()
@@ -253,9 +267,8 @@ int Serve(const Loaded& loaded) {
   if (repository->ListMembers().empty()) {
     log.Line("this board has no member yet; add one with: moonform-board member add NAME");
   }
-  const std::string host = address->ipv6 ? "[" + address->host + "]" : address->host;
   log.Line("listening on " + host + ":" + std::to_string(server.port()) + ", public address " +
-           quoting::Shown(settings.PublicUrl(), 200));
+           quoting::Shown(site->settings().PublicUrl(), 200));
 
   auto next_prune = std::chrono::steady_clock::now();
   const store::SessionPolicy policy{std::chrono::hours(settings.session_idle_hours),

@@ -175,8 +175,11 @@ void OnError(void* cls, const char* format, va_list arguments) {
   auto& state = *static_cast<Server::State*>(cls);
   char text[512];
   std::vsnprintf(text, sizeof text, format, arguments);
-  std::string line = "http: " + quoting::Shown(text, 300);
-  while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
+  std::string_view message(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+    message.remove_suffix(1);
+  }
+  const std::string line = "http: " + quoting::Shown(message, 300);
   if (state.log) state.log(line);
 }
 
@@ -248,15 +251,21 @@ Server::Server(const ListenAddress& address, const Limits& limits, Handler handl
   }
   unsigned flags = MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ITC | MHD_USE_ERROR_LOG;
   if (address.ipv6) flags |= MHD_USE_IPv6;
+  // clang-format off
   daemon_ = MHD_start_daemon(
-      flags, address.port, nullptr, nullptr, OnRequest, state_.get(), MHD_OPTION_SOCK_ADDR,
-      reinterpret_cast<sockaddr*>(&storage), MHD_OPTION_THREAD_POOL_SIZE,
-      static_cast<unsigned>(limits.threads), MHD_OPTION_CONNECTION_LIMIT, limits.connections,
+      flags, address.port, nullptr, nullptr, OnRequest, state_.get(),
+      MHD_OPTION_EXTERNAL_LOGGER, OnError, state_.get(),  // first, so every message goes there
+      MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&storage),
+      MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(limits.threads),
+      MHD_OPTION_CONNECTION_LIMIT, limits.connections,
       MHD_OPTION_PER_IP_CONNECTION_LIMIT, limits.connections_per_address,
-      MHD_OPTION_CONNECTION_TIMEOUT, limits.timeout_seconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
-      limits.memory_per_connection, MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_UNESCAPE_CALLBACK,
-      KeepEscapes, nullptr, MHD_OPTION_NOTIFY_COMPLETED, OnCompleted, state_.get(),
-      MHD_OPTION_EXTERNAL_LOGGER, OnError, state_.get(), MHD_OPTION_END);
+      MHD_OPTION_CONNECTION_TIMEOUT, limits.timeout_seconds,
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.memory_per_connection,
+      MHD_OPTION_STRICT_FOR_CLIENT, 1,
+      MHD_OPTION_UNESCAPE_CALLBACK, KeepEscapes, nullptr,
+      MHD_OPTION_NOTIFY_COMPLETED, OnCompleted, state_.get(),
+      MHD_OPTION_END);
+  // clang-format on
   if (!daemon_) {
     throw ServerError("cannot listen on " + address.host + ":" + std::to_string(address.port) +
                       " (is the port taken, or the address not this machine's?)");

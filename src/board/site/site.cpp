@@ -193,7 +193,7 @@ Site::Site(SiteSetup setup, store::Repository& repository, accounts::PasswordHas
       "th{background:#eee}\n"
       ".wide{overflow-x:auto;max-width:100%}\n"
       ".layout{display:flex;flex-wrap:wrap;gap:1.5rem;align-items:flex-start}\n"
-      ".screen{background:#000;padding:8px;width:max-content;max-width:100%;overflow-x:auto}\n"
+      ".screen{background:#000;padding:8px;width:656px;max-width:100%;overflow-x:auto}\n"
       ".row{height:16px;white-space:nowrap;line-height:0}\n"
       ".g{display:inline-block;width:8px;height:16px;background-image:url(/board/glyphs.bmp);"
       "image-rendering:pixelated}\n"
@@ -583,10 +583,11 @@ http::Response Site::Route(const http::Request& request, Context& context) {
       // A new session at every login; one the browser held before ends.
       find_session();
       if (context.session) repository_.DeleteSession(context.session_token);
-      const store::NewSession session = repository_.CreateSession(member->name, now);
+      const std::optional<store::NewSession> session = repository_.CreateSession(member->name, now);
+      if (!session) return again(401, "Wrong name or password.");  // removed meanwhile
       Response response = Redirect("/board");
       const auto seconds = std::chrono::seconds(policy.absolute).count();
-      response.With("Set-Cookie", pages.Cookie(pages.SessionCookieName(), session.token, seconds));
+      response.With("Set-Cookie", pages.Cookie(pages.SessionCookieName(), session->token, seconds));
       response.With("Set-Cookie", pages.Cookie(pages.LoginCookieName(), "", 0));
       return response;
     }
@@ -631,7 +632,6 @@ http::Response Site::Route(const http::Request& request, Context& context) {
         }
         if (const auto status = FieldValue(*query, "status"); status && !status->empty()) {
           filter.status = store::StatusNamed(*status);
-          if (!filter.status) filter.status = store::Status::kNew, filter.limit = 0;
         }
         if (const auto page = FieldValue(*query, "page")) {
           const std::optional<std::int64_t> number =
@@ -661,9 +661,8 @@ http::Response Site::Route(const http::Request& request, Context& context) {
           "name=\"status\"><option value=\"\">every status</option>\n";
       for (const store::Status status : store::kStatuses) {
         const std::string name(store::StatusName(status));
-        body += "<option value=\"" + name + "\"" +
-                (filter.status == status && filter.limit ? " selected" : "") + ">" + name +
-                "</option>\n";
+        body += "<option value=\"" + name + "\"" + (filter.status == status ? " selected" : "") +
+                ">" + name + "</option>\n";
       }
       body += "</select>\n<p><button type=\"submit\">Show</button></p>\n</form>\n";
       if (list.applications.empty()) {
@@ -728,7 +727,7 @@ http::Response Site::Route(const http::Request& request, Context& context) {
       const std::string csrf = Pages::Hidden("csrf", session.csrf_token);
       std::string body =
           "<h1>" + Escape(handle) + "</h1>\n<p>" + Escape(pages.RoleName(summary.role)) +
-          ", received " + TimeText(summary.received) + " from the " + Escape(summary.source) +
+          ", received " + TimeText(summary.received) + ", sent from: " + Escape(summary.source) +
           ". Form: " + Escape(application->form_title) +
           ".</p>\n"
           "<div class=\"layout\">\n<section aria-labelledby=\"file\">\n"

@@ -39,6 +39,7 @@ class Site {
        std::function<store::Time()> now);
 
   http::Response Handle(const http::Request& request);
+  const settings::Settings& settings() const { return setup_.settings; }
 
   struct Context;
 
