@@ -138,6 +138,33 @@ bool Listed(const std::vector<std::string>& list, std::string_view item) {
 
 }  // namespace
 
+http::Router BoardRouter() {
+  http::Router router;
+  // Each in RouteId's order: the numbers the router gives are the ids.
+  const std::pair<const char*, const char*> routes[] = {
+      {"GET", "/"},
+      {"GET", "/form"},
+      {"POST", "/api/v1/applications"},
+      {"OPTIONS", "/api/v1/applications"},
+      {"GET", "/api/v1/applications"},
+      {"GET", "/healthz"},
+      {"GET", "/board"},
+      {"GET", "/board/login"},
+      {"POST", "/board/login"},
+      {"POST", "/board/logout"},
+      {"GET", "/board/applications/{id}"},
+      {"GET", "/board/applications/{id}/file"},
+      {"POST", "/board/applications/{id}/vote"},
+      {"POST", "/board/applications/{id}/note"},
+      {"POST", "/board/applications/{id}/status"},
+      {"POST", "/board/applications/{id}/delete"},
+      {"GET", "/board/style.css"},
+      {"GET", "/board/glyphs.bmp"},
+  };
+  for (const auto& [method, pattern] : routes) router.Add(method, pattern);
+  return router;
+}
+
 bool ValidMemberName(std::string_view name) {
   if (name.empty() || name.size() > 32 || name.front() == '.' || name.front() == '-') return false;
   return std::all_of(name.begin(), name.end(), [](char c) {
@@ -156,29 +183,7 @@ struct Site::Context {
 Site::Site(SiteSetup setup, store::Repository& repository, accounts::PasswordHasher& hasher,
            std::function<store::Time()> now)
     : setup_(std::move(setup)), repository_(repository), hasher_(hasher), now_(std::move(now)) {
-  const auto add = [this](std::string method, std::string_view pattern, RouteId id) {
-    const int number = router_.Add(std::move(method), pattern);
-    (void)id;
-    (void)number;  // added in RouteId's order
-  };
-  add("GET", "/", kShowPage);
-  add("GET", "/form", kForm);
-  add("POST", "/api/v1/applications", kSubmit);
-  add("OPTIONS", "/api/v1/applications", kSubmitPreflight);
-  add("GET", "/api/v1/applications", kApiList);
-  add("GET", "/healthz", kHealth);
-  add("GET", "/board", kList);
-  add("GET", "/board/login", kLoginPage);
-  add("POST", "/board/login", kLogin);
-  add("POST", "/board/logout", kLogout);
-  add("GET", "/board/applications/{id}", kApplication);
-  add("GET", "/board/applications/{id}/file", kDownload);
-  add("POST", "/board/applications/{id}/vote", kVote);
-  add("POST", "/board/applications/{id}/note", kNote);
-  add("POST", "/board/applications/{id}/status", kStatus);
-  add("POST", "/board/applications/{id}/delete", kDelete);
-  add("GET", "/board/style.css", kStylesheet);
-  add("GET", "/board/glyphs.bmp", kGlyphs);
+  router_ = BoardRouter();
   dummy_hash_ = hasher_.Hash("not the password of anyone at all").value_or("");
   stylesheet_ =
       "*{box-sizing:border-box}\n"

@@ -26,6 +26,9 @@ struct SiteSetup {
   std::map<std::string, std::string> page_files;
 };
 
+// The board's routes, in the order `Site` numbers them.
+http::Router BoardRouter();
+
 // Whether `name` may name a member: 1 to 32 of A-Z a-z 0-9 . _ -, not
 // starting with a dot or a hyphen.
 bool ValidMemberName(std::string_view name);
