@@ -542,6 +542,43 @@ TEST_P(RepositoryTest, ConcurrentTakersNeverPassALimit) {
   EXPECT_EQ(allowed, kLimit);
 }
 
+// Writes that read first (a vote looks for its application) from threads of
+// separate connections at once: none fails under another writer, each
+// member's last vote stands.
+TEST_P(RepositoryTest, ConcurrentVotesAllLand) {
+  constexpr int kThreads = 6;
+  constexpr int kRounds = 15;
+  auto repo = Open();
+  const std::int64_t id = repo->InsertApplication(Sample("votes")).id;
+  std::vector<std::unique_ptr<Repository>> repos;
+  for (int t = 0; t < kThreads; ++t) repos.push_back(Open());
+  std::barrier start(kThreads);
+  std::vector<std::thread> threads;
+  std::atomic<int> failures = 0;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (int i = 0; i < kRounds; ++i) {
+        try {
+          const Vote vote =
+              i + 1 == kRounds ? Vote::kFor : (i % 2 ? Vote::kAgainst : Vote::kAbstain);
+          if (!repos[static_cast<std::size_t>(t)]->SetVote(id, "m" + std::to_string(t), vote,
+                                                           kT0 + std::chrono::seconds(i)))
+            ++failures;
+        } catch (const StoreError& e) {
+          ++failures;
+          ADD_FAILURE() << e.what();
+        }
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures, 0);
+  const std::vector<VoteEntry> votes = repo->Votes(id);
+  ASSERT_EQ(votes.size(), static_cast<std::size_t>(kThreads));
+  for (const VoteEntry& v : votes) EXPECT_EQ(v.vote, Vote::kFor) << v.member;
+  EXPECT_EQ(repo->Audit(id).size(), 1u + kThreads * kRounds);
+}
+
 TEST_P(RepositoryTest, TextThatNoDatabaseHoldsAlikeIsRefused) {
   auto repo = Open();
   const std::int64_t id = repo->InsertApplication(Sample("t")).id;
