@@ -9,7 +9,6 @@
 #include <barrier>
 #include <fstream>
 #include <map>
-#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -77,30 +76,18 @@ StoreSettings Settings(std::string database, std::filesystem::path data,
 
 class RepositoryTest : public ::testing::TestWithParam<Kind> {
  protected:
-  static void SetUpTestSuite() {}
-  static void TearDownTestSuite() { Server().reset(); }
-
-  // The one server of this test program, started when a test first needs it.
-  static std::unique_ptr<moonform::testing::PostgresServer>& Server() {
-    static std::unique_ptr<moonform::testing::PostgresServer> server;
-    return server;
-  }
-
   void SetUp() override {
     if (GetParam() == Kind::kSqlite) {
       settings_.data = dir_.path();
       return;
     }
-    if (!Server()) {
-      std::string why;
-      Server() = moonform::testing::PostgresServer::Start(&why);
-      if (!Server()) GTEST_SKIP() << "no PostgreSQL server: " << why;
-    }
-    // A database of the test's own on the shared server.
-    const std::string name =
-        "t" + std::to_string(std::random_device{}()) + "_" + std::to_string(::getpid());
-    settings_.database = Server()->CreateDatabase(name);
-    ASSERT_FALSE(settings_.database.empty()) << "createdb " << name << " failed";
+    // A server of the test's own (ctest runs each test in a process of its
+    // own, so one shared by the tests would be started as often).
+    std::string why;
+    server_ = moonform::testing::PostgresServer::Start(&why);
+    if (!server_) GTEST_SKIP() << "no PostgreSQL server: " << why;
+    settings_.database = server_->CreateDatabase("board");
+    ASSERT_FALSE(settings_.database.empty()) << "createdb failed";
   }
 
   // A repository of its own, as another board process would open it.
@@ -116,6 +103,7 @@ class RepositoryTest : public ::testing::TestWithParam<Kind> {
   std::int64_t Count(const char* sql, std::int64_t id) { return Raw()->Run(sql, {id}).Int(0, 0); }
 
   moonform::testing::TempDir dir_;
+  std::unique_ptr<moonform::testing::PostgresServer> server_;
   StoreSettings settings_;
 };
 
