@@ -3,6 +3,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -31,6 +32,7 @@ class PasswordHasher::Slot {
     std::unique_lock lock(hasher_.mutex_);
     hasher_.freed_.wait(lock, [&] { return hasher_.free_ > 0; });
     --hasher_.free_;
+    hasher_.most_at_once_ = std::max(hasher_.most_at_once_, hasher_.parallel_ - hasher_.free_);
   }
   ~Slot() {
     {
@@ -46,8 +48,14 @@ class PasswordHasher::Slot {
   PasswordHasher& hasher_;
 };
 
-PasswordHasher::PasswordHasher(int parallel) : free_(parallel < 1 ? 1 : parallel) {
+PasswordHasher::PasswordHasher(int parallel)
+    : free_(std::max(parallel, 1)), parallel_(std::max(parallel, 1)) {
   EnsureSodium();
+}
+
+int PasswordHasher::MostAtOnce() {
+  std::lock_guard lock(mutex_);
+  return most_at_once_;
 }
 
 std::optional<std::string> PasswordHasher::Hash(std::string_view password) {
