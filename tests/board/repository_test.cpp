@@ -27,6 +27,9 @@ using namespace std::chrono_literals;
 const Time kT0 = Time(std::chrono::seconds(1'800'000'000));
 
 enum class Kind { kSqlite, kPostgres };
+void PrintTo(Kind kind, std::ostream* out) {
+  *out << (kind == Kind::kSqlite ? "SQLite" : "PostgreSQL");
+}
 
 // Every byte value, NULs and CR LF among them: the file is kept as bytes.
 std::string AllBytes() {
