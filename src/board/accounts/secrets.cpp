@@ -16,6 +16,13 @@ void EnsureSodium() {
   if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
 }
 
+// Each hash: 12 MiB and three passes (one of OWASP's argon2id settings), so
+// that the two at a time take 24 MiB beside the server's own few, and a
+// login still costs a guesser tens of milliseconds a try. A hash carries its
+// settings, so hashes made with others still verify.
+constexpr unsigned long long kOpsLimit = 3;
+constexpr std::size_t kMemLimit = 12u << 20;
+
 std::string Hex(const unsigned char* data, std::size_t size) {
   std::string hex(size * 2 + 1, '\0');
   sodium_bin2hex(hex.data(), hex.size(), data, size);
@@ -63,10 +70,7 @@ std::optional<std::string> PasswordHasher::Hash(std::string_view password) {
     return std::nullopt;
   char hash[crypto_pwhash_STRBYTES];
   Slot slot(*this);
-  // The interactive limits: about 64 MiB and a fraction of a second a hash,
-  // which two at a time keep within the board's means.
-  if (crypto_pwhash_str_alg(hash, password.data(), password.size(),
-                            crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
+  if (crypto_pwhash_str_alg(hash, password.data(), password.size(), kOpsLimit, kMemLimit,
                             crypto_pwhash_ALG_ARGON2ID13) != 0)
     throw std::runtime_error("out of memory hashing a password");
   return std::string(hash);
