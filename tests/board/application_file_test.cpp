@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "appfile/app_file.h"
+#include "application_harness.h"
 #include "board/accounts/secrets.h"
 #include "form/builtin_form.h"
 #include "pc/cp437.h"
@@ -263,6 +264,26 @@ TEST(ApplicationFileTest, TheFormsIdentityIsItsTitleAndTheSha256OfItsFile) {
   EXPECT_EQ(identity.title, BuiltinForm().title);
   EXPECT_EQ(identity.digest, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   EXPECT_NE(IdentifyForm(BuiltinForm(), "abd").digest, identity.digest);
+}
+
+}  // namespace
+}  // namespace moonform::board
+
+namespace moonform::board {
+namespace {
+
+// The application fuzzer's seed corpus and what it found worth keeping:
+// every input keeps the reader's promises (fuzz/application_harness.h).
+TEST(ApplicationFuzzCorpusTest, EveryInputKeepsThePromises) {
+  int inputs = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(MOONFORM_FUZZ_CORPUS) + "/application")) {
+    SCOPED_TRACE(entry.path().string());
+    const std::vector<std::uint8_t> bytes = moonform::testing::ReadBytes(entry.path());
+    EXPECT_EQ(fuzz::CheckApplicationInput(bytes.data(), bytes.size()), "");
+    ++inputs;
+  }
+  EXPECT_GE(inputs, 5);
 }
 
 }  // namespace

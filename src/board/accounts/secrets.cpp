@@ -3,6 +3,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -14,6 +15,13 @@ namespace {
 void EnsureSodium() {
   if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
 }
+
+// Each hash: 12 MiB and three passes (one of OWASP's argon2id settings), so
+// that the two at a time take 24 MiB beside the server's own few, and a
+// login still costs a guesser tens of milliseconds a try. A hash carries its
+// settings, so hashes made with others still verify.
+constexpr unsigned long long kOpsLimit = 3;
+constexpr std::size_t kMemLimit = 12u << 20;
 
 std::string Hex(const unsigned char* data, std::size_t size) {
   std::string hex(size * 2 + 1, '\0');
@@ -31,6 +39,7 @@ class PasswordHasher::Slot {
     std::unique_lock lock(hasher_.mutex_);
     hasher_.freed_.wait(lock, [&] { return hasher_.free_ > 0; });
     --hasher_.free_;
+    hasher_.most_at_once_ = std::max(hasher_.most_at_once_, hasher_.parallel_ - hasher_.free_);
   }
   ~Slot() {
     {
@@ -46,8 +55,14 @@ class PasswordHasher::Slot {
   PasswordHasher& hasher_;
 };
 
-PasswordHasher::PasswordHasher(int parallel) : free_(parallel < 1 ? 1 : parallel) {
+PasswordHasher::PasswordHasher(int parallel)
+    : free_(std::max(parallel, 1)), parallel_(std::max(parallel, 1)) {
   EnsureSodium();
+}
+
+int PasswordHasher::MostAtOnce() {
+  std::lock_guard lock(mutex_);
+  return most_at_once_;
 }
 
 std::optional<std::string> PasswordHasher::Hash(std::string_view password) {
@@ -55,10 +70,7 @@ std::optional<std::string> PasswordHasher::Hash(std::string_view password) {
     return std::nullopt;
   char hash[crypto_pwhash_STRBYTES];
   Slot slot(*this);
-  // The interactive limits: about 64 MiB and a fraction of a second a hash,
-  // which two at a time keep within the board's means.
-  if (crypto_pwhash_str_alg(hash, password.data(), password.size(),
-                            crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
+  if (crypto_pwhash_str_alg(hash, password.data(), password.size(), kOpsLimit, kMemLimit,
                             crypto_pwhash_ALG_ARGON2ID13) != 0)
     throw std::runtime_error("out of memory hashing a password");
   return std::string(hash);

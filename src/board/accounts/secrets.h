@@ -33,11 +33,16 @@ class PasswordHasher {
   // string that isn't one.
   bool Verify(std::string_view hash, std::string_view password);
 
+  // The most hashes that have run at once so far.
+  int MostAtOnce();
+
  private:
   class Slot;
   std::mutex mutex_;
   std::condition_variable freed_;
   int free_;
+  int parallel_;
+  int most_at_once_ = 0;
 };
 
 // `bytes` random bytes from the system's generator, in lower-case

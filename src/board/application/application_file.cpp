@@ -33,7 +33,7 @@ class LineReader {
     rest_.remove_prefix(end + 2);
     for (std::size_t i = 0; i < out.size(); ++i) {
       const auto b = static_cast<std::uint8_t>(out[i]);
-      if (b < 0x20 || b == 0x7F)
+      if (pc::IsControlByte(b))
         return ApplicationFault{line_, std::string(what) + ", without control characters (byte " +
                                            std::to_string(b) + " at column " +
                                            std::to_string(i + 1) + ")"};

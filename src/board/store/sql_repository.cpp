@@ -113,7 +113,7 @@ Transaction::~Transaction() {
   if (!open_) return;
   try {
     connection_.Run("ROLLBACK");
-  } catch (const StoreError&) {
+  } catch (...) {
     // A lost connection has rolled back by itself.
   }
 }
@@ -354,8 +354,12 @@ class SqlRepository : public Repository {
     // the database (where secure_delete has zeroed them) and emptied. A
     // reader in the way leaves it for the next checkpoint.
     if (dialect_ == Dialect::kSqlite) {
-      auto c = pool_.Take();
-      c->Run("PRAGMA wal_checkpoint(TRUNCATE)");
+      try {
+        auto c = pool_.Take();
+        c->Run("PRAGMA wal_checkpoint(TRUNCATE)");
+      } catch (const StoreError&) {
+        // The deletion stands; the log is emptied at a later checkpoint.
+      }
     }
     return true;
   }
