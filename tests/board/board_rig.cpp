@@ -107,6 +107,8 @@ std::vector<std::string> Board::Env() const {
 
 bool Board::Start() {
   port_ = 0;
+  // A log of each start's own, so the port read is this start's.
+  log_ = folder_.Fresh("board.log");
   child_ = Child::Start({MOONFORM_BOARD_BINARY, "serve"}, Env(), "", "", log_.string());
   const std::string marker = "listening on 127.0.0.1:";
   const auto end = Clock::now() + std::chrono::seconds(30);

@@ -66,6 +66,7 @@ class Board {
   pid_t pid() const { return child_.pid; }
 
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // The log of the latest start.
   std::string Log() const;
   // Waits until the log holds `text` (within `timeout`).
   bool LogShows(std::string_view text, std::chrono::milliseconds timeout) const;

@@ -19,6 +19,7 @@
 
 #include "board/board_rig.h"
 #include "support/files.h"
+#include "support/postgres_server.h"
 
 namespace moonform::testing {
 namespace {
@@ -612,8 +613,14 @@ TEST(BoardServeTest, SlowClientsFromOneAddressDoNotStopOthersBeingAnswered) {
   EXPECT_LE(held, 16u) << out;
 }
 
-TEST(BoardServeTest, AKillDuringABurstLosesNoAnsweredApplication) {
-  Started s({"MOONFORM_BOARD_SUBMISSIONS_PER_ADDRESS_PER_HOUR=100000"});
+// Four senders post applications as fast as the board answers; the board is
+// killed (SIGKILL) once 20 are answered 201. After a restart on the same
+// store every one of those is there, byte for byte, and nothing else is
+// there but whole files.
+void BurstAndKill(const std::vector<std::string>& store_env) {
+  std::vector<std::string> env = store_env;
+  env.push_back("MOONFORM_BOARD_SUBMISSIONS_PER_ADDRESS_PER_HOUR=100000");
+  Started s(env);
   ASSERT_TRUE(s.board.Start()) << s.board.Log();
   std::mutex mutex;
   std::map<std::string, std::string> answered;  // key -> the file sent
@@ -669,6 +676,74 @@ TEST(BoardServeTest, AKillDuringABurstLosesNoAnsweredApplication) {
   // And the board serves again on the same store.
   ASSERT_TRUE(s.board.Start()) << s.board.Log();
   EXPECT_EQ(s.board.Submit(NightOwlFile(), Key(99999)).status, 201);
+}
+
+// Where a store's test needs PostgreSQL: a server of the test's own.
+struct Postgres {
+  std::unique_ptr<PostgresServer> server;
+  std::string why;
+  std::string url;
+  explicit Postgres(const std::string& database) {
+    server = PostgresServer::Start(&why);
+    if (server) url = server->CreateDatabase(database);
+  }
+};
+
+TEST(BoardServeTest, AKillDuringABurstLosesNoAnsweredApplicationOnSqlite) {
+  BurstAndKill({});
+}
+
+TEST(BoardServeTest, AKillDuringABurstLosesNoAnsweredApplicationOnPostgresql) {
+  Postgres postgres("burst");
+  if (postgres.url.empty()) GTEST_SKIP() << "no PostgreSQL server: " << postgres.why;
+  BurstAndKill({"MOONFORM_BOARD_DATABASE=" + postgres.url});
+}
+
+TEST(BoardServeTest, TwoBoardsOnOnePostgresqlAreOneBoard) {
+  Postgres postgres("two");
+  if (postgres.url.empty()) GTEST_SKIP() << "no PostgreSQL server: " << postgres.why;
+  const std::vector<std::string> env = {"MOONFORM_BOARD_DATABASE=" + postgres.url,
+                                        "MOONFORM_BOARD_SUBMISSIONS_PER_ADDRESS_PER_HOUR=1000"};
+  Started a(env);
+  Started b(env);
+  ASSERT_TRUE(a.board.Start()) << a.board.Log();
+  ASSERT_TRUE(b.board.Start()) << b.board.Log();
+  ASSERT_EQ(a.board.AddMember("alice", kPassword), 0);
+  // Submissions to both, and one key retried across them.
+  std::set<std::string> ids;
+  for (int i = 0; i < 10; ++i) {
+    Board& board = i % 2 ? b.board : a.board;
+    const HttpAnswer answer = board.Submit(NightOwlFile(), Key(i));
+    ASSERT_EQ(answer.status, 201) << answer.body;
+    ids.insert(answer.body);
+  }
+  const HttpAnswer first = a.board.Submit(NightOwlFile(), Key(3));
+  const HttpAnswer again = b.board.Submit(NightOwlFile(), Key(3));
+  EXPECT_EQ(first.status, 200);
+  EXPECT_EQ(again.status, 200);
+  EXPECT_EQ(first.body.substr(0, first.body.find(',')), again.body.substr(0, again.body.find(',')));
+  EXPECT_EQ(ids.size(), 10u);
+  // One member's session, made on one, is valid on the other; the list is
+  // complete, with no duplicate.
+  const std::string session = a.board.Login("alice", kPassword);
+  ASSERT_FALSE(session.empty());
+  const HttpAnswer list = Curl(b.folder, {"-b", session, b.board.Url() + "/api/v1/applications"});
+  ASSERT_EQ(list.status, 200) << list.body;
+  EXPECT_NE(list.body.find("\"total\":10}"), std::string::npos) << list.body;
+  std::set<std::string> listed;
+  for (std::size_t at = list.body.find("{\"id\":"); at != std::string::npos;
+       at = list.body.find("{\"id\":", at + 1)) {
+    listed.insert(list.body.substr(at, list.body.find(',', at) - at));
+  }
+  EXPECT_EQ(listed.size(), 10u);
+  // Logging out on one ends the session on both.
+  const std::string csrf =
+      Board::CsrfOf(Curl(b.folder, {"-b", session, b.board.Url() + "/board"}).body);
+  EXPECT_EQ(Curl(b.folder, {"-b", session, "-H", "Origin: " + b.board.Url(), "--data",
+                            "csrf=" + csrf, b.board.Url() + "/board/logout"})
+                .status,
+            303);
+  EXPECT_EQ(Curl(a.folder, {"-b", session, a.board.Url() + "/board"}).status, 303);
 }
 
 TEST(BoardCommandTest, ExportWritesTheExactBytesAndAnIndexAndForgetsTheDeleted) {
