@@ -126,12 +126,20 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, con
     request.peer = PeerOf(connection);
     MHD_get_connection_values(connection, MHD_HEADER_KIND, CollectHeader, &request);
     MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, CollectArgument, &request.query);
+    // libmicrohttpd has parsed the length itself; here it is only compared,
+    // digit by digit, so no text of it can throw.
     const std::string_view length = request.Header("content-length");
-    if (!length.empty()) {
-      // libmicrohttpd has checked it is a number; it is compared, not trusted.
-      const bool huge =
-          length.size() > 12 || std::stoull(std::string(length)) > state.limits.max_body;
-      if (huge) return Answer(state, connection, *exchange, Plain(413, "The body is too large."));
+    std::size_t declared = 0;
+    bool huge = false;
+    for (const char c : length) {
+      if (c < '0' || c > '9' || declared > state.limits.max_body) {
+        huge = c >= '0' && c <= '9';
+        break;
+      }
+      declared = declared * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (huge || declared > state.limits.max_body) {
+      return Answer(state, connection, *exchange, Plain(413, "The body is too large."));
     }
     return MHD_YES;
   }
@@ -155,7 +163,8 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, con
   Response response;
   try {
     response = state.handler(exchange->request);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    if (state.log) state.log("error: " + quoting::Shown(error.what(), 300));
     response = Plain(500, "The board could not answer; try again later.");
   }
   return Answer(state, connection, *exchange, std::move(response));
