@@ -129,7 +129,7 @@ std::optional<Loaded> Load(const std::optional<std::string>& config, bool with_p
     setup.form = *form.form;
     std::ifstream in(loaded.settings.form, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    setup.form_toml = bytes;
+    setup.form_toml = formfile::FormToToml(setup.form, "logo.png");
     setup.identity = IdentifyForm(setup.form, bytes);
   }
   if (with_page && !loaded.settings.page.empty()) {

@@ -746,6 +746,45 @@ TEST(BoardServeTest, TwoBoardsOnOnePostgresqlAreOneBoard) {
   EXPECT_EQ(Curl(a.folder, {"-b", session, a.board.Url() + "/board"}).status, 303);
 }
 
+TEST(BoardServeTest, TheShowsPageIsServedWithTheBoardsForm) {
+  TestFolder page;
+  WriteFile(page.path() / "index.html",
+            "<!DOCTYPE html>\n<html>\n<head>\n<title>show</title>\n</head>\n</html>\n");
+  WriteFile(page.path() / "moonform.js", "// the show\n");
+  WriteFile(page.path() / "healthz", "a page's file may not stand for a route\n");
+  WriteFile(page.path() / ".hidden", "not served\n");
+  Started s({"MOONFORM_BOARD_PAGE=" + page.path().string(),
+             "MOONFORM_BOARD_FORM=" MOONFORM_SOURCE_DIR "/examples/kilobyte-hill/form.toml"});
+  ASSERT_TRUE(s.board.Start()) << s.board.Log();
+  const std::string url = s.board.Url();
+  const HttpAnswer index = Curl(s.folder, {url + "/"});
+  EXPECT_EQ(index.status, 200);
+  EXPECT_NE(
+      index.body.find("<head>\n<meta name=\"moonform-board\" content=\"/api/v1/applications\">"),
+      std::string::npos)
+      << index.body;
+  const HttpAnswer script = Curl(s.folder, {url + "/moonform.js"});
+  EXPECT_EQ(script.status, 200);
+  EXPECT_EQ(script.Header("Content-Type"), "text/javascript; charset=utf-8");
+  EXPECT_EQ(Curl(s.folder, {url + "/healthz"}).body, "ok\n");
+  EXPECT_EQ(Curl(s.folder, {url + "/.hidden"}).status, 404);
+  EXPECT_EQ(Curl(s.folder, {"--path-as-is", url + "/../index.html"}).status, 404);
+  EXPECT_EQ(Curl(s.folder, {"--path-as-is", url + "/%2e%2e/etc/passwd"}).status, 404);
+  // The form: its file's text, a NUL, the logo's 144 x 47 pixels.
+  const HttpAnswer form = Curl(s.folder, {url + "/form"});
+  ASSERT_EQ(form.status, 200);
+  const std::size_t nul = form.body.find('\0');
+  ASSERT_NE(nul, std::string::npos);
+  EXPECT_EQ(form.body.size() - nul - 1, 144u * 47u);
+  EXPECT_NE(form.body.substr(0, nul).find("Kilobyte Hill"), std::string::npos);
+  // Applications are read against that form: the show's own is refused.
+  const HttpAnswer own = s.board.Submit(NightOwlFile(), Key(1));
+  EXPECT_EQ(own.status, 422);
+  EXPECT_EQ(
+      s.board.Submit(ReadFile(MOONFORM_FIXTURES "/forms/kilobyte-hill-coder.KHC"), Key(2)).status,
+      201);
+}
+
 TEST(BoardCommandTest, ExportWritesTheExactBytesAndAnIndexAndForgetsTheDeleted) {
   MemberBoard m;
   ASSERT_TRUE(m.Ready()) << m.board.Log();

@@ -165,6 +165,23 @@ http::Router BoardRouter() {
   return router;
 }
 
+std::string FormDownload(const Form& form, std::string_view form_toml) {
+  std::string body(form_toml);
+  body.push_back('\0');
+  body.append(reinterpret_cast<const char*>(form.logo.data()), form.logo.size());
+  return body;
+}
+
+std::string BoardPage(std::string_view index_html) {
+  constexpr std::string_view kMeta =
+      "\n<meta name=\"moonform-board\" content=\"/api/v1/applications\">";
+  std::string page(index_html);
+  const std::size_t head = page.find("<head>");
+  if (head == std::string::npos) return page;
+  page.insert(head + 6, kMeta);
+  return page;
+}
+
 bool ValidMemberName(std::string_view name) {
   if (name.empty() || name.size() > 32 || name.front() == '.' || name.front() == '-') return false;
   return std::all_of(name.begin(), name.end(), [](char c) {
@@ -311,19 +328,18 @@ http::Response Site::Route(const http::Request& request, Context& context) {
     return http::Reply(414, "text/plain; charset=utf-8", "The address is too long.\n");
   }
 
-  // The show's page: its files, each a name at the top.
-  if (request.method == "GET" && request.path.size() > 1 &&
-      request.path.find('/', 1) == std::string::npos) {
-    const auto file = setup_.page_files.find(request.path.substr(1));
-    if (file != setup_.page_files.end() && file->first != "index.html") {
-      Response response = http::Reply(200, TypeOf(file->first), file->second);
-      response.With("X-Content-Type-Options", "nosniff").With("Referrer-Policy", "same-origin");
-      return response;
-    }
-  }
-
   const http::Router::Match match = router_.Find(request.method, request.path);
   if (match.kind == http::Router::Match::Kind::kNotFound) {
+    // The show's page: its files, each a name at the top.
+    if (request.method == "GET" && request.path.size() > 1 &&
+        request.path.find('/', 1) == std::string::npos) {
+      const auto file = setup_.page_files.find(request.path.substr(1));
+      if (file != setup_.page_files.end() && file->first != "index.html") {
+        Response response = http::Reply(200, TypeOf(file->first), file->second);
+        response.With("X-Content-Type-Options", "nosniff").With("Referrer-Policy", "same-origin");
+        return response;
+      }
+    }
     if (request.path.rfind("/api/", 0) == 0) return JsonError(404, "no such address");
     return pages.Page(404, "Not found", "<h1>Not found</h1>\n<p>There is nothing here.</p>\n",
                       nullptr);
@@ -378,14 +394,16 @@ http::Response Site::Route(const http::Request& request, Context& context) {
                               "review them on <a href=\"/board\">the board</a>.</p>\n",
                           nullptr);
       }
-      Response response = http::Reply(200, "text/html; charset=utf-8", index->second);
+      Response response = http::Reply(200, "text/html; charset=utf-8", BoardPage(index->second));
       response.With("X-Content-Type-Options", "nosniff")
           .With("Referrer-Policy", "same-origin")
           .With("Content-Security-Policy", "frame-ancestors 'none'");
       return response;
     }
     case kForm: {
-      Response response = http::Reply(200, "application/toml; charset=utf-8", setup_.form_toml);
+      Response response =
+          http::Reply(200, "application/octet-stream", FormDownload(setup_.form, setup_.form_toml));
+      response.With("Cache-Control", "no-cache");
       response.With("X-Content-Type-Options", "nosniff");
       return response;
     }

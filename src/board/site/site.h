@@ -20,7 +20,10 @@ namespace moonform::board::site {
 struct SiteSetup {
   settings::Settings settings;
   Form form;
-  std::string form_toml;  // the form as GET /form gives it
+  // The form as GET /form gives it: a form file with every layout key
+  // written out (its logo named "logo.png"), which the page reads with the
+  // form file reader.
+  std::string form_toml;
   FormIdentity identity;
   // The show's web page: file name -> bytes ("index.html" is GET /).
   std::map<std::string, std::string> page_files;
@@ -28,6 +31,17 @@ struct SiteSetup {
 
 // The board's routes, in the order `Site` numbers them.
 http::Router BoardRouter();
+
+// GET /form's body: the form file's text, a NUL byte, then the logo box's
+// 144 x 47 palette indices row by row (as the show draws them; 0 is
+// transparent).
+std::string FormDownload(const Form& form, std::string_view form_toml);
+
+// The show's page as the board serves it: `index.html` with a
+// <meta name="moonform-board" content="/api/v1/applications"> first in its
+// head, which tells the page to take its form from GET /form and to send
+// the finished application to the board.
+std::string BoardPage(std::string_view index_html);
 
 // Whether `name` may name a member: 1 to 32 of A-Z a-z 0-9 . _ -, not
 // starting with a dot or a hyphen.
