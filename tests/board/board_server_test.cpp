@@ -577,6 +577,76 @@ class SlowClient {
   bool connected_ = false;
 };
 
+// What one raw request gets back: the status line, "" when the server
+// closed first. `idle` waits for the server to end the connection.
+std::string RawExchange(int port, const std::string& request) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(port));
+  ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    ::close(fd);
+    return "no connection";
+  }
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  timeval limit{30, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  std::string got;
+  char buffer[1024];
+  ssize_t n = 0;
+  while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+    got.append(buffer, static_cast<std::size_t>(n));
+    if (got.find("\r\n") != std::string::npos) break;
+  }
+  ::close(fd);
+  if (n < 0) return "still open";
+  return got.substr(0, got.find("\r\n"));
+}
+
+TEST(BoardServeTest, TheServerRefusesWhatItWillNotHold) {
+  Started s({"MOONFORM_BOARD_CONNECTION_TIMEOUT_SECONDS=1"});
+  ASSERT_TRUE(s.board.Start()) << s.board.Log();
+  const int port = std::atoi(s.board.Url().c_str() + s.board.Url().rfind(':') + 1);
+  struct Row {
+    const char* name;
+    std::string request;
+    std::string status_line;  // "" for a connection closed without an answer
+  };
+  const std::vector<Row> rows = {
+      {"headers beyond a connection's memory",
+       "GET /healthz HTTP/1.1\r\nHost: b\r\nX-Big: " + std::string(40000, 'a') + "\r\n\r\n",
+       "HTTP/1.1 431 Request Header Fields Too Large"},
+      {"an address beyond its bound",
+       "GET /board?" + std::string(3000, 'a') + " HTTP/1.1\r\nHost: b\r\n\r\n",
+       "HTTP/1.1 414 URI Too Long"},
+      {"HTTP/1.1 without a Host", "GET /healthz HTTP/1.1\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+      {"a body without its length, past the cap",
+       "POST /api/v1/applications HTTP/1.1\r\nHost: b\r\nTransfer-Encoding: chunked\r\n"
+       "Content-Type: application/octet-stream\r\n\r\n20000\r\n" +
+           std::string(0x20000, 'a') + "\r\n",
+       ""},
+      {"a declared length past the cap",
+       "POST /api/v1/applications HTTP/1.1\r\nHost: b\r\nContent-Length: "
+       "99999999999999999999\r\n\r\n",
+       ""},
+      {"half a request, then silence (the timeout ends it)", "GET /heal", ""},
+      {"a well-formed request", "GET /healthz HTTP/1.1\r\nHost: b\r\n\r\n", "HTTP/1.1 200 OK"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string got = RawExchange(port, row.request);
+    if (row.status_line.empty()) {
+      EXPECT_TRUE(got.empty() || got.find(" 413 ") != std::string::npos ||
+                  got.find(" 400 ") != std::string::npos)
+          << got;
+    } else {
+      EXPECT_EQ(got, row.status_line);
+    }
+  }
+  EXPECT_EQ(Curl(s.folder, {s.board.Url() + "/healthz"}).status, 200);
+}
+
 TEST(BoardServeTest, SlowClientsFromOneAddressDoNotStopOthersBeingAnswered) {
   Started s({"MOONFORM_BOARD_CONNECTION_TIMEOUT_SECONDS=60"});
   ASSERT_TRUE(s.board.Start()) << s.board.Log();
