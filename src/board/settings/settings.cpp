@@ -1,26 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "board/settings/settings.h"
 
-// toml++ with its parser's assertions checked in every build, exactly as
-// the form files read it (formfile/form_file.cpp says why), so that the two
-// readers are one and the same code.
-namespace moonform::formfile {
-struct BrokenParserAssertion {};
-}  // namespace moonform::formfile
-#pragma push_macro("NDEBUG")
-#undef NDEBUG
-#define TOML_ASSERT(expr) \
-  ((expr) ? static_cast<void>(0) : throw ::moonform::formfile::BrokenParserAssertion{})
-#pragma GCC diagnostic push
-#ifdef __clang__
-#pragma GCC diagnostic ignored "-Wexceptions"
-#else
-#pragma GCC diagnostic ignored "-Wterminate"
-#endif
-#include <toml++/toml.h>
-#pragma GCC diagnostic pop
-#pragma pop_macro("NDEBUG")
-
 #include <cctype>
 #include <fstream>
 #include <functional>
@@ -28,6 +8,7 @@ struct BrokenParserAssertion {};
 #include <sstream>
 
 #include "board/http/server.h"
+#include "formfile/safe_toml.h"
 #include "quoting/shown.h"
 
 namespace moonform::board::settings {
@@ -232,17 +213,13 @@ SettingsResult ReadSettings(const std::filesystem::path& path, bool optional,
   // Each key's value and where it came from, the environment's last.
   std::map<std::string, Origin> origin_of;
   if (have_file) {
-    toml::table root;
-    try {
-      root = toml::parse(text, path.string());
-    } catch (const toml::parse_error& error) {
-      check.Fault({file, static_cast<int>(error.source().begin.line)},
-                  std::string(error.description()) + "; the file must be TOML");
-      return result;
-    } catch (const formfile::BrokenParserAssertion&) {
-      check.Fault({file, 0}, "the file is not TOML");
+    formfile::FormProblem problem;
+    const std::optional<toml::table> parsed = formfile::ParseTomlSafely(text, &problem);
+    if (!parsed) {
+      check.Fault({file, problem.line}, problem.what + "; the file must be TOML");
       return result;
     }
+    const toml::table& root = *parsed;
     for (const auto& [key, node] : root) {
       const std::string name(key.str());
       const Origin at{file, static_cast<int>(node.source().begin.line)};
