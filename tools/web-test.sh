@@ -55,4 +55,4 @@ step "the page in three browsers" node "$work"/browser_test.mjs build/web \
   build/release/src/frontends/moonform tests/fixtures build/web/forms/kilobyte-hill/moonform.html "$form" \
   build/web/forms/hostile-title/moonform.html
 step "the board in Chromium" node "$work"/board_browser_test.mjs \
-  build/release/src/board/moonform-board tests/fixtures
+  build/release/src/board/moonform-board tests/fixtures build/web/site

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The members' board in a real browser (Debian's Chromium through
-// playwright-core): a board started on a loopback port of its own receives
-// Night Owl's Courier application; alice logs in, finds it at the top of the
+// playwright-core): a board started on a loopback port of its own serves the
+// show's page, where Night Owl plays a Courier application, which the page
+// sends to the board and says so; alice logs in, finds it at the top of the
 // list, sees the file in the VGA font and its answers, votes for it; bob logs
 // in, votes against and sets it accepted; the tally and the audit list show
 // both; each logs out. axe-core finds no violation on the login, list and
 // application pages.
 //
-//   node board_browser_test.mjs MOONFORM_BOARD FIXTURES
+//   node board_browser_test.mjs MOONFORM_BOARD FIXTURES [SITE]
 //
+// SITE is the built page (make web's build/web/site); without it the
+// application is posted by the test itself.
 // Exits 77 (skipped) when Chromium or playwright-core is missing.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -17,7 +20,9 @@ import path from "node:path";
 import { createRequire } from "node:module";
 import { scaled, within } from "./waits.mjs";
 
-const [boardBinary, fixtures] = process.argv.slice(2);
+const [boardBinary, fixtures, site] = process.argv.slice(2);
+// Night Owl's Courier answers, as the applicant types them.
+const kAnswers = ["Night Owl", "none", "ALPHA, BETA, GAMMA", "two sysops", "yes", "no", "fun", "200"];
 const password = "correct horse battery";
 let failures = 0;
 function check(ok, what) {
@@ -45,6 +50,7 @@ const env = {
   MOONFORM_BOARD_LISTEN: "127.0.0.1:0",
   ASAN_OPTIONS: "detect_leaks=0",
 };
+if (site) env.MOONFORM_BOARD_PAGE = site;
 
 // A command of the board's program to its end; its exit code.
 function command(args, input) {
@@ -107,22 +113,54 @@ try {
     check((await command(["member", "add", name], password + "\n")) === 0, `member add ${name}`);
   }
   const url = await within(board.address, scaled(30000), "the board's start");
-  const file = fs.readFileSync(path.join(fixtures, "appfile", "Night_Ow.APP"));
-  const sent = await fetch(url + "/api/v1/applications", {
-    method: "POST",
-    headers: {
-      "Content-Type": "application/octet-stream",
-      "Idempotency-Key": "browser-test-night-owl-0001",
-      "X-Moonform-Source": "page",
-    },
-    body: file,
-  });
-  check(sent.status === 201, "the application is received (201)");
-
   browser = await chromium.launch({
     executablePath: chromiumPath,
     args: ["--disable-gpu", "--disable-dev-shm-usage", "--no-first-run"],
   });
+  if (site) {
+    // The applicant plays the show on the board's page.
+    const context = await browser.newContext({ acceptDownloads: true });
+    const show = await context.newPage();
+    await show.goto(url + "/");
+    const use = (u) =>
+      show.waitForFunction((x) => document.body.dataset.keyUse === x, u, { timeout: scaled(20000) });
+    await use("menu");
+    await show.keyboard.press("ArrowDown");
+    await show.keyboard.press("Enter");
+    await use("answer");
+    for (const answer of kAnswers) {
+      await show.keyboard.type(answer, { delay: 30 });
+      await show.keyboard.press("Enter");
+      await show.waitForTimeout(200);
+    }
+    await show.waitForFunction(() => document.body.dataset.sent !== undefined, null, {
+      timeout: scaled(60000),
+    });
+    const sent = await show.evaluate(() => ({
+      sent: document.body.dataset.sent,
+      said: Array.from(document.querySelectorAll("#said p"), (p) => p.textContent),
+      status: document.getElementById("status").textContent,
+    }));
+    check(sent.sent === "yes", `the page sent the application to the board (${sent.status})`);
+    check(
+      sent.said.some((line) => /sent to the board/i.test(line)),
+      "the live region says it was sent to the board"
+    );
+    await context.close();
+  } else {
+    const file = fs.readFileSync(path.join(fixtures, "appfile", "Night_Ow.APP"));
+    const sent = await fetch(url + "/api/v1/applications", {
+      method: "POST",
+      headers: {
+        "Content-Type": "application/octet-stream",
+        "Idempotency-Key": "browser-test-night-owl-0001",
+        "X-Moonform-Source": "page",
+      },
+      body: file,
+    });
+    check(sent.status === 201, "the application is received (201)");
+  }
+
   // axe-core goes into the page as a script, which the board's policy
   // forbids: the test's own context lets it in, the board's pages don't.
   const contextOptions = { bypassCSP: true };
