@@ -47,7 +47,12 @@ class LineReader {
 };
 
 std::string Quoted(std::string_view cp437) {
-  return "\"" + pc::Cp437ToUtf8(cp437) + "\"";
+  // Appended, not added to a literal: GCC 12's -Wrestrict misreads the latter
+  // at -O3.
+  std::string quoted = "\"";
+  quoted += pc::Cp437ToUtf8(cp437);
+  quoted += '"';
+  return quoted;
 }
 
 std::string_view TrimBlanks(std::string_view answer) {

@@ -118,7 +118,8 @@ class PostgresConnection : public Connection {
   const std::string& Prepared(const char* sql) {
     auto found = statements_.find(sql);
     if (found != statements_.end()) return found->second;
-    std::string name = "s" + std::to_string(statements_.size() + 1);
+    std::string name = "s";
+    name += std::to_string(statements_.size() + 1);
     ResultPtr result(PQprepare(connection_, name.c_str(), sql, 0, nullptr));
     Check(result.get());
     return statements_.emplace(sql, std::move(name)).first->second;
