@@ -23,6 +23,7 @@ namespace moonform::board::store {
 namespace {
 
 using namespace std::chrono_literals;
+using sql::Result;
 
 const Time kT0 = Time(std::chrono::seconds(1'800'000'000));
 
@@ -613,6 +614,33 @@ TEST_P(RepositoryTest, ABackupIsAConsistentCopyOrRefusedOnPostgres) {
 TEST_P(RepositoryTest, PingAnswersWhileTheDatabaseDoes) {
   EXPECT_TRUE(Open()->Ping());
   EXPECT_EQ(Open()->Kind(), GetParam() == Kind::kSqlite ? "sqlite" : "postgresql");
+}
+
+// The server ends every connection of the board (a restart, an
+// administrator): the next operations get new ones, none fails.
+TEST_P(RepositoryTest, ConnectionsTheServerEndedAreReplaced) {
+  if (GetParam() == Kind::kSqlite) GTEST_SKIP() << "SQLite has no server";
+  auto repo = Open();
+  // Several connections in the pool, each used once.
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] { repo->InsertApplication(Sample("before" + std::to_string(t))); });
+  for (auto& thread : threads) thread.join();
+  const Result ended = Raw()->Run(
+      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+      " WHERE datname = current_database() AND pid <> pg_backend_pid()");
+  ASSERT_GE(ended.rows.size(), 1u);
+  // libpq learns of the end when the server's message has arrived: wait for
+  // the server to list none of those connections.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (Raw()
+             ->Run("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database()"
+                   " AND pid <> pg_backend_pid()")
+             .Int(0, 0) != 0)
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the server kept the connections";
+  EXPECT_TRUE(repo->Ping());
+  EXPECT_FALSE(repo->InsertApplication(Sample("after")).existing);
+  EXPECT_EQ(repo->ListApplications(Filter()).total, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, RepositoryTest, ::testing::Values(Kind::kSqlite, Kind::kPostgres),

@@ -112,7 +112,16 @@ class PostgresConnection : public Connection {
     return out;
   }
 
-  bool Usable() override { return PQstatus(connection_) == CONNECTION_OK; }
+  // Reads what the server sent unasked (libpq's socket never blocks): a
+  // server that ended the connection (restarted, or an administrator's
+  // pg_terminate_backend) has sent its last message and closed it; the
+  // first read takes the message, the second finds the end, and the
+  // connection is then bad.
+  bool Usable() override {
+    for (int read = 0; read < 2 && PQstatus(connection_) == CONNECTION_OK; ++read)
+      if (PQconsumeInput(connection_) != 1) return false;
+    return PQstatus(connection_) == CONNECTION_OK;
+  }
 
  private:
   const std::string& Prepared(const char* sql) {

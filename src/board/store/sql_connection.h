@@ -45,7 +45,8 @@ class Connection {
   // bound to its `$1`, `$2`, ... (numbered in order of first use). Each is
   // prepared once per connection and kept. Throws StoreError.
   virtual Result Run(const char* sql, const std::vector<Value>& params = {}) = 0;
-  // False once the connection is lost; the pool then drops it.
+  // False once the connection is lost; the pool then drops it (asked when
+  // a connection is given back and before an idle one is taken again).
   virtual bool Usable() = 0;
 };
 

@@ -72,10 +72,12 @@ Pool::Pool(Factory factory, int size) : factory_(std::move(factory)), size_(std:
 Pool::Lease Pool::Take() {
   std::unique_lock lock(mutex_);
   returned_.wait(lock, [&] { return !idle_.empty() || open_ < size_; });
-  if (!idle_.empty()) {
+  // An idle connection the server has ended since is dropped for a new one.
+  while (!idle_.empty()) {
     std::unique_ptr<Connection> connection = std::move(idle_.back());
     idle_.pop_back();
-    return Lease(*this, std::move(connection));
+    if (connection->Usable()) return Lease(*this, std::move(connection));
+    --open_;
   }
   ++open_;
   lock.unlock();
