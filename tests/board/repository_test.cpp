@@ -4,9 +4,11 @@
 #include "board/store/repository.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <atomic>
 #include <barrier>
+#include <cerrno>
 #include <fstream>
 #include <map>
 #include <set>
@@ -627,17 +629,17 @@ TEST_P(RepositoryTest, ConnectionsTheServerEndedAreReplaced) {
     threads.emplace_back([&, t] { repo->InsertApplication(Sample("before" + std::to_string(t))); });
   for (auto& thread : threads) thread.join();
   const Result ended = Raw()->Run(
-      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+      "SELECT pid, pg_terminate_backend(pid) FROM pg_stat_activity"
       " WHERE datname = current_database() AND pid <> pg_backend_pid()");
   ASSERT_GE(ended.rows.size(), 1u);
-  // libpq learns of the end when the server's message has arrived: wait for
-  // the server to list none of those connections.
+  // A connection has ended when its server process has: the process sends
+  // its last message and the system closes the socket as it exits.
   const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (Raw()
-             ->Run("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database()"
-                   " AND pid <> pg_backend_pid()")
-             .Int(0, 0) != 0)
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the server kept the connections";
+  for (std::size_t r = 0; r < ended.rows.size(); ++r) {
+    const auto pid = static_cast<pid_t>(ended.Int(r, 0));
+    while (::kill(pid, 0) == 0 || errno != ESRCH)
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "server process " << pid << " stays";
+  }
   EXPECT_TRUE(repo->Ping());
   EXPECT_FALSE(repo->InsertApplication(Sample("after")).existing);
   EXPECT_EQ(repo->ListApplications(Filter()).total, 5);

@@ -378,11 +378,10 @@ class SqlRepository : public Repository {
   }
 
   bool AddMember(const std::string& name, const std::string& password_hash, Time created) override {
-    auto c = pool_.Take();
-    return c->Run(
-                "INSERT INTO members (name, password_hash, created) VALUES ($1, $2, $3)"
-                " ON CONFLICT (name) DO NOTHING",
-                {name, password_hash, Seconds(created)})
+    return Write(
+               "INSERT INTO members (name, password_hash, created) VALUES ($1, $2, $3)"
+               " ON CONFLICT (name) DO NOTHING",
+               {name, password_hash, Seconds(created)})
                .changed == 1;
   }
 
@@ -415,8 +414,7 @@ class SqlRepository : public Repository {
 
   std::optional<NewSession> CreateSession(const std::string& member, Time now) override {
     NewSession session{accounts::RandomToken(32), accounts::RandomToken(32)};
-    auto c = pool_.Take();
-    const Result made = c->Run(
+    const Result made = Write(
         "INSERT INTO sessions (token_hash, csrf_token, created, last_used, member_id)"
         " SELECT $1, $2, $3, $3, id FROM members WHERE name = $4",
         {accounts::Sha256Hex(session.token), session.csrf_token, Seconds(now), member});
@@ -426,42 +424,40 @@ class SqlRepository : public Repository {
 
   std::optional<Session> FindSession(const std::string& token, Time now,
                                      const SessionPolicy& policy) override {
-    auto c = pool_.Take();
-    const std::string hash = accounts::Sha256Hex(token);
-    const Result rows = c->Run(
-        "SELECT s.id, m.name, s.csrf_token, s.created, s.last_used FROM sessions s"
-        " JOIN members m ON m.id = s.member_id WHERE s.token_hash = $1",
-        {hash});
+    const Result rows = [&] {
+      auto c = pool_.Take();
+      return c->Run(
+          "SELECT s.id, m.name, s.csrf_token, s.created, s.last_used FROM sessions s"
+          " JOIN members m ON m.id = s.member_id WHERE s.token_hash = $1",
+          {accounts::Sha256Hex(token)});
+    }();
     if (rows.empty()) return std::nullopt;
     Session session{rows.Int(0, 0), rows.Text(0, 1), rows.Text(0, 2), TimeOf(rows.Int(0, 3)),
                     TimeOf(rows.Int(0, 4))};
     if (Expired(session.created, session.last_used, now, policy)) {
-      c->Run("DELETE FROM sessions WHERE id = $1", {session.id});
+      Write("DELETE FROM sessions WHERE id = $1", {session.id});
       return std::nullopt;
     }
     if (now > session.last_used) {
-      c->Run("UPDATE sessions SET last_used = $1 WHERE id = $2 AND last_used < $1",
-             {Seconds(now), session.id});
+      Write("UPDATE sessions SET last_used = $1 WHERE id = $2 AND last_used < $1",
+            {Seconds(now), session.id});
       session.last_used = now;
     }
     return session;
   }
 
   void DeleteSession(const std::string& token) override {
-    auto c = pool_.Take();
-    c->Run("DELETE FROM sessions WHERE token_hash = $1", {accounts::Sha256Hex(token)});
+    Write("DELETE FROM sessions WHERE token_hash = $1", {accounts::Sha256Hex(token)});
   }
 
   void DeleteSessionsOf(const std::string& member) override {
-    auto c = pool_.Take();
-    c->Run("DELETE FROM sessions WHERE member_id IN (SELECT id FROM members WHERE name = $1)",
-           {member});
+    Write("DELETE FROM sessions WHERE member_id IN (SELECT id FROM members WHERE name = $1)",
+          {member});
   }
 
   void PruneSessions(Time now, const SessionPolicy& policy) override {
-    auto c = pool_.Take();
-    c->Run("DELETE FROM sessions WHERE last_used <= $1 OR created <= $2",
-           {Seconds(now - policy.idle), Seconds(now - policy.absolute)});
+    Write("DELETE FROM sessions WHERE last_used <= $1 OR created <= $2",
+          {Seconds(now - policy.idle), Seconds(now - policy.absolute)});
   }
 
   bool SetVote(std::int64_t application, const std::string& member, Vote vote, Time at) override {
@@ -583,13 +579,11 @@ class SqlRepository : public Repository {
   }
 
   void RecordEvent(const std::string& key, Time now) override {
-    auto c = pool_.Take();
-    c->Run("INSERT INTO rate_events (rate_key, at) VALUES ($1, $2)", {key, Seconds(now)});
+    Write("INSERT INTO rate_events (rate_key, at) VALUES ($1, $2)", {key, Seconds(now)});
   }
 
   void PruneEvents(Time before) override {
-    auto c = pool_.Take();
-    c->Run("DELETE FROM rate_events WHERE at < $1", {Seconds(before)});
+    Write("DELETE FROM rate_events WHERE at < $1", {Seconds(before)});
   }
 
   void Backup(const std::filesystem::path& path) override {
@@ -600,6 +594,16 @@ class SqlRepository : public Repository {
   }
 
  private:
+  // One statement that writes, in a transaction of its own: on SQLite every
+  // write begins BEGIN IMMEDIATE, a single statement too.
+  Result Write(const char* statement, const std::vector<Value>& params) {
+    auto c = pool_.Take();
+    Transaction t(*c, dialect_, true);
+    Result result = c->Run(statement, params);
+    t.Commit();
+    return result;
+  }
+
   void Migrate() {
     auto c = pool_.Take();
     Transaction t(*c, dialect_, true);
