@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <barrier>
@@ -611,6 +613,56 @@ TEST_P(RepositoryTest, ABackupIsAConsistentCopyOrRefusedOnPostgres) {
   EXPECT_EQ(copy->GetApplication(1)->bytes, Sample("b1").bytes);
   EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::others_read,
             std::filesystem::perms::none);
+}
+
+// A writer killed in the middle of its inserts: every insert that had
+// returned is in the store, whole, and nothing of the one cut short is.
+TEST_P(RepositoryTest, NothingThatWasAnsweredIsLostToAKill) {
+  Open();  // the schema made before the writer starts
+  int ids[2];
+  ASSERT_EQ(::pipe(ids), 0);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    // The writer: a repository of its own, each id told once its insert has
+    // returned; it runs until it is killed.
+    ::close(ids[0]);
+    try {
+      auto repo = Open();
+      for (int i = 0;; ++i) {
+        const std::int64_t id = repo->InsertApplication(Sample("kill-" + std::to_string(i))).id;
+        if (::write(ids[1], &id, sizeof id) != sizeof id) ::_exit(2);
+      }
+    } catch (...) {
+      ::_exit(3);
+    }
+  }
+  ::close(ids[1]);
+  std::vector<std::int64_t> answered;
+  std::int64_t id = 0;
+  while (answered.size() < 40 && ::read(ids[0], &id, sizeof id) == sizeof id)
+    answered.push_back(id);
+  ::kill(writer, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  // Those it told of after the 40th count too.
+  while (::read(ids[0], &id, sizeof id) == sizeof id) answered.push_back(id);
+  ::close(ids[0]);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself: " << status;
+  ASSERT_GE(answered.size(), 40u);
+
+  auto repo = Open();
+  for (std::int64_t stored : answered) {
+    const std::optional<Application> a = repo->GetApplication(stored);
+    ASSERT_TRUE(a) << "application " << stored << " was answered and is lost";
+    EXPECT_EQ(a->answers.size(), 3u) << stored;
+  }
+  // Whatever is there is whole: its answers and its "received" line.
+  repo->ForEachApplication([&](const Application& a) {
+    EXPECT_EQ(a.answers.size(), 3u) << a.summary.id;
+    EXPECT_EQ(repo->Audit(a.summary.id).size(), 1u) << a.summary.id;
+  });
+  EXPECT_LE(repo->ListApplications(Filter()).total, static_cast<std::int64_t>(answered.size()) + 1);
 }
 
 TEST_P(RepositoryTest, PingAnswersWhileTheDatabaseDoes) {
