@@ -672,8 +672,10 @@ TEST_P(RepositoryTest, PingAnswersWhileTheDatabaseDoes) {
 
 // The server ends every connection of the board (a restart, an
 // administrator): the next operations get new ones, none fails.
-TEST_P(RepositoryTest, ConnectionsTheServerEndedAreReplaced) {
-  if (GetParam() == Kind::kSqlite) GTEST_SKIP() << "SQLite has no server";
+// What only a database server does.
+class ServerRepositoryTest : public RepositoryTest {};
+
+TEST_P(ServerRepositoryTest, ConnectionsTheServerEndedAreReplaced) {
   auto repo = Open();
   // Several connections in the pool, each used once.
   std::vector<std::thread> threads;
@@ -701,6 +703,8 @@ INSTANTIATE_TEST_SUITE_P(Stores, RepositoryTest, ::testing::Values(Kind::kSqlite
                          [](const auto& param_info) {
                            return param_info.param == Kind::kSqlite ? "Sqlite" : "Postgres";
                          });
+INSTANTIATE_TEST_SUITE_P(Stores, ServerRepositoryTest, ::testing::Values(Kind::kPostgres),
+                         [](const auto&) { return "Postgres"; });
 
 // Opening from the settings, before any database is touched.
 TEST(OpenRepositoryTest, SettingsThatNameNoUsableDatabaseAreRefused) {
