@@ -9,24 +9,24 @@
 # for FUZZ_SECONDS (60 by default).
 # `make deb` builds the Debian package build/moonform_<version>_<arch>.deb;
 # `make deb-test` checks, installs, plays and removes it (as root).
-# `make format-check` fails on sources that clang-format would change.
+# `make glyphs` draws docs/glyphs.png again.
+# `make format-check` fails on sources (the C++ and the page's scripts) that
+# clang-format would change.
 #
 # WERROR=ON turns compiler warnings into errors (CI sets it); ARGS are passed
 # to the program by `make run`.
 
 BIN := build/release/src/frontends/moonform
 
-.PHONY: run demo test build bench asan web web-test deb deb-test fuzz format format-check clean
+.PHONY: run demo test build bench asan web web-test deb deb-test fuzz glyphs format format-check clean
 
 FUZZ_SECONDS ?= 60
-# Tests at once: twice the cores, at least 8 and at most 16. Most of the
-# suite's time is tests waiting on a real window, a terminal or the show's own
-# clock, so even two cores run 8 at once best (8 took 43 s of a two-core run
-# where 4 took 62 s, 12 took 40 s); each test waits on state with bounds wide
-# enough for that load.
-CTEST_JOBS ?= $(shell n=$$(nproc); j=$$((n * 2)); [ $$j -lt 8 ] && j=8; [ $$j -gt 16 ] && j=16; echo $$j)
+# Tests at once: tools/test-jobs.sh says how many (and why).
+CTEST_JOBS ?= $(shell tools/test-jobs.sh)
 WERROR ?= OFF
 ARGS ?=
+# What clang-format keeps in shape: the C++ and the page's scripts.
+FORMATTED = $$(git ls-files '*.h' '*.cpp' 'src/*.js')
 
 # The show's exit code is its answer, not a failure of make: it is named in one
 # line instead of make's "Error N".
@@ -103,12 +103,19 @@ fuzz:
 	cmake --build --preset fuzz --target show_fuzzer key_script_fuzzer form_fuzzer form_show_fuzzer
 	tools/fuzz.sh $(FUZZ_SECONDS)
 
+# The documentation's picture of the font's glyphs, docs/glyphs.png, drawn
+# again (after a glyph changed; the form file's tests say when).
+glyphs:
+	@tools/ensure-deps.sh build
+	cmake --preset release -DMOONFORM_WERROR=$(WERROR) >/dev/null
+	cmake --build --preset release --target glyphs_picture
+
 format:
-	clang-format -i $$(git ls-files '*.h' '*.cpp')
+	clang-format -i $(FORMATTED)
 
 format-check:
 	@tools/ensure-deps.sh format
-	clang-format --dry-run --Werror $$(git ls-files '*.h' '*.cpp')
+	clang-format --dry-run --Werror $(FORMATTED)
 
 clean:
 	rm -rf build out

@@ -23,6 +23,7 @@
 #include "platform/text_screen.h"
 #include "png/png_writer.h"
 #include "support/fakes.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ std::int64_t DistroRun(const std::string& video, const std::string& frames_dir =
       headless::WriteFramePng(frames_dir, d.frames, d.frame(), d.palette(), &error);
     };
   }
-  Show show(Platform{display, keyboard, console, clock, files}, ShowOptions{7});
+  Show show(Platform{display, keyboard, console, clock, files}, ShowOptions{7, BuiltinForm()});
   show.Run();
   if (!recorder) return display.frames;
   text_frames->Finish();
@@ -77,9 +78,8 @@ std::int64_t DistroRun(const std::string& video, const std::string& frames_dir =
 }
 
 void Record(benchmark::State& state, const char* extension) {
-  const std::string video = (std::filesystem::temp_directory_path() /
-                             ("moonform-bench-" + std::to_string(::getpid()) + extension))
-                                .string();
+  const moonform::testing::TempDir temp("bench");
+  const std::string video = temp / (std::string("run") + extension);
   std::int64_t frames = 0;
   for (auto _ : state) frames += DistroRun(extension[0] ? video : "");
   const double per_run = static_cast<double>(frames) / static_cast<double>(state.iterations());
@@ -92,7 +92,6 @@ void Record(benchmark::State& state, const char* extension) {
     std::error_code ec;
     const double bytes = static_cast<double>(std::filesystem::file_size(video, ec));
     state.counters["video_bytes_per_s"] = bytes / (per_run / moonform::platform::kFrameRateHz);
-    std::filesystem::remove(video, ec);
   }
 }
 
@@ -116,9 +115,8 @@ BENCHMARK(BM_DistroRunRecordedMp4)->Unit(benchmark::kMillisecond)->Iterations(2)
 // a directory, beside the same run without (BM_DistroRunUnrecorded, the
 // floor). Goal: at most 0.6 ms a frame in all.
 void BM_DistroRunFrames(benchmark::State& state) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("moonform-bench-frames-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const moonform::testing::TempDir temp("bench-frames");
+  const std::filesystem::path& dir = temp.path();
   std::int64_t frames = 0;
   const auto start = std::chrono::steady_clock::now();
   timespec cpu0{}, cpu1{};
@@ -134,8 +132,8 @@ void BM_DistroRunFrames(benchmark::State& state) {
   std::uintmax_t bytes = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir)) bytes += e.file_size();
   state.counters["bytes_per_frame"] =
-      static_cast<double>(bytes) / (static_cast<double>(frames) / state.iterations());
-  std::filesystem::remove_all(dir);
+      static_cast<double>(bytes) /
+      (static_cast<double>(frames) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_DistroRunFrames)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
@@ -156,7 +154,7 @@ struct MenuFrames {
       }
       if (d.frames == 170) throw Enough{};
     };
-    Show show(Platform{display, keyboard, console, clock, files}, ShowOptions{7});
+    Show show(Platform{display, keyboard, console, clock, files}, ShowOptions{7, BuiltinForm()});
     try {
       show.Run();
     } catch (const Enough&) {
@@ -172,9 +170,8 @@ struct MenuFrames {
 // queue.
 void EncodeMenuFrames(benchmark::State& state, capture::VideoKind kind, const char* extension) {
   static const MenuFrames menu;
-  const std::string video = (std::filesystem::temp_directory_path() /
-                             ("moonform-bench-menu-" + std::to_string(::getpid()) + extension))
-                                .string();
+  const moonform::testing::TempDir temp("bench-menu");
+  const std::string video = temp / (std::string("menu") + extension);
   std::string error;
   const int fd = ::open(video.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   auto file = capture::VideoFile::Create(fd, kind, &error);
@@ -197,7 +194,6 @@ void EncodeMenuFrames(benchmark::State& state, capture::VideoKind kind, const ch
   std::error_code ec;
   state.counters["bytes_per_frame"] = static_cast<double>(std::filesystem::file_size(video, ec)) /
                                       static_cast<double>(state.iterations());
-  std::filesystem::remove(video, ec);
 }
 
 void BM_MenuFrameAvi(benchmark::State& state) {

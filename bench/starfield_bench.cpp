@@ -94,7 +94,7 @@ void BM_HeadlessLeaveRun(benchmark::State& state) {
     headless::HeadlessKeyboard keyboard(*script, display, [](const std::string&) {});
     BenchConsole console;
     BenchFiles files;
-    Show show(Platform{display, keyboard, console, clock, files}, ShowOptions{1});
+    Show show(Platform{display, keyboard, console, clock, files}, ShowOptions{1, BuiltinForm()});
     benchmark::DoNotOptimize(show.Run());
     frames = display.frames();
   }

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "support/run_program.h"
+
 extern char** environ;
 
 namespace {
@@ -65,19 +67,17 @@ BENCHMARK(BM_StartVersion)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRe
 // Down 3 times, Enter, an answer to each of the Distro's questions: the
 // show's virtual time runs as fast as the machine.
 void BM_StartHeadlessDistro(benchmark::State& state) {
-  const std::string keys = "/tmp/moonform-bench-distro-" + std::to_string(::getpid()) + ".keys";
-  {
-    std::ofstream out(keys);
-    out << "key Down\nkey Down\nkey Down\nkey Enter\n";
-    for (int i = 0; i < 9; ++i) out << "type x\nkey Enter\n";
+  const moonform::testing::TempDir temp;
+  std::string keys_text = "key Down\nkey Down\nkey Down\nkey Enter\n";
+  for (int i = 0; i < 9; ++i) keys_text += "type x\nkey Enter\n";
+  const std::string keys = temp.Write("distro.keys", keys_text);
+  const std::string dir = temp / "run";
+  if (::mkdir(dir.c_str(), 0755) != 0 || ::chdir(dir.c_str()) != 0) {
+    state.SkipWithError("cannot enter a folder of its own");
+    return;
   }
-  const std::string dir = "/tmp/moonform-bench-distro-" + std::to_string(::getpid());
-  ::mkdir(dir.c_str(), 0755);
-  ::chdir(dir.c_str());
   Compare(state, {MOONFORM_BINARY, "--headless", "--keys", keys, "--seed", "7"});
-  ::chdir("/");
-  std::remove(keys.c_str());
-  std::system(("rm -rf '" + dir + "'").c_str());
+  if (::chdir("/") != 0) state.SkipWithError("cannot leave its folder");
 }
 BENCHMARK(BM_StartHeadlessDistro)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 

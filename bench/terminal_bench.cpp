@@ -25,12 +25,13 @@ using namespace moonform::terminal;
 
 class RecordingDisplay : public platform::Display {
  public:
-  void WaitFrame() override {
-    if (++count_ % 2 == 0) frames.push_back(frame());
-  }
   std::vector<platform::FrameBuffer> frames;
 
  private:
+  void FrameStep() override {
+    if (++count_ % 2 == 0) frames.push_back(frame());
+  }
+
   long count_ = 0;
 };
 
@@ -41,6 +42,8 @@ using NoFiles = testing::MemoryFileSystem;
 struct Recording {
   std::vector<platform::FrameBuffer> frames;
   platform::Palette palette;
+  // The menu's words, as the show's channel tells them (the same all along).
+  std::vector<platform::ShownText> texts;
 };
 
 // 240 presented pictures: about seven seconds of the menu.
@@ -51,10 +54,10 @@ const Recording& MenuFrames() {
     NoConsole console;
     NoFiles files;
     platform::VirtualClock clock;
-    Show show(Platform{display, keys, console, clock, files}, ShowOptions{7});
+    Show show(Platform{display, keys, console, clock, files}, ShowOptions{7, BuiltinForm()});
     show.StartUp();
     while (display.frames.size() < 240) show.MenuPass();
-    return Recording{display.frames, display.palette()};
+    return Recording{display.frames, display.palette(), display.channel().texts()};
   }();
   return recording;
 }
@@ -100,7 +103,7 @@ void Present(benchmark::State& state, std::unique_ptr<terminal::PictureRenderer>
   next.Resize(rect.cols, rect.rows);
   std::string out;
   // The first picture writes every cell; the figures are for the ones after.
-  renderer->Render(rec.frames[0], rec.palette, next);
+  renderer->Render(rec.frames[0], rec.palette, rec.texts, next);
   terminal::QuantizeGrid(next, depth);
   terminal::EncodeChanges(shown, next, out, options);
   shown = next;
@@ -109,7 +112,7 @@ void Present(benchmark::State& state, std::unique_ptr<terminal::PictureRenderer>
   std::uint64_t bytes = 0, pictures = 0, cells = 0;
   double kept = 0;
   for (auto _ : state) {
-    renderer->Render(rec.frames[i], rec.palette, next);
+    renderer->Render(rec.frames[i], rec.palette, rec.texts, next);
     terminal::QuantizeGrid(next, depth);
     out.clear();
     cells += static_cast<std::uint64_t>(terminal::EncodeChanges(shown, next, out, options));
@@ -122,11 +125,12 @@ void Present(benchmark::State& state, std::unique_ptr<terminal::PictureRenderer>
     state.ResumeTiming();
     i = i + 1 < rec.frames.size() ? i + 1 : 1;
   }
-  state.counters["bytes_per_picture"] = static_cast<double>(bytes) / pictures;
-  state.counters["cells_per_picture"] = static_cast<double>(cells) / pictures;
+  state.counters["bytes_per_picture"] = static_cast<double>(bytes) / static_cast<double>(pictures);
+  state.counters["cells_per_picture"] = static_cast<double>(cells) / static_cast<double>(pictures);
   state.counters["stars_kept"] =
       kept / static_cast<double>(std::min<std::uint64_t>(pictures, rec.frames.size()));
-  state.counters["KiB_per_s_at_35"] = static_cast<double>(bytes) / pictures * 35 / 1024;
+  state.counters["KiB_per_s_at_35"] =
+      static_cast<double>(bytes) / static_cast<double>(pictures) * 35 / 1024;
 }
 
 void BM_Quadrants(benchmark::State& state) {
@@ -157,7 +161,7 @@ void PresentPixels(benchmark::State& state, std::unique_ptr<terminal::PixelEncod
     ++pictures;
     i = (i + 1) % rec.frames.size();
   }
-  state.counters["bytes_per_picture"] = static_cast<double>(bytes) / pictures;
+  state.counters["bytes_per_picture"] = static_cast<double>(bytes) / static_cast<double>(pictures);
   state.counters["width_px"] = place.width_px;
 }
 
@@ -185,7 +189,8 @@ double ScaleFloorMs(const Recording& rec, int w, int h) {
     }
   }
   ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
-  const double ns = (t1.tv_sec - t0.tv_sec) * 1e9 + static_cast<double>(t1.tv_nsec - t0.tv_nsec);
+  const double ns = static_cast<double>(t1.tv_sec - t0.tv_sec) * 1e9 +
+                    static_cast<double>(t1.tv_nsec - t0.tv_nsec);
   return ns / 1e6 / (kRounds * static_cast<double>(rec.frames.size()));
 }
 

@@ -77,7 +77,8 @@ void RunMenu(benchmark::State& state, unsigned short cols, unsigned short rows,
     display.UseGraphics(graphics);
     platform::TextScreen console(clock);
     testing::MemoryFileSystem files;
-    Show show(Platform{display, display.keyboard(), console, clock, files}, ShowOptions{7});
+    Show show(Platform{display, display.keyboard(), console, clock, files},
+              ShowOptions{7, BuiltinForm()});
     show.StartUp();
     const std::int64_t start = clock.Now();
     const std::int64_t presented0 = display.stats().presented();

@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "support/on_path.h"
 #include "support/process.h"
+#include "support/run_program.h"
 #include "window/window_display.h"
 #include "x11_map_watch.h"
 
@@ -79,14 +80,6 @@ using moonform::testing::Xvfb;
 void Stop(pid_t pid) {
   ::kill(pid, SIGTERM);
   ::waitpid(pid, nullptr, 0);
-}
-
-// A folder of the benchmark's own for its files and the X clients' output.
-std::filesystem::path BenchDir() {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("moonform-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  return dir;
 }
 
 // Focuses the show's window on `server` once it stands and types `keys`
@@ -156,7 +149,9 @@ void BM_MenuCpuUnderXvfb(benchmark::State& state) {
       state.SkipWithError("Xvfb did not start");
       return;
     }
-    const std::filesystem::path dir = BenchDir();
+    // A folder of the benchmark's own for its files and the X clients' output.
+    const moonform::testing::TempDir temp("bench");
+    const std::filesystem::path& dir = temp.path();
     const pid_t xvfb = server.pid();
     // Let go of the display before Xvfb stops, or Xlib ends the process.
     auto watch = std::make_unique<moonform::bench::MapWatch>(server.display());
@@ -189,7 +184,6 @@ void BM_MenuCpuUnderXvfb(benchmark::State& state) {
     show.Wait(std::chrono::seconds(10));
     show.Stop();
     const std::string stats = ReadAll(err);
-    std::filesystem::remove_all(dir);
     const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
     state.counters["cpu_percent"] = 100.0 * static_cast<double>(after - before) / ticks / seconds;
     state.counters["xvfb_cpu_percent"] =
@@ -251,7 +245,9 @@ void BM_LeaveRunOnACrowdedCore(benchmark::State& state) {
       state.SkipWithError("Xvfb did not start");
       return;
     }
-    const std::filesystem::path dir = BenchDir();
+    // A folder of the benchmark's own for its files and the X clients' output.
+    const moonform::testing::TempDir temp("bench");
+    const std::filesystem::path& dir = temp.path();
     std::vector<pid_t> loops;
     for (int i = 0; i < state.range(0); ++i) loops.push_back(BusyLoop(core));
     const std::string out = (dir / "show.out").string();
@@ -274,7 +270,6 @@ void BM_LeaveRunOnACrowdedCore(benchmark::State& state) {
     show.Stop();
     for (const pid_t loop : loops) Stop(loop);
     const std::string stats = ReadAll(err);
-    std::filesystem::remove_all(dir);
     state.counters["leave_run_s"] = seconds;
     state.counters["late"] = StatsField(stats, "late");
     state.counters["presented"] = StatsField(stats, "presented");

@@ -6,6 +6,7 @@
 #include "form/layout.h"
 #include "formfile/form_file.h"
 #include "gfx/font.h"
+#include "gfx/spacing.h"
 #include "png/png_reader.h"
 
 namespace moonform::fuzz {
@@ -39,7 +40,7 @@ std::string CheckForm(const Form& form) {
   }
   const auto check_questions = [&](const std::vector<FormQuestion>& questions) -> std::string {
     for (const FormQuestion& q : questions) {
-      if (q.max_length < 1 || q.max_length > Form::kAnswerLength) return "a wrong answer length";
+      if (q.max_length < 1 || q.max_length > kAnswerLength) return "a wrong answer length";
       if (std::string why = CheckText(q.prompt.text, q.prompt.offsets, form.glyphs); !why.empty())
         return why;
       const TextInk ink = InkOfText(q.prompt.text, q.prompt.offsets, form.glyphs);

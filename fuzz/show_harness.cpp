@@ -52,12 +52,13 @@ struct FrameLimitExceeded {
 class BoundedDisplay final : public headless::HeadlessDisplay {
  public:
   BoundedDisplay(platform::Clock& clock, long limit) : HeadlessDisplay(clock, ""), limit_(limit) {}
-  void WaitFrame() override {
-    HeadlessDisplay::WaitFrame();
+
+ private:
+  void FrameStep() override {
+    HeadlessDisplay::FrameStep();
     if (frames() > limit_) throw FrameLimitExceeded{frames()};
   }
 
- private:
   long limit_;
 };
 
@@ -88,7 +89,7 @@ bool PlainNameChar(std::uint8_t c) {
 
 // What the run left behind, against what its menu choice promises.
 std::string CheckOutcome(const Show& show, const std::string& dir, const Form* form) {
-  const int leave = form ? form->MenuLines() : static_cast<int>(kLeave);
+  const int leave = show.form().MenuLines();
   std::set<std::string> entries;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
@@ -115,7 +116,7 @@ std::string CheckOutcome(const Show& show, const std::string& dir, const Form* f
       return "AppName holds the character " + std::to_string(static_cast<std::uint8_t>(c));
     }
   }
-  const std::string name = pc::Cp437ToUtf8(show.app_name() + (form ? form->extension : ".APP"));
+  const std::string name = pc::Cp437ToUtf8(show.app_name() + show.form().extension);
   if (entries.size() != 1 || *entries.begin() != name) {
     std::string listed;
     for (const auto& e : entries) listed += " '" + e + "'";
@@ -206,7 +207,7 @@ std::string RunFuzzedShow(std::span<const std::uint8_t> bytes, const Form* form)
   posix::PosixFileSystem files(dir.path());
   // The show holds 5000 stars and the frame buffer: too much for a stack.
   auto show = std::make_unique<Show>(Platform{display, keyboard, screen, clock, files},
-                                     ShowOptions{std::nullopt, form});
+                                     ShowOptions{std::nullopt, form ? *form : BuiltinForm()});
 
   std::string failure;
   try {

@@ -2,10 +2,11 @@
 // Build step of `make web FORM=...`: reads a form file as --form does and
 // writes the web page's copy of it: a C++ source holding the form as a form
 // file (every layout key written out) and its logo's 144 x 47 pixels, which
-// the page reads with the same reader, and the form's title for the page's
-// title. A form with faults names them and stops the build.
+// the page reads with the same reader, and the form's title and its file's
+// extension for the page's title and link preview. A form with faults names
+// them and stops the build.
 //
-//   form_embed FORM.toml OUT.cpp OUT-title.txt
+//   form_embed FORM.toml OUT.cpp OUT-title.txt OUT-extension.txt
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -26,8 +27,8 @@ void WriteBytes(std::ostream& out, const unsigned char* bytes, std::size_t size)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: form_embed FORM.toml OUT.cpp OUT-title.txt\n";
+  if (argc != 5) {
+    std::cerr << "usage: form_embed FORM.toml OUT.cpp OUT-title.txt OUT-extension.txt\n";
     return 2;
   }
   const std::string path = argv[1];
@@ -47,8 +48,11 @@ int main(int argc, char** argv) {
   out << "};\n\n}  // namespace moonform::web\n";
   std::ofstream title(argv[3], std::ios::binary);
   title << read.form->title;
-  if (!out || !title) {
-    std::cerr << "form_embed: can't write " << argv[2] << " or " << argv[3] << '\n';
+  std::ofstream extension(argv[4], std::ios::binary);
+  extension << read.form->extension;
+  if (!out || !title || !extension) {
+    std::cerr << "form_embed: can't write " << argv[2] << ", " << argv[3] << " or " << argv[4]
+              << '\n';
     return 74;
   }
   return 0;

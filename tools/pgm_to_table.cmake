@@ -5,7 +5,7 @@
 # makes the table the same way, with nothing to compile first.
 #
 #   cmake -DINPUT=logo.pgm -DOUTPUT=logo_data.cpp -DSYMBOL=kLogoPixels
-#         -DWIDTH=144 -DHEIGHT=47 -DHEADER=effects/logo_data.h -P pgm_to_table.cmake
+#         -DWIDTH=144 -DHEIGHT=47 -DHEADER=form/builtin_form.h -P pgm_to_table.cmake
 
 cmake_minimum_required(VERSION 3.25)
 

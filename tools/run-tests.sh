@@ -13,15 +13,15 @@
 # allocator), so a plain build's run would add only its build and its time.
 # The `debug` preset is the quick build for working on the code.
 #
-# CTEST_JOBS is how many tests run at once; WERROR=ON turns compiler warnings
-# into errors. A web or package test that can't run here (no browser can be
-# installed, not root) skips with its one line; where CI is set (CI runs
-# every test) a skip fails the run.
+# CTEST_JOBS is how many tests run at once (else tools/test-jobs.sh's count);
+# WERROR=ON turns compiler warnings into errors. A web or package test that
+# can't run here (no browser can be installed, not root) skips with its one
+# line; where CI is set (CI runs every test) a skip fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/steps.sh
 
-jobs=${CTEST_JOBS:-8}
+jobs=$(tools/test-jobs.sh)
 werror=${WERROR:-OFF}
 
 # COMMAND..., whose exit code 77 means "skipped": fine on a user's machine,

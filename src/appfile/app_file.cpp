@@ -23,16 +23,6 @@ constexpr std::uint16_t kRoleCloseOffset = 0x01A0;  // ... the close
 
 }  // namespace
 
-std::string ToFileText(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (std::size_t pos = 0; pos < utf8.size();) {
-    const int code = app_file_detail::NextFileChar(utf8, pos);
-    out.push_back(static_cast<char>(static_cast<std::uint8_t>(code < 0 ? '?' : code)));
-  }
-  return out;
-}
-
 std::string FormAppName(std::string_view handle) {
   std::string name(handle.substr(0, 8));
   for (char& c : name) {
@@ -61,17 +51,16 @@ CheckLocation CreateCheck() {
   return {kCodeSegment, kCreateOffset};
 }
 
-CheckLocation LineCheck(Role role, int line, int open_lines) {
+CheckLocation LineCheck(int role, int line, int open_lines) {
   if (line <= open_lines)
     return {kCodeSegment, static_cast<std::uint16_t>(kOpenLineOffset + kLineStride * (line - 1))};
-  const int block = kRoleBlock * static_cast<int>(role);
+  const int block = kRoleBlock * role;
   return {kCodeSegment, static_cast<std::uint16_t>(block + kRoleLineOffset +
                                                    kLineStride * (line - open_lines - 1))};
 }
 
-CheckLocation CloseCheck(Role role) {
-  return {kCodeSegment,
-          static_cast<std::uint16_t>(kRoleBlock * static_cast<int>(role) + kRoleCloseOffset)};
+CheckLocation CloseCheck(int role) {
+  return {kCodeSegment, static_cast<std::uint16_t>(kRoleBlock * role + kRoleCloseOffset)};
 }
 
 std::string RuntimeErrorReport(int error, CheckLocation where) {
@@ -96,7 +85,7 @@ void AppFile::WriteLine(std::string_view bytes) {
 }
 
 void AppFile::OpenAppFile() {
-  AppName = FormAppName(answers_[static_cast<int>(form_.handle) + 1]);
+  AppName = FormAppName(answers_[1]);
   line_ = 0;
   Check(files_.Create(AppName + form_.extension), CreateCheck());
   for (const std::string& line : form_.banner) WriteLine(line);
@@ -109,9 +98,9 @@ void AppFile::OpenAppFile() {
   WriteLine("");
 }
 
-void AppFile::WriteRoleSection(Role role) {
+void AppFile::WriteRoleSection(int role) {
   role_ = role;
-  const FormRole& section = form_.RoleAt(static_cast<int>(role));
+  const FormRole& section = form_.RoleAt(role);
   WriteLine(section.header);
   WriteLine("");
   int slot = static_cast<int>(form_.common.size()) + 1;

@@ -52,7 +52,6 @@ class KeyRecorder final : public platform::Keyboard {
   bool KeyPressed() override;
   std::uint8_t ReadKey() override;
   // Passed on: the front-end's keyboard shows what to press by it.
-  void Expect(platform::KeyUse use) override { keyboard_.Expect(use); }
 
   // Writes the last wait and closes the script. Prints one line on standard
   // error if the script could not be written, and returns false then.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "capture/video_kind.h"
 #include "platform/display.h"
+#include "posix/program_module.h"
 
 namespace moonform::capture {
 
@@ -65,10 +67,26 @@ class VideoFile {
   virtual std::int64_t frames() const = 0;
 };
 
-// The module's one entry point, looked up by name: a new video as `Create`
-// describes it, or nullptr with `error` set. `kind` is a `VideoKind`.
-using VideoFileFactory = VideoFile* (*)(int fd, int kind, std::string* error);
-inline constexpr const char* kVideoFileFactoryName = "moonform_video_file_create_v1";
+// The module's entry, its one exported constant (`kVideoEntryName`): C
+// functions over an opaque video, each reporting what failed into the
+// caller's buffer of `posix::kModuleErrorBytes`. `create` starts a video as
+// `Create` describes it (`kind` a `VideoKind`), or returns null; `add` and
+// `close` return 1, or 0 on failure; `destroy` frees the video, closed or
+// not.
+extern "C" {
+struct ModuleVideo;
+struct VideoEntry {
+  static constexpr std::uint32_t kAbiVersion = 2;
+  posix::ModuleEntryHead head;
+  ModuleVideo* (*create)(int fd, int kind, char* error, std::size_t size);
+  int (*add)(ModuleVideo* video, int width, int height, const std::uint8_t* pixels,
+             std::size_t count, const platform::Palette* palette, char* error, std::size_t size);
+  int (*close)(ModuleVideo* video, char* error, std::size_t size);
+  std::int64_t (*frames)(const ModuleVideo* video);
+  void (*destroy)(ModuleVideo* video);
+};
+}
+inline constexpr const char* kVideoEntryName = "moonform_video_entry";
 
 // The output sizes.
 inline constexpr int kAviWidth = 640;
@@ -77,6 +95,8 @@ inline constexpr int kAviHeight = 400;
 inline constexpr int kAviKeyInterval = 140;
 inline constexpr int kMp4Width = 1280;
 inline constexpr int kMp4Height = 960;
+// A key frame of `.mp4` files every 280 frames, four seconds of the show.
+inline constexpr int kMp4KeyInterval = 280;
 
 // The x264 settings of `.mp4` files: constant quality 14 (far finer than
 // x264's default 23, near lossless to the eye, so that the one-pixel stars

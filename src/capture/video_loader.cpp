@@ -27,14 +27,14 @@ std::string Packages() {
 }
 
 struct Module {
-  VideoFileFactory factory = nullptr;
-  std::string unavailable;  // why not, when `factory` is null
+  const VideoEntry* entry = nullptr;
+  std::string unavailable;  // why not, when `entry` is null
 };
 
 Module Load() {
   std::string why;
-  void* entry = posix::OpenProgramModule(kModuleName, kVideoFileFactoryName, &why);
-  if (entry) return {reinterpret_cast<VideoFileFactory>(entry), ""};
+  if (const auto* entry = posix::OpenModuleEntry<VideoEntry>(kModuleName, kVideoEntryName, &why))
+    return {entry, ""};
   return {nullptr, "recording needs FFmpeg's libraries (" + why +
                        "); install them with: apt-get install " + Packages()};
 }
@@ -46,6 +46,36 @@ const Module& TheModule() {
   return module;
 }
 
+// A video of the module, through its entry.
+class ModuleVideoFile final : public VideoFile {
+ public:
+  ModuleVideoFile(const VideoEntry& entry, ModuleVideo* video) : entry_(entry), video_(video) {}
+  ~ModuleVideoFile() override { entry_.destroy(video_); }
+  ModuleVideoFile(const ModuleVideoFile&) = delete;
+  ModuleVideoFile& operator=(const ModuleVideoFile&) = delete;
+
+  bool Add(const ScreenPicture& picture, std::string* error) override {
+    char why[posix::kModuleErrorBytes] = {};
+    if (entry_.add(video_, picture.width, picture.height, picture.pixels.data(),
+                   picture.pixels.size(), picture.palette, why, sizeof why) != 0) {
+      return true;
+    }
+    if (error) *error = why;
+    return false;
+  }
+  bool Close(std::string* error) override {
+    char why[posix::kModuleErrorBytes] = {};
+    if (entry_.close(video_, why, sizeof why) != 0) return true;
+    if (error) *error = why;
+    return false;
+  }
+  std::int64_t frames() const override { return entry_.frames(video_); }
+
+ private:
+  const VideoEntry& entry_;
+  ModuleVideo* video_;
+};
+
 }  // namespace
 
 std::string VideoFile::Unavailable() {
@@ -54,11 +84,17 @@ std::string VideoFile::Unavailable() {
 
 std::unique_ptr<VideoFile> VideoFile::Create(int fd, VideoKind kind, std::string* error) {
   const Module& module = TheModule();
-  if (!module.factory) {
+  if (!module.entry) {
     if (error) *error = module.unavailable;
     return nullptr;
   }
-  return std::unique_ptr<VideoFile>(module.factory(fd, static_cast<int>(kind), error));
+  char why[posix::kModuleErrorBytes] = {};
+  ModuleVideo* video = module.entry->create(fd, static_cast<int>(kind), why, sizeof why);
+  if (!video) {
+    if (error) *error = why;
+    return nullptr;
+  }
+  return std::make_unique<ModuleVideoFile>(*module.entry, video);
 }
 
 }  // namespace moonform::capture

@@ -14,36 +14,53 @@
 namespace moonform::cli {
 namespace {
 
-constexpr const char* kFooterHelp = R"(Keys:
+constexpr const char* kKeysHelp = R"(Keys:
   menu      Up and Down choose a role, Enter selects it (Leave ends the show)
   answer    type it (up to 40 characters), Backspace corrects, Enter ends it
   window    Alt+Enter switches full screen, F12 saves a screenshot, Ctrl+F12
             starts and stops a video; at the closing screen any other key
             closes the window
   terminal  Ctrl-\ ends the run (exit code 66)
+)";
 
-Exit codes:
-  0     the show ran to its end
-  3     the application file's path was not found, or the disk can't hold its name
-  4     too many open files
-  5     access to the application file was denied
-  101   disk full or an incomplete write
-  150   the disk is write-protected
-  2     a malformed command line or key script
-  65    the headless key script was used up before the show ended, or the
-        form file is bad (each fault named with its line and column)
-  66    the window was closed, its display went away, or Ctrl-\ was pressed
-        in the terminal, before the show ended (an application file already
-        saved stays)
-  69    the requested front-end can't start here
-  73    --print-form found its files there already
-  74    a picture, the screen file, the closing text or a form couldn't be written
-  128+N the run was ended by signal N
-
+constexpr const char* kEnvironmentHelp = R"(
 Environment:
   MOONFORM_RENDERER=gpu|cpu  how the window presents: scaled by the GPU through
                              SDL's renderer, or on the CPU (the default where
                              rendering would be software anyway))";
+
+// The help's table of exit codes (`runner::kExitCodes`): each code in a
+// column of six after two blanks, its meaning wrapped at 80 columns beside it.
+std::string ExitCodesHelp() {
+  constexpr std::size_t kIndent = 8;
+  constexpr std::size_t kWidth = 80;
+  std::string out = "\nExit codes:\n";
+  for (const runner::ExitCodeMeaning& row : runner::kExitCodes) {
+    std::string line = "  " + (row.code == runner::kExitSignalBase ? std::to_string(row.code) + "+N"
+                                                                   : std::to_string(row.code));
+    line.resize(kIndent, ' ');
+    std::string_view rest = row.meaning;
+    std::size_t column = kIndent;
+    while (!rest.empty()) {
+      const std::size_t space = rest.find(' ');
+      const std::string_view word = rest.substr(0, space);
+      if (column > kIndent && column + 1 + word.size() > kWidth) {
+        out += line + "\n";
+        line.assign(kIndent, ' ');
+        column = kIndent;
+      }
+      if (column > kIndent) {
+        line += ' ';
+        ++column;
+      }
+      line += word;
+      column += word.size();
+      rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    }
+    out += line + "\n";
+  }
+  return out;
+}
 
 // A file or directory name must not be empty.
 const CLI::Validator kNonEmpty(
@@ -84,7 +101,7 @@ std::optional<std::uint32_t> ParseSeed(const std::string& text) {
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine cmd;
   CLI::App app{"moonform: the application-form generator, as a VGA show.", "moonform"};
-  app.footer(kFooterHelp);
+  app.footer(std::string(kKeysHelp) + ExitCodesHelp() + kEnvironmentHelp);
   // Each option says in its own words what it goes with; CLI11's lists of
   // what an option needs and excludes are left out.
   app.formatter(std::make_shared<PlainFormatter>());

@@ -3,27 +3,24 @@
 
 #include <cstdint>
 
-#include "effects/logo_data.h"
 #include "effects/starfield.h"
+#include "form/form.h"
 #include "gfx/vga.h"
 
 namespace moonform {
 
-// The group's emblem: a 144 x 47 bitmap (`kLogoPixels` in the built-in form),
-// shown at the top of
-// the screen from start-up on, and its exit animation, which drops it to the
-// bottom of the screen and bounces it three times.
+// The form's emblem: a 144 x 47 bitmap (`kLogoPixels` in the built-in form),
+// shown at the top of the screen from start-up on, and its exit animation,
+// which drops it to the bottom of the screen and bounces it three times.
 //
 // The bitmap uses 0 for its background and gray entries 39..249 for the
 // picture, so the stars (colours 16..31) never draw over the picture but may
 // show on its black pixels until the next `DrawLogo`.
 class Logo {
  public:
-  using Pixels = std::array<std::uint8_t, kLogoWidth * kLogoHeight>;
-
   // All three must outlive the logo; the show owns them. `pixels` is the
   // bitmap, the form's logo.
-  Logo(Vga& vga, Starfield& starfield, const Pixels& pixels = kLogoPixels)
+  Logo(Vga& vga, Starfield& starfield, const Form::Logo& pixels)
       : vga_(vga), starfield_(starfield), pixels_(pixels) {}
 
   // The logo's left column (it spans LogoX .. LogoX + 143) and top row. At
@@ -48,7 +45,7 @@ class Logo {
  private:
   Vga& vga_;
   Starfield& starfield_;
-  const Pixels& pixels_;
+  const Form::Logo& pixels_;
 };
 
 }  // namespace moonform

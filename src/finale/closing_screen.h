@@ -65,6 +65,6 @@ std::string FillIn(std::string_view text, std::string_view file_name);
 // once the cursor is visible again; the caller then ends the program with
 // exit code 0.
 void ClosingScreen(Vga& vga, platform::TextConsole& console, bool app_written,
-                   std::string_view app_name, const Form& form = BuiltinForm());
+                   std::string_view app_name, const Form& form);
 
 }  // namespace moonform

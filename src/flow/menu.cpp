@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "flow/menu.h"
 
+#include <utility>
+#include <vector>
+
 namespace moonform {
 
 // Shaded from 52 at the rim to 235 along the middle row; rows 0 to 3 mirror
@@ -37,14 +40,21 @@ void RoleMenu::Arrows(std::int16_t top, bool paint) {
 
 void RoleMenu::DrawMenu(std::uint8_t MenuChoice) {
   const int lines = form_.MenuLines();
+  std::vector<platform::ShownText> shown(static_cast<std::size_t>(lines));
   for (int line = 1; line <= lines; ++line) {
     const MenuWord& word = form_.MenuLine(line);
+    platform::ShownText& text = shown[static_cast<std::size_t>(line - 1)];
+    text.text = word.text;
+    text.colour = kWordColour;
     std::size_t k = 0;
     for (char ch : word.text) {
       if (ch == ' ') continue;
-      font_.DrawSmall(static_cast<std::uint8_t>(ch), word.x[k++], word.y, 255);
+      font_.DrawSmall(static_cast<std::uint8_t>(ch), word.x[k], word.y, kWordColour);
+      font_.CoverSmall(static_cast<std::uint8_t>(ch), word.x[k], word.y, text);
+      ++k;
     }
   }
+  vga_.display().channel().TellMenu(MenuChoice, std::move(shown));
 
   const std::int16_t SelY = form_.MenuLine(MenuChoice).y;
   // A key moves the selection by one line at most, so the old arrows can only

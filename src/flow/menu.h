@@ -22,15 +22,17 @@ class RoleMenu {
   static constexpr int kArrowHeight = 9;
   using Sprite = std::array<std::array<std::uint8_t, kArrowWidth>, kArrowHeight>;
   static const Sprite Arrow;
+  // The words' colour.
+  static constexpr std::uint8_t kWordColour = 255;
 
   // The form's menu lines (its roles, then leave) must outlive the menu.
-  RoleMenu(Vga& vga, const Font& font, const Form& form = BuiltinForm())
-      : vga_(vga), font_(font), form_(form) {}
+  RoleMenu(Vga& vga, const Font& font, const Form& form) : vga_(vga), font_(font), form_(form) {}
 
   // Draws the whole menu for line `MenuChoice` (1 to the form's last line):
   // every word in white, then the arrows of the neighbouring lines erased and
   // this line's arrows painted box and all. Each call repaints the same
-  // words, so a redraw without a move changes nothing visible.
+  // words, so a redraw without a move changes nothing visible. The display's
+  // channel is told the words and the line selected.
   void DrawMenu(std::uint8_t MenuChoice);
 
  private:

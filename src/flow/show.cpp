@@ -2,6 +2,7 @@
 #include "flow/show.h"
 
 #include "finale/closing_screen.h"
+#include "form/layout.h"
 #include "pc/dac.h"
 #include "pc/keys.h"
 
@@ -15,7 +16,7 @@ Show::Show(const Platform& p, ShowOptions options)
     : keyboard_(p.keyboard),
       console_(p.console),
       clock_(p.clock),
-      form_(options.form != nullptr ? *options.form : BuiltinForm()),
+      form_(options.form),
       vga_(p.display),
       starfield_(vga_, random_),
       logo_(vga_, starfield_, form_.logo),
@@ -66,7 +67,7 @@ void Show::StartUp() {
 
 void Show::MenuLoop() {
   MenuDone = false;
-  keyboard_.Expect(platform::KeyUse::kMenu);
+  vga_.display().channel().TellKeyUse(platform::KeyUse::kMenu);
   do {
     MenuPass();
   } while (!MenuDone);
@@ -90,16 +91,11 @@ void Show::MenuPass() {
   vga_.WaitRetrace();
 }
 
-static_assert(static_cast<int>(Role::kCoder) == kCoder &&
-              static_cast<int>(Role::kCourier) == kCourier &&
-              static_cast<int>(Role::kWriter) == kWriter &&
-              static_cast<int>(Role::kDistro) == kDistro);
-
 void Show::CarryOut(std::uint8_t line) {
-  // The lines before the last are the roles, numbered as `Role`; the last,
-  // leave, runs no questionnaire and writes nothing.
+  // The lines before the last are the roles, numbered as the form's; the
+  // last, leave, runs no questionnaire and writes nothing.
   if (line >= 1 && line < form_.MenuLines()) {
-    questionnaires_.Ask(static_cast<Role>(line));
+    questionnaires_.Ask(line);
     AppName = app_file_.AppName;
     AppWritten = true;
   } else {
@@ -108,8 +104,9 @@ void Show::CarryOut(std::uint8_t line) {
 }
 
 void Show::ExitSequence() {
-  keyboard_.Expect(platform::KeyUse::kNone);
-  vga_.Bar(0, 80, 320, 150, 0);
+  vga_.display().channel().TellKeyUse(platform::KeyUse::kNone);
+  vga_.Bar(0, kBandTop, platform::kScreenWidth, kBandBottom, 0);
+  vga_.display().channel().TellCleared();
   logo_.LogoExit();
   for (int step = 0; step < 64; ++step) {
     vga_.FadeStep(0, 255);

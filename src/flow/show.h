@@ -38,9 +38,8 @@ struct Platform {
 struct ShowOptions {
   // Fixes the random seed; without it the time of day seeds the stars.
   std::optional<std::uint32_t> seed;
-  // The form the show plays, which must outlive it; the built-in form when
-  // none is given.
-  const Form* form = nullptr;
+  // The form the show plays, which must outlive it.
+  const Form& form;
 };
 
 // The seed a show with `seed` runs with: that one, or the time of day. A
@@ -48,14 +47,11 @@ struct ShowOptions {
 // it) asks here.
 std::uint32_t SeedOf(const std::optional<std::uint32_t>& seed, platform::Clock& clock);
 
-// The built-in form's menu lines, as `MenuChoice` numbers them.
-enum MenuLine : std::uint8_t { kCoder = 1, kCourier = 2, kWriter = 3, kDistro = 4, kLeave = 5 };
-
 // One run of the show: it owns every variable that lives for the run, so any
 // number of shows can run one after another in one process.
 class Show {
  public:
-  Show(const Platform& platform, ShowOptions options = {});
+  Show(const Platform& platform, ShowOptions options);
 
   // The whole run: start-up, menu loop, questionnaire, exit sequence and
   // closing screen. Returns the exit code (0). A failed file operation or a

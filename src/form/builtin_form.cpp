@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "appfile/app_file.h"
+#include "pc/cp437.h"
 
 namespace moonform {
 
@@ -80,7 +80,7 @@ constexpr std::array<std::string_view, 11> kAppBanner = {
 
 constexpr bool BannerIsRectangular() {
   for (std::string_view line : kAppBanner)
-    if (FileTextLength(line) != 58) return false;
+    if (pc::Cp437Length(line) != 58) return false;
   return true;
 }
 static_assert(BannerIsRectangular(), "every banner line is 58 file characters");
@@ -156,23 +156,21 @@ MenuWord MakeWord(const MenuEntry& entry) {
 }
 
 FormQuestion MakeQuestion(const Ask& ask) {
-  return FormQuestion{PhraseLayout(ask.phrase), ToFileText(ask.label), Form::kAnswerLength};
+  return FormQuestion{PhraseLayout(ask.phrase), pc::Utf8ToCp437(ask.label), kAnswerLength};
 }
 
 Form MakeBuiltinForm() {
   Form form;
-  form.title = "moonform";
   form.glyphs = GlyphSets::kOriginal;
   form.logo = kLogoPixels;
   for (const Ask& ask : kCommon) form.common.push_back(MakeQuestion(ask));
-  form.handle = 0;
   for (std::size_t r = 0; r < std::size(kRoles); ++r) {
-    FormRole role{MakeWord(kMenu[r]), ToFileText(kRoles[r].header), {}};
+    FormRole role{MakeWord(kMenu[r]), pc::Utf8ToCp437(kRoles[r].header), {}};
     for (const Ask& ask : kRoles[r].asks) role.questions.push_back(MakeQuestion(ask));
     form.roles.push_back(std::move(role));
   }
   form.leave = MakeWord(kMenu[std::size(kRoles)]);
-  for (std::string_view line : kAppBanner) form.banner.push_back(ToFileText(line));
+  for (std::string_view line : kAppBanner) form.banner.push_back(pc::Utf8ToCp437(line));
   form.extension = ".APP";
   form.after_application = {{std::string(kSavedAs), 0}, {std::string(kCallBack), 0}};
   form.always = {{std::string(kCredit), 4}, {std::string(kSick), 4}};
@@ -185,10 +183,6 @@ PromptLayout PhraseLayout(int n) {
   const Phrase& p = Phrases[static_cast<std::size_t>(n - 1)];
   return PromptLayout{p.StartX, std::string(p.Text),
                       std::vector<std::int16_t>(p.Offsets.begin(), p.Offsets.begin() + p.count)};
-}
-
-std::string AppBannerLine(int n) {
-  return ToFileText(kAppBanner[static_cast<std::size_t>(n - 1)]);
 }
 
 const Form& BuiltinForm() {

@@ -40,14 +40,15 @@ struct Phrase {
   std::array<std::int16_t, kMaxGlyphs> Offsets{};
 };
 
+// The group's emblem, row by row, one palette index a pixel; 0 is background.
+// Built from assets/logo.pgm.
+extern const Form::Logo kLogoPixels;
+
 // The 25 questions, phrase 1 first. Phrases 7 and 18 are the same question
 // asked of coders and of writers.
 extern const std::array<Phrase, 25> Phrases;
 
 // Phrase `n` (1..25) as a prompt of the form model.
 PromptLayout PhraseLayout(int n);
-
-// Banner line n, 1..11, as the file's 58 bytes.
-std::string AppBannerLine(int n);
 
 }  // namespace moonform

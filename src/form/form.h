@@ -7,9 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "effects/logo_data.h"
-
 namespace moonform {
+
+// The most characters an answer takes: the answer field's length, and the
+// length every stored answer is padded to.
+inline constexpr int kAnswerLength = 40;
+
+// The window's and the page's title when a form names none, and the built-in
+// form's: the program's name.
+inline constexpr std::string_view kDefaultTitle = "moonform";
+
+// The logo's box: every form's logo is this many columns by rows.
+inline constexpr int kLogoWidth = 144;
+inline constexpr int kLogoHeight = 47;
 
 // Which glyphs the pixel font draws: the show's own two sets alone, or those
 // sets with the glyphs added for a form's own texts (the rest of the small
@@ -29,12 +39,12 @@ struct PromptLayout {
 };
 
 // One question: its prompt, the label line the file writes above the answer
-// and how many characters the answer field takes (1..40; the answer is still
-// stored and written padded with blanks to 40).
+// and how many characters the answer field takes (1..kAnswerLength; the
+// answer is still stored and written padded with blanks to kAnswerLength).
 struct FormQuestion {
   PromptLayout prompt;
   std::string label;  // code page 437
-  int max_length = 40;
+  int max_length = kAnswerLength;
   friend bool operator==(const FormQuestion&, const FormQuestion&) = default;
 };
 
@@ -74,10 +84,9 @@ struct Form {
   // top), and the most questions a role asks, the common ones included.
   static constexpr std::size_t kMaxRoles = 6;
   static constexpr std::size_t kMaxQuestions = 20;
-  static constexpr int kAnswerLength = 40;
 
   // The window's and the page's title (UTF-8).
-  std::string title;
+  std::string title{kDefaultTitle};
   GlyphSets glyphs = GlyphSets::kOriginal;
   // The logo's 144 x 47 palette indices, row by row; 0 is background, the
   // picture uses the gray entries 32..255. All 0 leaves the box empty.
@@ -85,17 +94,16 @@ struct Form {
   Logo logo{};
 
   // The questions every role asks first, in order; the file writes them under
-  // the banner. Question `handle` (0-based) names the file.
+  // the banner. The first one's answer names the file.
   std::vector<FormQuestion> common;
-  std::size_t handle = 0;
   // The roles in menu order, then the menu's last line, which ends the show
   // without a file.
   std::vector<FormRole> roles;
   MenuWord leave;
 
   // The application file: its banner lines, then an empty line, the common
-  // block, an empty line and the chosen role's part. Its name is the handle's
-  // first 8 characters and `extension`.
+  // block, an empty line and the chosen role's part. Its name is the first
+  // answer's first 8 characters and `extension`.
   std::vector<std::string> banner;  // code page 437, one entry per line
   std::string extension = ".APP";
 

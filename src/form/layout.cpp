@@ -3,66 +3,25 @@
 
 #include <algorithm>
 
-#include "gfx/font.h"
+#include "platform/display.h"
 
 namespace moonform {
+namespace {
 
-std::optional<std::vector<std::int16_t>> SpaceGlyphs(std::string_view text, GlyphSets sets) {
-  std::vector<std::int16_t> offsets;
-  int pen = 0;       // the origin of the glyph before
-  int right = 0;     // that glyph's last inked column, relative to its origin
-  bool gap = false;  // a blank came since the glyph before
-  for (char c : text) {
-    if (c == ' ') {
-      gap = !offsets.empty();
-      continue;
-    }
-    const Glyph* glyph = SmallGlyph(static_cast<std::uint8_t>(c), sets);
-    if (glyph == nullptr) return std::nullopt;
-    const GlyphInk ink = InkOf(*glyph);
-    if (offsets.empty()) {
-      pen = 0;
-    } else {
-      pen = pen + right + 1 + (gap ? kWordGap : kGlyphGap) - ink.left;
-    }
-    offsets.push_back(static_cast<std::int16_t>(pen));
-    right = ink.right;
-    gap = false;
-  }
-  return offsets;
-}
+// Twice the screen's middle column (159.5): its first and last columns added.
+constexpr int kTwiceMiddle = platform::kScreenWidth - 1;
 
-TextInk InkOfText(std::string_view text, const std::vector<std::int16_t>& offsets, GlyphSets sets) {
-  TextInk ink{0, -1};
-  bool first = true;
-  std::size_t k = 0;
-  for (char c : text) {
-    if (c == ' ') continue;
-    if (k >= offsets.size()) break;
-    const int origin = offsets[k++];
-    const Glyph* glyph = SmallGlyph(static_cast<std::uint8_t>(c), sets);
-    if (glyph == nullptr) continue;
-    const GlyphInk g = InkOf(*glyph);
-    if (first) {
-      ink = {origin + g.left, origin + g.right};
-      first = false;
-    } else {
-      ink.left = std::min(ink.left, origin + g.left);
-      ink.right = std::max(ink.right, origin + g.right);
-    }
-  }
-  return ink;
-}
+}  // namespace
 
 std::int16_t CentredPromptStart(TextInk ink) {
   // The copies reach from start - 4 + left to start + right; their middle
   // goes on the screen's, 159.5.
   const int passes = kPromptPasses - 1;
-  return static_cast<std::int16_t>((319 + passes - ink.left - ink.right) / 2);
+  return static_cast<std::int16_t>((kTwiceMiddle + passes - ink.left - ink.right) / 2);
 }
 
 std::int16_t CentredMenuStart(TextInk ink) {
-  return static_cast<std::int16_t>((319 - ink.left - ink.right) / 2);
+  return static_cast<std::int16_t>((kTwiceMiddle - ink.left - ink.right) / 2);
 }
 
 std::int16_t MenuRow(int line, int lines) {

@@ -2,21 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string_view>
-#include <vector>
-
-#include "form/form.h"
 
 namespace moonform {
-
-// The spacing rule for a form's texts that don't give their glyphs' columns:
-// between the inked columns of two glyphs of a word stand `kGlyphGap` blank
-// columns, across a word gap (one or more blanks) `kWordGap`. The built-in
-// phrases were spaced by hand; within their words they keep this gap almost
-// everywhere, and their word gaps scatter around this one.
-inline constexpr int kGlyphGap = 2;
-inline constexpr int kWordGap = 6;
 
 // The columns a row of small-set glyphs reaches, relative to the first
 // glyph's origin.
@@ -25,27 +12,28 @@ struct TextInk {
   int right = -1;
 };
 
-// Each non-blank character's offset from the first one's origin by the
-// spacing rule, or none when a character has no small-set glyph in `sets`.
-std::optional<std::vector<std::int16_t>> SpaceGlyphs(std::string_view text, GlyphSets sets);
-
-// What `text` inks with `offsets`, relative to the first glyph's origin.
-TextInk InkOfText(std::string_view text, const std::vector<std::int16_t>& offsets, GlyphSets sets);
+// The prompt band: the rows kBandTop to kBandBottom, which every prompt
+// clears from column 0 up to (not including) kBandClearRight, and the exit
+// sequence across the whole screen; it holds the question and the answer line.
+inline constexpr int kBandTop = 80;
+inline constexpr int kBandBottom = 150;
+inline constexpr int kBandClearRight = 310;
 
 // The prompt band and the menu's words: where their ink may go. A prompt is
 // drawn five times, each copy one column further left, so its brightest copy
 // starts 4 columns left of its start column.
 inline constexpr int kPromptLeft = 0;
-inline constexpr int kPromptRight = 309;
+inline constexpr int kPromptRight = kBandClearRight - 1;
 inline constexpr int kPromptPasses = 5;
 // Between the arrows: the left one ends at column 121, the right one begins
 // at 198.
 inline constexpr int kMenuLeft = 122;
 inline constexpr int kMenuRight = 197;
 // The rows the menu's arrows may use: the band the prompts and the exit
-// clear. A line at row y has its arrows on rows y - 1 .. y + 8.
-inline constexpr int kMenuTop = 80;
-inline constexpr int kMenuBottom = 149;
+// clear, short of its last row. A line at row y has its arrows on rows
+// y - 1 .. y + 8.
+inline constexpr int kMenuTop = kBandTop;
+inline constexpr int kMenuBottom = kBandBottom - 1;
 inline constexpr int kMenuPitch = 10;
 
 // The start column that centres a prompt of ink `ink` (all five copies) on

@@ -31,6 +31,10 @@ namespace moonform::formfile {
 // glyphs' offsets), `row` and `x` (a menu line's row and its glyphs' columns).
 
 inline constexpr int kFormat = 1;
+// The values of `glyphs`: the show's own sets, or those with the glyphs a
+// form's texts add.
+inline constexpr std::string_view kOriginalGlyphs = "original";
+inline constexpr std::string_view kExtendedGlyphs = "extended";
 inline constexpr std::size_t kMaxFormBytes = 1 << 20;       // 1 MiB of TOML
 inline constexpr std::size_t kMaxPictureBytes = 16u << 20;  // 16 MiB of PNG
 inline constexpr std::size_t kMaxFileLine = 255;            // a label, a header, a banner line
@@ -90,10 +94,6 @@ std::vector<std::uint8_t> LogoGrayAlpha(const Form::Logo& logo);
 // The form as a form file whose logo is `logo_name`, with every layout key
 // written out, so that it reads back as the same form.
 std::string FormToToml(const Form& form, std::string_view logo_name);
-
-// The summary `--check-form` prints for a good form: its roles, its
-// questions and the file name a sample handle gives.
-std::string FormSummary(const Form& form);
 
 // Native builds: reads the form file `path` (at most `kMaxFormBytes`) and its
 // logo (a PNG of at most `kMaxPictureBytes` in the form's folder).

@@ -22,6 +22,7 @@
 
 #include "formfile/form_file.h"
 #include "png/png_reader.h"
+#include "posix/bounded_read.h"
 
 namespace moonform::formfile {
 namespace {
@@ -96,22 +97,10 @@ std::optional<std::string> ReadOpened(int fd, std::size_t limit, std::string* re
     *reason = too_large;
     return std::nullopt;
   }
-  std::string bytes;
-  char buffer[65536];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *reason = std::strerror(errno);
-      return std::nullopt;
-    }
-    if (n == 0) return bytes;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > limit) {  // it grew while it was read
-      *reason = too_large;
-      return std::nullopt;
-    }
-  }
+  posix::BoundedText read = posix::ReadBounded(fd, limit);
+  if (read.too_large) *reason = too_large;  // it grew while it was read
+  if (read.error != 0) *reason = std::strerror(read.error);
+  return std::move(read.text);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <iostream>
 #include <span>
 
+#include "appfile/app_file.h"
 #include "formfile/form_file.h"
+#include "pc/cp437.h"
 #include "png/png_reader.h"
 #include "posix/atomic_file.h"
 #include "quoting/shown.h"
@@ -19,6 +21,22 @@ formfile::FormResult ReadReporting(const std::string& path) {
   formfile::FormResult result = formfile::LoadFormFile(path);
   std::cerr << formfile::ProblemLines(path, result.problems);
   return result;
+}
+
+// What `--check-form` says of a good form: its roles, its questions and the
+// file name a sample handle gives.
+std::string FormSummary(const Form& form) {
+  constexpr std::string_view kSampleHandle = "Night Owl";
+  std::size_t questions = 0;
+  for (int r = 1; r < form.MenuLines(); ++r) questions += form.QuestionCount(r);
+  std::string handle(kSampleHandle);
+  handle.resize(kAnswerLength, ' ');
+  return "ok: " + std::to_string(form.roles.size()) + " role" +
+         (form.roles.size() == 1 ? "" : "s") + ", " + std::to_string(form.common.size()) +
+         " common question" + (form.common.size() == 1 ? "" : "s") + ", " +
+         std::to_string(questions) + " questions in all; the handle \"" +
+         std::string(kSampleHandle) + "\" is saved as " +
+         pc::Cp437ToUtf8(FormAppName(handle) + form.extension);
 }
 
 std::span<const std::uint8_t> Bytes(const std::string& text) {
@@ -36,7 +54,7 @@ std::shared_ptr<const Form> LoadFormForShow(const std::string& path) {
 int CheckForm(const std::string& path) {
   const formfile::FormResult result = ReadReporting(path);
   if (!result.form) return runner::kExitBadForm;
-  std::cout << quoting::Shown(path) << ": " << formfile::FormSummary(*result.form) << '\n';
+  std::cout << quoting::Shown(path) << ": " << FormSummary(*result.form) << '\n';
   return 0;
 }
 

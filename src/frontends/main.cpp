@@ -7,6 +7,7 @@
 #include "cli/command_line.h"
 #include "form_commands.h"
 #include "headless/headless_frontend.h"
+#include "posix/program_module.h"
 #include "posix/standard_streams.h"
 #include "runner/exit_codes.h"
 #if MOONFORM_HAVE_WINDOW
@@ -32,14 +33,15 @@ struct LiveFrontEnd {
 #if MOONFORM_HAVE_WINDOW
 // The window, from its module (loaded only when a window system is named or
 // the window is asked for).
-bool WindowAvailable() {
+bool WindowAvailableThroughModule() {
   if (!moonform::frontends::WindowSystemNamed()) return false;
   std::string why;
   const moonform::window::WindowEntry* window = moonform::frontends::WindowModule(&why);
-  return window != nullptr && window->available(&why);
+  char reason[moonform::posix::kModuleErrorBytes] = {};
+  return window != nullptr && window->available(reason, sizeof reason) != 0;
 }
 
-int RunWindow(const CommandLine& cmd) {
+int RunWindowThroughModule(const CommandLine& cmd) {
   std::string why;
   const moonform::window::WindowEntry* window = moonform::frontends::WindowModule(&why);
   if (!window) {
@@ -47,13 +49,13 @@ int RunWindow(const CommandLine& cmd) {
               << "; run it with --terminal, or with --headless --keys FILE\n";
     return moonform::runner::kExitUnavailable;
   }
-  return window->run(cmd);
+  return window->run(&cmd);
 }
 #endif
 
 constexpr LiveFrontEnd kLiveFrontEnds[] = {
 #if MOONFORM_HAVE_WINDOW
-    {FrontEnd::kWindow, WindowAvailable, RunWindow},
+    {FrontEnd::kWindow, WindowAvailableThroughModule, RunWindowThroughModule},
 #endif
 #if MOONFORM_HAVE_TERMINAL
     {FrontEnd::kTerminal, moonform::terminal::TerminalAvailable, moonform::terminal::RunTerminal},

@@ -17,10 +17,9 @@ struct Loaded {
 
 Loaded Load() {
   std::string why;
-  void* symbol =
-      posix::OpenProgramModule(window::kWindowModuleName, window::kWindowEntryName, &why);
-  if (!symbol) return {nullptr, why};
-  const window::WindowEntry* entry = reinterpret_cast<window::WindowEntryFunction>(symbol)();
+  const auto* entry = posix::OpenModuleEntry<window::WindowEntry>(window::kWindowModuleName,
+                                                                  window::kWindowEntryName, &why);
+  if (!entry) return {nullptr, why};
   if (!window::Matches(*entry)) {
     return {nullptr, std::string(window::kWindowModuleName) + " is of another build (" +
                          entry->version + ") than the program (" + cli::kVersion + ")"};

@@ -192,4 +192,32 @@ void Font::DrawSmall(std::uint8_t ch, std::int16_t x, std::int16_t y, std::uint8
   if (const Glyph* g = SmallGlyph(ch, sets_)) Draw(*g, x, y, colour);
 }
 
+void Font::CoverSmall(std::uint8_t ch, std::int16_t x, std::int16_t y,
+                      platform::ShownText& text) const {
+  const Glyph* g = SmallGlyph(ch, sets_);
+  if (g == nullptr) return;
+  int top = 127, bottom = -128;
+  for (int i = 0; i < g->count; ++i) {
+    const Stroke& s = g->strokes[i];
+    top = std::min<int>(top, s.line ? std::min(s.b, s.d) : s.b);
+    bottom = std::max<int>(bottom, s.line ? std::max(s.b, s.d) : s.b);
+  }
+  const GlyphInk ink = InkOf(*g);
+  const auto left = static_cast<std::int16_t>(x + ink.left);
+  const auto right = static_cast<std::int16_t>(x + ink.right + 1);
+  const auto y0 = static_cast<std::int16_t>(y + top);
+  const auto y1 = static_cast<std::int16_t>(y + bottom + 1);
+  if (text.right <= text.left) {
+    text.left = left;
+    text.right = right;
+    text.top = y0;
+    text.bottom = y1;
+    return;
+  }
+  text.left = std::min(text.left, left);
+  text.right = std::max(text.right, right);
+  text.top = std::min(text.top, y0);
+  text.bottom = std::max(text.bottom, y1);
+}
+
 }  // namespace moonform

@@ -7,6 +7,7 @@
 
 #include "form/form.h"
 #include "gfx/vga.h"
+#include "platform/show_observer.h"
 
 namespace moonform {
 
@@ -78,7 +79,8 @@ GlyphInk InkOf(const Glyph& glyph);
 // erased first, nothing is clipped and no pen moves.
 class Font {
  public:
-  explicit Font(Vga& vga, GlyphSets sets = GlyphSets::kOriginal) : vga_(vga), sets_(sets) {}
+  // `sets` is the form's choice (`Form::glyphs`).
+  Font(Vga& vga, GlyphSets sets) : vga_(vga), sets_(sets) {}
 
   // Draws the capital-set glyph of `ch` (A..Z, 1..9, 0, / ( ) ? ! . ,) with
   // its origin at (x, y); a..z draw the capitals. Other characters draw
@@ -88,6 +90,11 @@ class Font {
   // Draws the small-set glyph of `ch` (a b c d e f g h i k l m n o p r s t u v
   // w x y 3 ?) with its origin at (x, y). Other characters draw nothing.
   void DrawSmall(std::uint8_t ch, std::int16_t x, std::int16_t y, std::uint8_t colour) const;
+
+  // Widens `text`'s box to take in the pixels `DrawSmall` would draw for `ch`
+  // at (x, y); a character without a glyph adds nothing. A box with no width
+  // yet is set to the glyph's.
+  void CoverSmall(std::uint8_t ch, std::int16_t x, std::int16_t y, platform::ShownText& text) const;
 
  private:
   // Runs the strokes of `glyph` with its origin at (x, y).

@@ -19,7 +19,7 @@ class Vga {
 
   // The frame-buffer offset of pixel (x, y).
   static constexpr std::uint16_t Offset(std::int16_t x, std::int16_t y) {
-    return static_cast<std::uint16_t>(320 * y + x);
+    return static_cast<std::uint16_t>(platform::kScreenWidth * y + x);
   }
 
   void PutPixel(std::int16_t x, std::int16_t y, std::uint8_t colour) {

@@ -53,10 +53,14 @@ Rgba LogoPixel(const Artwork& logo, double width, double height, int x, int y) {
   const double x0 = x * sx, x1 = (x + 1) * sx;
   const double y0 = y * sy, y1 = (y + 1) * sy;
   double covered = 0, gray = 0, total = 0;
-  for (long v = static_cast<long>(y0); v < std::min<long>(logo.height, std::ceil(y1)); ++v) {
-    const double wy = std::min<double>(v + 1, y1) - std::max<double>(v, y0);
-    for (long u = static_cast<long>(x0); u < std::min<long>(logo.width, std::ceil(x1)); ++u) {
-      const double w = wy * (std::min<double>(u + 1, x1) - std::max<double>(u, x0));
+  const long y_end = std::min<long>(logo.height, static_cast<long>(std::ceil(y1)));
+  const long x_end = std::min<long>(logo.width, static_cast<long>(std::ceil(x1)));
+  for (long v = static_cast<long>(y0); v < y_end; ++v) {
+    const auto fv = static_cast<double>(v);
+    const double wy = std::min(fv + 1, y1) - std::max(fv, y0);
+    for (long u = static_cast<long>(x0); u < x_end; ++u) {
+      const auto fu = static_cast<double>(u);
+      const double w = wy * (std::min(fu + 1, x1) - std::max(fu, x0));
       if (w <= 0) continue;
       total += w;
       const std::uint8_t index = logo.pixels[static_cast<std::size_t>(v * logo.width + u)];

@@ -83,11 +83,6 @@ class PcKeyboard final : public platform::Keyboard {
   bool KeyPressed() override { return buffer_.KeyPressed(); }
   std::uint8_t ReadKey() override { return buffer_.ReadKey(); }
 
-  // What the show reads keys for, as it said last (`kNone` before it said
-  // anything): the front-end shows the person which keys to use by it.
-  void Expect(platform::KeyUse use) override { expected_ = use; }
-  platform::KeyUse expected() const { return expected_; }
-
   // Keys waiting to be read.
   std::size_t size() const { return buffer_.size(); }
 
@@ -100,7 +95,6 @@ class PcKeyboard final : public platform::Keyboard {
   // The printable characters that came one after the other since the last
   // other key, or since no key waited.
   std::size_t text_run_ = 0;
-  platform::KeyUse expected_ = platform::KeyUse::kNone;
 };
 
 }  // namespace moonform::keyboard

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "form/form.h"
 #include "pc/cp437.h"
 #include "pc/keys.h"
 #include "quoting/shown.h"
@@ -145,7 +146,7 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string* erro
       for (std::size_t count = 0; pos < rest.size(); ++count) {
         if (count == kMaxTypedCharacters) {
           return fail("a 'type' line types at most " + std::to_string(kMaxTypedCharacters) +
-                      " characters (an answer holds 40)");
+                      " characters (an answer holds " + std::to_string(kAnswerLength) + ")");
         }
         const char32_t c = pc::DecodeUtf8(rest, pos);
         if (c == U'\uFFFD') return fail("the text is not valid UTF-8");

@@ -67,7 +67,8 @@ struct KeyScript {
 // thousand frames.
 inline constexpr long kMaxWaitFrames = 1'000'000;
 
-// The most characters one `type` line types: an answer holds 40, and each
+// The most characters one `type` line types: an answer holds
+// `kAnswerLength`, and each
 // key costs the show its frames, so a megabyte of text would keep a run
 // busy for half a minute.
 inline constexpr std::size_t kMaxTypedCharacters = 1000;

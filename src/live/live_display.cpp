@@ -9,4 +9,12 @@ LiveDisplay::LiveDisplay(platform::Clock& clock, std::size_t max_waiting,
       pacer_(clock, platform::kFramePeriodNs),
       keyboard_(max_waiting, max_waiting_text) {}
 
+void LiveDisplay::FrameStep() {
+  Pace();
+  if (CountsFrame()) stats_.Frame();
+  ShowFrame();
+  PumpInput();
+  keyboard_.Tick(clock_.Now());
+}
+
 }  // namespace moonform::live

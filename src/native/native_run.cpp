@@ -58,7 +58,7 @@ NativeRun::NativeRun(const cli::CommandLine& command_line, Time time,
       time_(time),
       clock_(std::move(clock)),
       form_(std::move(form)),
-      options_{seed, &this->form()},
+      options_{seed, this->form()},
       screen_(*clock_),
       hooks_(screen_, [this] {
         if (front_end_) front_end_->TearDown();

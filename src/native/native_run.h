@@ -9,15 +9,15 @@
 
 #include "capture/session_capture.h"
 #include "cli/command_line.h"
+#include "console/console_hooks.h"
+#include "console/terminal_mirror.h"
 #include "flow/show.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
-#include "posix/console_hooks.h"
 #include "posix/posix_file_system.h"
 #include "posix/signal_cleanup.h"
-#include "posix/terminal_mirror.h"
 #include "runner/run_sequence.h"
 
 namespace moonform::native {
@@ -36,7 +36,7 @@ class NativeFrontEnd {
   // The text screen and its mirror on standard output exist: a front-end
   // that shows the text screen itself subscribes, the terminal styles the
   // mirror.
-  virtual void AttachText(platform::TextScreen& /*screen*/, posix::TerminalMirror& /*mirror*/) {}
+  virtual void AttachText(platform::TextScreen& /*screen*/, console::TerminalMirror& /*mirror*/) {}
   // The recording exists (the window's Ctrl+F12 starts and stops videos).
   virtual void AttachCapture(capture::SessionCapture& /*capture*/) {}
   // The show is over: give back what graphics took (`runner::RunHooks`),
@@ -131,7 +131,7 @@ class NativeRun {
   posix::SignalCleanup signals_;
   platform::TextScreen screen_;
   NativeFrontEnd* front_end_ = nullptr;
-  posix::ConsoleHooks hooks_;
+  console::ConsoleHooks hooks_;
 };
 
 }  // namespace moonform::native

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "pc/dac.h"
+#include "platform/show_observer.h"
 #include "platform/subscribers.h"
 
 namespace moonform::platform {
@@ -20,9 +21,12 @@ struct Rgb6 {
 
 inline constexpr int kScreenWidth = 320;
 inline constexpr int kScreenHeight = 200;
+// A VGA monitor shows the screen 4:3, each pixel 1.2 times as tall as wide.
+inline constexpr int kMonitorShapeWidth = 4;
+inline constexpr int kMonitorShapeHeight = 3;
 // The graphics window is 64 KiB; only the first 64,000 bytes are shown.
 inline constexpr std::size_t kFrameBufferBytes = 65536;
-inline constexpr std::size_t kVisibleBytes = 64000;
+inline constexpr std::size_t kVisibleBytes = std::size_t{kScreenWidth} * kScreenHeight;
 // Mode 13h refreshes at 25.175 MHz over 800 x 449 dots a frame: exactly
 // 125875 / 1796 frames a second, 70.086. The fraction is the one fact; the
 // rate and the period (14,268,123 ns) are made from it.
@@ -72,9 +76,10 @@ class FrameObserver {
 // clock. The memory belongs to the display and lives as long as it does.
 //
 // Front-ends derive from it. They present `frame()` through `palette()` at each
-// frame boundary; between boundaries nothing the engine writes needs to be
-// visible. Each `WaitFrame` first tells the frame observers
-// (`TellFrameBoundary`).
+// frame boundary (their `FrameStep`); between boundaries nothing the engine
+// writes needs to be visible. Every `WaitFrame` first tells the frame
+// observers, then runs the front-end's step. The display also carries the
+// show's channel (`channel()`): what the show shows besides its pixels.
 class Display {
  public:
   virtual ~Display() = default;
@@ -97,10 +102,20 @@ class Display {
   void LeaveGraphics() { OnLeaveGraphics(); }
 
   // The frame boundary. Called by the engine's retrace wait; returns at the
-  // start of the next frame of the 70.086 Hz clock. This is where a front-end
-  // presents the newest frame, pumps its input and sleeps. It may throw
-  // `ShowHalted` to end the run (a closed window, an exhausted key script).
-  virtual void WaitFrame() = 0;
+  // start of the next frame of the 70.086 Hz clock. The frame observers are
+  // told first (where a recording takes its frames), then the front-end
+  // presents the newest frame, pumps its input and sleeps (`FrameStep`), and
+  // may throw `ShowHalted` to end the run (a closed window, an exhausted key
+  // script).
+  void WaitFrame() {
+    frame_observers_.Tell([this](FrameObserver& o) { o.OnFrameBoundary(*this); });
+    FrameStep();
+  }
+
+  // What the show shows besides its pixels: its texts, what it reads keys
+  // for. The engine tells it; front-ends subscribe or read it.
+  ShowChannel& channel() { return channel_; }
+  const ShowChannel& channel() const { return channel_; }
 
   using FrameSubscription = Subscribers<FrameObserver>::Subscription;
   // `observer` is told of every frame boundary from now on, until the
@@ -112,15 +127,14 @@ class Display {
  protected:
   virtual void OnEnterGraphics() {}
   virtual void OnLeaveGraphics() {}
-  // The start of every `WaitFrame`: the frame observers are told.
-  void TellFrameBoundary() {
-    frame_observers_.Tell([this](FrameObserver& o) { o.OnFrameBoundary(*this); });
-  }
+  // The front-end's part of every frame boundary, after the frame observers.
+  virtual void FrameStep() = 0;
 
  private:
   FrameBuffer frame_{};
   Palette palette_{};
   Subscribers<FrameObserver> frame_observers_;
+  ShowChannel channel_;
 };
 
 }  // namespace moonform::platform

@@ -18,9 +18,9 @@ enum class KeyUse : std::uint8_t { kNone, kMenu, kAnswer };
 // keys, Alt+letter) reads as two characters on two calls: 0, then its PC scan
 // code.
 //
-// A keyboard that wraps another (the key recorder, the page's keyboard)
-// forwards every call to it, `Expect` included, and adds its own work around
-// them.
+// A keyboard that wraps another (the key recorder) forwards both calls to it
+// and adds its own work around them. What the show reads keys for is told on
+// the display's channel (`ShowObserver::OnKeyUse`), not here.
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
@@ -31,11 +31,6 @@ class Keyboard {
 
   // Returns the next character. Called only after `KeyPressed` said true.
   virtual std::uint8_t ReadKey() = 0;
-
-  // The show tells what its key loop reads from here on: at the start of the
-  // menu loop, of every answer field and of the exit sequence. A front-end
-  // may show the person which keys to use; the keys read are the same.
-  virtual void Expect(KeyUse use) { static_cast<void>(use); }
 };
 
 // One key as the BIOS stores it: the character and the key's scan code.

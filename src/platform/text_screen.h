@@ -10,6 +10,10 @@
 
 namespace moonform::platform {
 
+// The colour text mode's screen: 80 columns by 25 rows.
+inline constexpr int kTextColumns = 80;
+inline constexpr int kTextRows = 25;
+
 // One character cell: a code-page-437 character and its foreground colour.
 struct TextCell {
   std::uint8_t ch = ' ';
@@ -62,7 +66,7 @@ class TextScreen final : public TextConsole {
   static constexpr std::uint8_t kModeCursorStart = 6;
   static constexpr std::uint8_t kModeCursorEnd = 7;
 
-  explicit TextScreen(Clock& clock, int columns = 80, int rows = 25);
+  explicit TextScreen(Clock& clock, int columns = kTextColumns, int rows = kTextRows);
 
   using Subscription = Subscribers<TextScreenObserver>::Subscription;
   // `observer` is told of every change from now on, after the observers

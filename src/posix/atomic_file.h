@@ -100,6 +100,13 @@ class AtomicFile {
 
  private:
   int Fail(int error) noexcept;
+  // The temporary file under `temp_path_`, locked and held by `guard_` (for
+  // `keep`, the final name an ending signal gives it, if any): its
+  // descriptor, or -1 with `*error` set. `CreateLinked` makes it anonymous,
+  // locked before it has a name, then links it; an `*error` of 0 means the
+  // file system can't, and `CreateNamed` makes it under its name instead.
+  int CreateLinked(const char* keep, int* error);
+  int CreateNamed(const char* keep, int* error);
   int Flush(Sync sync);
   void CloseNamed() noexcept;
 

@@ -21,7 +21,9 @@ std::string ProgramDirectory() {
 
 }  // namespace
 
-void* OpenProgramModule(const std::string& file_name, const char* symbol, std::string* why) {
+const ModuleEntryHead* OpenProgramModule(const std::string& file_name, const char* symbol,
+                                         std::uint32_t abi_version, std::size_t entry_size,
+                                         std::string* why) {
   const std::string program = ProgramDirectory();
   std::vector<std::string> candidates = {program + file_name};
 #ifdef MOONFORM_MODULE_DIR_FROM_PROGRAM
@@ -38,8 +40,18 @@ void* OpenProgramModule(const std::string& file_name, const char* symbol, std::s
     }
     // Never closed: what the module made may still be in use (a video being
     // finished on another thread) until the process ends.
-    if (void* entry = ::dlsym(handle, symbol)) return entry;
-    problem = file_name + " has no " + symbol;
+    const auto* entry = static_cast<const ModuleEntryHead*>(::dlsym(handle, symbol));
+    if (entry == nullptr) {
+      problem = file_name + " has no " + symbol;
+    } else if (entry->abi_version != abi_version) {
+      problem = path + " is of entry version " + std::to_string(entry->abi_version) +
+                ", the program needs " + std::to_string(abi_version);
+    } else if (entry->size != entry_size) {
+      problem = path + "'s entry is " + std::to_string(entry->size) + " bytes, the program's " +
+                std::to_string(entry_size);
+    } else {
+      return entry;
+    }
   }
   if (problem.empty()) {
     problem = "no " + file_name + " beside the program";

@@ -28,11 +28,14 @@ class Prompter {
   // Without a prompt it clears the band, draws no glyph and still steps the
   // pen five times from where it stood.
   void ShowPrompt(const PromptLayout* prompt);
-  // Phrase `n` of the built-in form (1..25, as `Phrases` numbers them); any
-  // other `n` is no prompt.
-  void ShowPrompt(std::uint8_t n);
+  // Question `number` of the run (1-based): its prompt shown as above, and
+  // the display's channel told the question and the prompt's text.
+  void ShowQuestion(int number, const FormQuestion& question);
 
  private:
+  // Clears the band and draws the prompt; returns what it shows.
+  platform::ShownText Draw(const PromptLayout* prompt);
+
   Vga& vga_;
   const Font& font_;
   Pen& pen_;

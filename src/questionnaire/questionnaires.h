@@ -2,9 +2,9 @@
 #pragma once
 
 #include "appfile/app_file.h"
+#include "form/answers.h"
 #include "form/form.h"
 #include "questionnaire/answer_entry.h"
-#include "questionnaire/answers.h"
 #include "questionnaire/prompt.h"
 
 namespace moonform {
@@ -19,12 +19,12 @@ namespace moonform {
 // the show and outlive this object.
 class Questionnaires {
  public:
-  Questionnaires(Prompter& prompter, AnswerField& field, AppFile& app_file,
-                 const Form& form = BuiltinForm())
+  Questionnaires(Prompter& prompter, AnswerField& field, AppFile& app_file, const Form& form)
       : prompter_(prompter), field_(field), app_file_(app_file), form_(form) {}
 
-  // The questionnaire of `role`: its questions, then the file.
-  void Ask(Role role);
+  // The questionnaire of role `role` (1-based, as its menu line): its
+  // questions, then the file.
+  void Ask(int role);
 
  private:
   Prompter& prompter_;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "platform/display.h"
+
 namespace moonform::scaler {
 
 // Where and how a picture of `source_width` x `source_height` pixels (the
@@ -19,8 +21,8 @@ struct ScaleLayout {
   // block): the pixels stay sharp and blend only along their edges.
   int prescale_x = 1;
   int prescale_y = 1;
-  int source_width = 320;
-  int source_height = 200;
+  int source_width = platform::kScreenWidth;
+  int source_height = platform::kScreenHeight;
 
   // True when the enlarged picture is exactly the rectangle, so that no
   // linear step is needed.
@@ -37,8 +39,8 @@ void FitShape(int width, int height, int shape_width, int shape_height, int* out
               int* out_height);
 
 // The largest rectangle of shape `shape_width` : `shape_height` (4 : 3 for a
-// VGA monitor's picture, the source's own for square pixels) that fits into
-// an output of `width` x `height` pixels, centred (letterboxed only to keep
+// VGA monitor's picture, `platform::kMonitorShapeWidth` : `...Height`, the source's own for square
+// pixels) that fits into an output of `width` x `height` pixels, centred (letterboxed only to keep
 // the shape), and its whole prescale factors for a source of
 // `source_width` x `source_height`. An empty output gives an empty rectangle.
 ScaleLayout ComputeScaleLayout(int width, int height, int shape_width, int shape_height,

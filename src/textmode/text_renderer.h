@@ -13,8 +13,8 @@ namespace moonform::textmode {
 // pixels, 640 x 400 in all, each pixel one of the sixteen text colours.
 inline constexpr int kCellWidth = 8;
 inline constexpr int kCellHeight = 16;
-inline constexpr int kPictureWidth = 80 * kCellWidth;
-inline constexpr int kPictureHeight = 25 * kCellHeight;
+inline constexpr int kPictureWidth = platform::kTextColumns * kCellWidth;
+inline constexpr int kPictureHeight = platform::kTextRows * kCellHeight;
 inline constexpr std::size_t kPictureBytes =
     static_cast<std::size_t>(kPictureWidth) * kPictureHeight;
 

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "form/builtin_form.h"
+#include "pc/cp437.h"
 #include "platform/halt.h"
 #include "support/answers.h"
+#include "support/builtin.h"
 #include "support/fakes.h"
 #include "support/files.h"
 
@@ -36,9 +38,9 @@ Answers Numbered() {
   return a;
 }
 
-void WriteApplication(platform::FileSystem& files, const Answers& answers, Role role,
+void WriteApplication(platform::FileSystem& files, const Answers& answers, int role,
                       std::string* app_name = nullptr) {
-  AppFile file(files, answers);
+  AppFile file(files, answers, BuiltinForm());
   file.OpenAppFile();
   file.WriteRoleSection(role);
   file.CloseAppFile();
@@ -60,7 +62,7 @@ std::vector<std::string> Lines(const Bytes& bytes) {
 TEST(AppFileTest, NightOwlCourierMatchesTheGoldenFile) {
   testing::MemoryFileSystem files;
   std::string app_name;
-  WriteApplication(files, NightOwl(), Role::kCourier, &app_name);
+  WriteApplication(files, NightOwl(), testing::kCourier, &app_name);
 
   EXPECT_EQ(app_name, "Night_Ow");
   EXPECT_EQ(files.name, "Night_Ow.APP");
@@ -78,7 +80,7 @@ TEST(AppFileTest, NightOwlCourierMatchesTheGoldenFile) {
 }
 
 struct RoleCase {
-  Role role;
+  int role;
   const char* name;
   std::size_t bytes;
   std::size_t lines;
@@ -89,13 +91,13 @@ struct RoleCase {
 
 TEST(AppFileTest, EachRoleHasItsSizeAndItsSection) {
   const RoleCase cases[] = {
-      {Role::kCoder, "Coder", 1228, 31, "He want code for us!!!",
+      {testing::kCoder, "Coder", 1228, 31, "He want code for us!!!",
        "■ How much rels he can make per month ■", 8},
-      {Role::kCourier, "Courier", 1246, 31, "He want play courier for us!!!",
+      {testing::kCourier, "Courier", 1246, 31, "He want play courier for us!!!",
        "■ How much Boards he can call per month ■", 8},
-      {Role::kWriter, "Writer", 1201, 31, "He want write for us!!!",
+      {testing::kWriter, "Writer", 1201, 31, "He want write for us!!!",
        "■ How much rels can he make per month ■", 8},
-      {Role::kDistro, "Distro", 1272, 33, "He want to become Distro !!!",
+      {testing::kDistro, "Distro", 1272, 33, "He want to become Distro !!!",
        "■ Uploads in MB per day ■", 9},
   };
   for (const RoleCase& c : cases) {
@@ -116,7 +118,7 @@ TEST(AppFileTest, EachRoleHasItsSizeAndItsSection) {
     // Lines 20 on: label, then the answer of slots 3, 4, ... in order.
     for (int slot = 3; slot <= c.last_slot; ++slot)
       EXPECT_EQ(lines[static_cast<std::size_t>(2 * slot + 14)], answers[slot]) << "slot " << slot;
-    EXPECT_EQ(lines[lines.size() - 2], ToFileText(c.last_label));
+    EXPECT_EQ(lines[lines.size() - 2], pc::Utf8ToCp437(c.last_label));
   }
 }
 
@@ -129,7 +131,7 @@ TEST(AppFileTest, AnAnswersControlBytesAreUnderscoresInTheFile) {
     Answers answers = Numbered();
     answers[3] = Padded(std::string("a") + static_cast<char>(b) + "z");
     testing::MemoryFileSystem files;
-    WriteApplication(files, answers, Role::kCoder);
+    WriteApplication(files, answers, testing::kCoder);
     const std::vector<std::string> lines = Lines(files.files[files.name]);
     const char expected = b <= 31 || b == 127 ? '_' : static_cast<char>(b);
     EXPECT_EQ(lines[20], Padded(std::string("a") + expected + "z"));
@@ -150,7 +152,7 @@ TEST(AppFileTest, TerminalSequencesTypedIntoAnswersAreInert) {
   answers[4] = Padded(std::string("two\0H\x7f sysops", 13));
   testing::MemoryFileSystem files;
   std::string app_name;
-  WriteApplication(files, answers, Role::kCourier, &app_name);
+  WriteApplication(files, answers, testing::kCourier, &app_name);
   EXPECT_EQ(app_name, "_Night_O");
   const Bytes& written = files.files["_Night_O.APP"];
   if (std::getenv("MOONFORM_UPDATE_FIXTURES")) {
@@ -202,7 +204,7 @@ TEST(AppFileTest, AppNameCases) {
     answers[1] = Padded(c.handle);
     testing::MemoryFileSystem files;
     std::string app_name;
-    WriteApplication(files, answers, Role::kWriter, &app_name);
+    WriteApplication(files, answers, testing::kWriter, &app_name);
     EXPECT_EQ(app_name, c.app_name);
     EXPECT_EQ(files.name, c.app_name + ".APP");
     // The handle line shows the handle as typed (its control characters as
@@ -212,15 +214,16 @@ TEST(AppFileTest, AppNameCases) {
 }
 
 TEST(AppFileTest, BannerKeepsItsFrameAndLetterBand) {
-  const std::string top = ToFileText("                     ╔══─────··                 ··─────══╗");
+  const std::string top =
+      pc::Utf8ToCp437("                     ╔══─────··                 ··─────══╗");
   const std::string bottom =
-      ToFileText("                     ╚══─────··                 ··─────══╝");
-  EXPECT_EQ(AppBannerLine(1), top);
-  EXPECT_EQ(AppBannerLine(8), bottom);
+      pc::Utf8ToCp437("                     ╚══─────··                 ··─────══╝");
+  EXPECT_EQ(testing::AppBannerLine(1), top);
+  EXPECT_EQ(testing::AppBannerLine(8), bottom);
   const std::uint8_t frame[] = {0xBA, 0xB3, 0xFA, 0xFA, 0xB3, 0xBA};  // ║ │ · · │ ║
   for (int n = 2; n <= 7; ++n) {
     SCOPED_TRACE(n);
-    const std::string line = AppBannerLine(n);
+    const std::string line = testing::AppBannerLine(n);
     ASSERT_EQ(line.size(), 58u);
     EXPECT_EQ(line.substr(0, 21), std::string(21, ' '));
     // Columns are counted from 1.
@@ -233,9 +236,10 @@ TEST(AppFileTest, BannerKeepsItsFrameAndLetterBand) {
       EXPECT_TRUE(c == ' ' || c == 0xDB || c == 0xDF || c == 0xDC) << column;
     }
   }
-  for (int n = 9; n <= 11; ++n) EXPECT_EQ(AppBannerLine(n).size(), 58u);
-  EXPECT_EQ(AppBannerLine(9).substr(27, 26), ToFileText("VΣLVΣΓΣD M00∩LiΓ WÆ∩DΣRΣRS"));
-  EXPECT_EQ(AppBannerLine(9).substr(27, 26),
+  for (int n = 9; n <= 11; ++n) EXPECT_EQ(testing::AppBannerLine(n).size(), 58u);
+  EXPECT_EQ(testing::AppBannerLine(9).substr(27, 26),
+            pc::Utf8ToCp437("VΣLVΣΓΣD M00∩LiΓ WÆ∩DΣRΣRS"));
+  EXPECT_EQ(testing::AppBannerLine(9).substr(27, 26),
             "V\xE4LV\xE4\xE2\xE4"
             "D M00\xEFLi\xE2 W\x92\xEF"
             "D\xE4R\xE4RS");
@@ -257,13 +261,13 @@ bool IsRuntimeErrorReport(const std::string& m) {
 }
 
 // The operations the file makes for a role: the create, every line, the close.
-int OperationsOf(Role role) {
-  return 1 + (role == Role::kDistro ? 33 : 31) + 1;
+int OperationsOf(int role) {
+  return 1 + (role == testing::kDistro ? 33 : 31) + 1;
 }
 
 TEST(AppFileTest, EveryFailedOperationEndsTheRunWithItsOwnReport) {
   std::set<std::string> places;
-  for (Role role : {Role::kCoder, Role::kCourier, Role::kWriter, Role::kDistro}) {
+  for (int role : {testing::kCoder, testing::kCourier, testing::kWriter, testing::kDistro}) {
     for (int op = 1; op <= OperationsOf(role); ++op) {
       SCOPED_TRACE("role " + std::to_string(static_cast<int>(role)) + " operation " +
                    std::to_string(op));
@@ -293,7 +297,7 @@ TEST(AppFileTest, EveryFailedOperationEndsTheRunWithItsOwnReport) {
       // The create and the 17 lines `OpenAppFile` writes are the same checks for
       // every role; everything after them is the role's own.
       const std::string place = message.substr(message.size() - 10);
-      if (role == Role::kCoder || op > 18) {
+      if (role == testing::kCoder || op > 18) {
         EXPECT_TRUE(places.insert(place).second) << "place used twice: " << place;
       } else {
         EXPECT_EQ(places.count(place), 1u) << place;

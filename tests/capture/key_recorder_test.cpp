@@ -123,7 +123,8 @@ RunTrace LiveRun(unsigned seed, const std::string& script_path) {
   };
   testing::NullConsole console;
   testing::MemoryFileSystem files;
-  Show show(Platform{display, recorder, console, clock, files}, ShowOptions{1000 + seed});
+  Show show(Platform{display, recorder, console, clock, files},
+            ShowOptions{1000 + seed, BuiltinForm()});
   trace.exit_code = show.Run();
   EXPECT_TRUE(recorder.Finish());
   trace.files = files.files;
@@ -151,7 +152,8 @@ RunTrace Replay(const std::string& script_path) {
   headless::HeadlessKeyboard keyboard(*script, display, [](const std::string&) {});
   testing::NullConsole console;
   testing::MemoryFileSystem files;
-  Show show(Platform{display, keyboard, console, clock, files}, ShowOptions{script->seed});
+  Show show(Platform{display, keyboard, console, clock, files},
+            ShowOptions{script->seed, BuiltinForm()});
   trace.exit_code = show.Run();
   trace.files = files.files;
   return trace;

@@ -31,6 +31,7 @@
 #include "scaler/scale_layout.h"
 #include "support/fakes.h"
 #include "support/files.h"
+#include "support/image.h"
 #include "support/indexed_png.h"
 #include "support/on_path.h"
 #include "support/process.h"
@@ -184,7 +185,7 @@ std::vector<std::vector<std::uint8_t>> ExpectedTextFrames() {
   testing::TestDisplay display;
   Vga vga(display);
   display.SetMode13h();
-  ClosingScreen(vga, screen, false, "");
+  ClosingScreen(vga, screen, false, "", BuiltinForm());
   subscription.Cancel();
   const std::int64_t end_ns = clock.Now();
 
@@ -242,8 +243,8 @@ TEST(RecordTest, AviHoldsEveryFrameAsTheScreenShowedIt) {
   std::vector<std::uint8_t> frame;
   for (std::size_t i = 0; i < pngs.size(); ++i) {
     ASSERT_TRUE(decoded.Next(&frame)) << "the video ends at graphics frame " << i + 1;
-    testing::IndexedImage png;
-    ASSERT_TRUE(testing::ReadIndexedPng(pngs[i].string(), &png));
+    const testing::Image png = testing::ReadIndexedPng(pngs[i].string());
+    ASSERT_TRUE(png.ok) << pngs[i];
     ASSERT_TRUE(frame == Pal8Frame(png.pixels.data(), 2, png.palette))
         << "graphics frame " << i + 1 << " differs from " << pngs[i];
   }
@@ -285,10 +286,10 @@ TEST(RecordTest, Mp4IsTheScaledPictureInH264) {
 
   // The menu, in the last frame.
   const int n = 30;
-  testing::IndexedImage png;
   char name[32];
   std::snprintf(name, sizeof name, "/%06d.png", n);
-  ASSERT_TRUE(testing::ReadIndexedPng(dir / "frames" + name, &png));
+  const testing::Image png = testing::ReadIndexedPng(dir / "frames" + name);
+  ASSERT_TRUE(png.ok);
   platform::Palette palette{};
   for (std::size_t i = 0; i < png.palette.size(); ++i) {
     palette[i] = {static_cast<std::uint8_t>(png.palette[i][0] >> 2),

@@ -20,33 +20,9 @@ moonform=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 mode=${2:-replay}
 limit=
 [ "$mode" = full ] && limit="ulimit -f 600"  # 512-byte blocks
-for tool in tmux ffmpeg; do
-  command -v $tool >/dev/null 2>&1 || { echo "$tool is not installed: skipped"; exit 77; }
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/moonform-replay.XXXXXX")
-sock=$work/tmux.sock
-tmux_() { tmux -S "$sock" "$@"; }
-cleanup() {
-  tmux_ kill-server >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-
-wait_for() {
-  i=0
-  while ! eval "$1"; do
-    i=$((i + 1))
-    [ "$i" -gt $(($2 * 10)) ] && return 1
-    sleep 0.1
-  done
-  return 0
-}
+. "$(dirname "$0")/../support/tmux.sh"
+tmux_need tmux ffmpeg
+tmux_work moonform-replay
 
 # A pause of 0 to 90 ms.
 seq=0
@@ -64,8 +40,8 @@ echo \$? >"$work/rc.tmp"
 mv "$work/rc.tmp" "$work/rc"
 exec sleep 600
 RUN
-tmux_ -f /dev/null new-session -d -s show -x 160 -y 50 "sh $work/run.sh" || fail "tmux could not start"
-wait_for "[ \"\$(tmux_ display -p -t show '#{alternate_on}')\" = 1 ]" 10 ||
+tmux_start 160 50 "sh $work/run.sh" || fail "tmux could not start"
+wait_for alternate_on 10 ||
   fail "the show never started: $(cat "$work/stderr")"
 
 for k in Down Down Enter; do

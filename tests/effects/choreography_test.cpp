@@ -33,7 +33,7 @@ TEST(ChoreographyTest, CosineTermsFromTheFormula) {
 
 TEST(ChoreographyTest, TheScriptTable) {
   const struct {
-    int tick;
+    std::int16_t tick;
     char command;
   } cases[] = {{1, ' '},    {40, ' '},   {41, '+'},   {99, '+'},   {100, ' '}, {140, 'x'},
                {180, ' '},  {181, '.'},  {249, '.'},  {250, ' '},  {300, 'x'}, {320, 'y'},
@@ -41,7 +41,7 @@ TEST(ChoreographyTest, TheScriptTable) {
                {1001, '-'}, {1249, '-'}, {1320, 'y'}, {1520, 'y'}, {1700, ' '}};
   for (const auto& c : cases) EXPECT_EQ(Choreography::CommandAt(c.tick), c.command) << c.tick;
   int turns = 0;
-  for (int t = 1; t <= 1700; ++t)
+  for (std::int16_t t = 1; t <= 1700; ++t)
     turns += Choreography::CommandAt(t) == ',' || Choreography::CommandAt(t) == '.';
   EXPECT_EQ(turns, 98);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "form/builtin_form.h"
 #include "support/fakes.h"
 
 namespace moonform {
@@ -131,7 +132,7 @@ class LogoExitTest : public ::testing::Test {
   Vga vga{display};
   platform::Random random{20261220};
   Starfield starfield{vga, random};
-  Logo logo{vga, starfield};
+  Logo logo{vga, starfield, kLogoPixels};
 };
 
 // Frame by frame, the frame buffer must hold exactly what the expected erase

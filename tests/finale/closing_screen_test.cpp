@@ -270,7 +270,7 @@ TEST(ClosingScreenTest, EndsGraphicsThenTypesTheMessages) {
     Vga vga(display);
     display.SetMode13h();
     screen.GotoXY(5, 5);
-    ClosingScreen(vga, screen, c.app_written, "K-Lumen_");
+    ClosingScreen(vga, screen, c.app_written, "K-Lumen_", BuiltinForm());
     for (int y = 0; y < screen.rows(); ++y) {
       const std::string want = y < static_cast<int>(c.rows.size()) ? c.rows[y] : "";
       EXPECT_EQ(RowText(screen, y), want) << "row " << y;
@@ -304,7 +304,7 @@ TEST(ClosingScreenTest, HidesTheCursorWhileTyping) {
   platform::TextScreen screen(clock);
   const platform::TextScreen::Subscription subscription = screen.Subscribe(log);
   Vga vga(display);
-  ClosingScreen(vga, screen, true, "K-Lumen_");
+  ClosingScreen(vga, screen, true, "K-Lumen_", BuiltinForm());
   EXPECT_GT(log.writes, 0);
   EXPECT_EQ(log.visible_writes, 0);
   EXPECT_EQ(log.shapes, (std::vector<std::pair<int, int>>{{0x26, 0x07}, {0x05, 0x06}}));

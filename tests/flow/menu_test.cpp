@@ -42,8 +42,8 @@ class RoleMenuTest : public ::testing::Test {
   testing::TestDisplay display;
   testing::NullConsole console;
   Vga vga{display};
-  Font font{vga};
-  RoleMenu menu{vga, font};
+  Font font{vga, GlyphSets::kOriginal};
+  RoleMenu menu{vga, font, BuiltinForm()};
 };
 
 // The picture for each selected line, drawn over a filled screen so that the
@@ -120,8 +120,8 @@ TEST_F(RoleMenuTest, WordsAreCentredBetweenTheArrows) {
 TEST_F(RoleMenuTest, RedrawAfterAMoveLeavesOnlyTheNewArrows) {
   testing::TestDisplay fresh;
   Vga fresh_vga{fresh};
-  Font fresh_font{fresh_vga};
-  RoleMenu fresh_menu{fresh_vga, fresh_font};
+  Font fresh_font{fresh_vga, GlyphSets::kOriginal};
+  RoleMenu fresh_menu{fresh_vga, fresh_font, BuiltinForm()};
   for (int from = 1; from <= 5; ++from) {
     for (int to : {from - 1, from, from + 1}) {
       if (to < 1 || to > 5) continue;
@@ -149,8 +149,8 @@ class ShowMenuTest : public ::testing::Test, protected testing::ShowRig {
   std::string Expected(int choice) {
     testing::TestDisplay d;
     Vga v{d};
-    Font f{v};
-    RoleMenu m{v, f};
+    Font f{v, GlyphSets::kOriginal};
+    RoleMenu m{v, f, BuiltinForm()};
     m.DrawMenu(static_cast<std::uint8_t>(choice));
     return testing::Picture(d.frame(), kX0, kY0, kX1, kY1, kLegend);
   }

@@ -17,7 +17,7 @@ TEST(ShowClosingTest, RunEndsWithTheClosingScreen) {
   platform::VirtualClock clock;
   platform::TextScreen screen(clock);
   testing::MemoryFileSystem files;
-  Show show(Platform{display, keyboard, screen, clock, files}, ShowOptions{7});
+  Show show(Platform{display, keyboard, screen, clock, files}, ShowOptions{7, BuiltinForm()});
 
   EXPECT_EQ(show.Run(), 0);
   EXPECT_FALSE(show.app_written());

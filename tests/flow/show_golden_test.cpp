@@ -5,9 +5,12 @@
 // the program before the front-end layer was recut; a change to any frame of
 // any of these runs shows here.
 //
-// The form file's tests build this file once more, with the built-in form
-// written out by `moonform --print-form` and read back as a form file: the
-// same runs must give the same hashes.
+// The suite is built once and instantiated by each program that plays it
+// (show_golden.h): the engine's tests with the built-in form, the form file's
+// with the built-in form written out by `moonform --print-form` and read back
+// as a form file: the same runs must give the same hashes.
+
+#include "flow/show_golden.h"
 
 #include <gtest/gtest.h>
 
@@ -21,18 +24,26 @@
 #include "platform/clock.h"
 #include "platform/text_screen.h"
 #include "support/fakes.h"
-#ifdef MOONFORM_GOLDEN_FORM_ROUND_TRIP
-#include "formfile/round_trip.h"
-#endif
 
 namespace moonform {
+namespace golden {
+
+struct GoldenRun {
+  std::uint32_t seed;
+  bool distro;
+  struct {
+    std::uint64_t frames;
+    std::uint64_t screen;
+    std::uint64_t file;
+    int frame_count;
+  } expected;
+};
+
+}  // namespace golden
+
 namespace {
 
-#ifndef MOONFORM_GOLDEN_FORM_ROUND_TRIP
-const Form& GoldenForm() {
-  return BuiltinForm();
-}
-#endif
+using golden::GoldenRun;
 
 // FNV-1a, 64 bits.
 class Hash {
@@ -72,7 +83,7 @@ std::vector<std::uint8_t> LeaveKeys() {
   return keys;
 }
 
-RunHashes RunAndHash(std::uint32_t seed, std::vector<std::uint8_t> keys) {
+RunHashes RunAndHash(const Form& form, std::uint32_t seed, std::vector<std::uint8_t> keys) {
   testing::TestDisplay display;
   Hash frames;
   display.on_frame = [&](testing::TestDisplay& d) {
@@ -83,7 +94,7 @@ RunHashes RunAndHash(std::uint32_t seed, std::vector<std::uint8_t> keys) {
   platform::VirtualClock clock;
   platform::TextScreen screen(clock);
   testing::MemoryFileSystem files;
-  Show show(Platform{display, keyboard, screen, clock, files}, ShowOptions{seed, &GoldenForm()});
+  Show show(Platform{display, keyboard, screen, clock, files}, ShowOptions{seed, form});
   EXPECT_EQ(show.Run(), 0);
 
   Hash text;
@@ -102,12 +113,6 @@ RunHashes RunAndHash(std::uint32_t seed, std::vector<std::uint8_t> keys) {
   }
   return {frames.value(), text.value(), file.value(), display.frames};
 }
-
-struct GoldenRun {
-  std::uint32_t seed;
-  bool distro;
-  RunHashes expected;
-};
 
 // Seed, Distro (else Leave), then the hashes of the frames, the text screen
 // and the file, and the number of frames.
@@ -154,27 +159,34 @@ constexpr GoldenRun kGoldenRuns[] = {
     {20, true, {0xf6413745d4f93a69ull, 0x679b3f9189eafe74ull, 0xa6d3109771360d7full, 177}},
 };
 
-// A failing case names itself, not its bytes.
-void PrintTo(const GoldenRun& c, std::ostream* os) {
-  *os << "Seed" << c.seed << (c.distro ? "Distro" : "Leave");
+}  // namespace
+
+namespace golden {
+
+std::vector<GoldenCase> GoldenCases(const Form& (*form)()) {
+  std::vector<GoldenCase> cases;
+  for (const GoldenRun& run : kGoldenRuns) cases.push_back({&run, form});
+  return cases;
 }
 
-class ShowGoldenTest : public ::testing::TestWithParam<GoldenRun> {};
+std::string GoldenCaseName(const ::testing::TestParamInfo<GoldenCase>& info) {
+  return "Seed" + std::to_string(info.param.run->seed) +
+         (info.param.run->distro ? "Distro" : "Leave");
+}
+
+void PrintTo(const GoldenCase& c, std::ostream* os) {
+  *os << "Seed" << c.run->seed << (c.run->distro ? "Distro" : "Leave");
+}
 
 TEST_P(ShowGoldenTest, EveryFrameScreenAndFileAreAsRecorded) {
-  const GoldenRun& run = GetParam();
-  const RunHashes got = RunAndHash(run.seed, run.distro ? DistroKeys() : LeaveKeys());
+  const GoldenRun& run = *GetParam().run;
+  const RunHashes got =
+      RunAndHash(GetParam().form(), run.seed, run.distro ? DistroKeys() : LeaveKeys());
   EXPECT_EQ(got.frame_count, run.expected.frame_count);
   EXPECT_EQ(got.frames, run.expected.frames);
   EXPECT_EQ(got.screen, run.expected.screen);
   EXPECT_EQ(got.file, run.expected.file);
 }
 
-INSTANTIATE_TEST_SUITE_P(SeedsAndRoles, ShowGoldenTest, ::testing::ValuesIn(kGoldenRuns),
-                         [](const ::testing::TestParamInfo<GoldenRun>& run) {
-                           return "Seed" + std::to_string(run.param.seed) +
-                                  (run.param.distro ? "Distro" : "Leave");
-                         });
-
-}  // namespace
+}  // namespace golden
 }  // namespace moonform

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "flow/show.h"
+#include "form/builtin_form.h"
 #include "support/fakes.h"
 #include "support/show_rig.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "support/builtin.h"
 #include "support/fakes.h"
 #include "support/show_rig.h"
 
@@ -73,7 +74,7 @@ TEST(ShowTest, EnterOnLeaveEndsTheMenuWithoutAFile) {
   rig.show.StartUp();
   rig.show.MenuLoop();
   EXPECT_TRUE(rig.show.menu_done());
-  EXPECT_EQ(rig.show.menu_choice(), kLeave);
+  EXPECT_EQ(rig.show.menu_choice(), testing::kLeave);
   EXPECT_FALSE(rig.show.app_written());
   EXPECT_EQ(rig.display.frames, 9) << "the Enter pass still ends with its frame";
   EXPECT_FALSE(rig.files.created);
@@ -109,7 +110,7 @@ TEST(ShowTest, TheSameSeedGivesTheSameFrames) {
     std::vector<platform::FrameBuffer> frames;
     rig.display.on_frame = [&](testing::TestDisplay& d) { frames.push_back(d.frame()); };
     Show show{Platform{rig.display, rig.keyboard, rig.console, rig.clock, rig.files},
-              ShowOptions{seed}};
+              ShowOptions{seed, BuiltinForm()}};
     show.Run();
     return frames;
   };

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "form/builtin_form.h"
+#include "gfx/spacing.h"
 
 namespace moonform {
 namespace {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <set>
 #include <span>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "png/png_reader.h"
 #include "show_harness.h"
 #include "support/files.h"
+#include "support/image.h"
 #include "support/picture.h"
 #include "support/run_program.h"
 
@@ -381,6 +384,69 @@ TEST(FormFileTest, StringsMayHoldWhatATableHeaderMayNot) {
   EXPECT_EQ(read.form->banner, (std::vector<std::string>{"[+] the club \"\"\"", "[x]"}));
 }
 
+// The characters a "has ..." list of a fault names ("a..i, k..p, 3 and ?",
+// with a note that capitals draw the small letters), as the reader of the
+// message takes them.
+struct NamedCharacters {
+  std::set<char> characters;
+  bool capitals = false;
+};
+
+NamedCharacters ExpandList(std::string_view list) {
+  NamedCharacters named;
+  std::istringstream words{std::string(list)};
+  for (std::string token; words >> token;) {
+    if (token.size() > 1 && token.back() == ',') token.pop_back();
+    if (token.size() == 1) {
+      named.characters.insert(token[0]);
+    } else if (token.size() == 4 && token.substr(1, 2) == "..") {
+      for (char c = token[0]; c <= token[3]; ++c) named.characters.insert(c);
+    } else if (token.find("capitals") != std::string::npos) {
+      named.capitals = true;
+    }
+  }
+  return named;
+}
+
+TEST(FormFileTest, AGlyphTheFontLacksIsNamedWithTheCharactersItHas) {
+  const auto read = [](const std::string& glyphs, char c) {
+    const std::string text = c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+    return ParseForm(
+        SmallForm("glyphs = \"" + glyphs + "\"\n", "", "",
+                  "[[role]]\nname = \"x\"\nheader = \"h\"\n[[role.question]]\nlabel = \"l\"\n"
+                  "prompt = \"" +
+                      text + "\"\n"),
+        [](const std::string&, std::string*) { return std::optional<Picture>(); });
+  };
+  const struct {
+    const char* glyphs;
+    const char* list_starts;  // after it, the glyphs' own list
+    const char* list_ends;
+  } cases[] = {
+      {"original", "; it has ", "; glyphs"},
+      {"extended", "glyphs = \"extended\" has ", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.glyphs);
+    // ` is in neither set.
+    const FormResult lacking = read(c.glyphs, '`');
+    ASSERT_EQ(lacking.problems.size(), 1u);
+    const std::string& what = lacking.problems.front().what;
+    const std::size_t start = what.find(c.list_starts);
+    ASSERT_NE(start, std::string::npos) << what;
+    const std::size_t from = start + std::string_view(c.list_starts).size();
+    const std::size_t to = *c.list_ends ? what.find(c.list_ends, from) : what.size();
+    ASSERT_NE(to, std::string::npos) << what;
+    const NamedCharacters named = ExpandList(std::string_view(what).substr(from, to - from));
+    for (char ch = '!'; ch <= '~'; ++ch) {
+      const bool listed = named.characters.count(ch) != 0 ||
+                          (named.capitals && std::isupper(ch) &&
+                           named.characters.count(static_cast<char>(std::tolower(ch))) != 0);
+      EXPECT_EQ(read(c.glyphs, ch).form.has_value(), listed) << "'" << ch << "' in " << what;
+    }
+  }
+}
+
 Picture Gray(int width, int height, std::uint8_t level, std::uint8_t alpha = 255) {
   Picture p{width, height, {}};
   for (int i = 0; i < width * height; ++i)
@@ -437,8 +503,8 @@ TEST(ExampleFormTest, PlaysThroughARoleAsRecorded) {
     if (testing::UpdatingFixtures())
       std::filesystem::copy_file(got_path, want_path,
                                  std::filesystem::copy_options::overwrite_existing);
-    const testing::IndexedPicture got = testing::ReadIndexedPng(got_path);
-    const testing::IndexedPicture want = testing::ReadIndexedPng(want_path);
+    const testing::Image got = testing::ReadIndexedPng(got_path);
+    const testing::Image want = testing::ReadIndexedPng(want_path);
     ASSERT_TRUE(got.ok && want.ok);
     EXPECT_EQ(got.pixels, want.pixels);
     EXPECT_EQ(got.palette, want.palette);

@@ -45,7 +45,7 @@ class FontTest : public ::testing::Test {
   testing::TestDisplay display;
   testing::NullConsole console;
   Vga vga{display};
-  Font font{vga};
+  Font font{vga, GlyphSets::kOriginal};
 };
 
 struct Rendering {

@@ -31,7 +31,7 @@ class VgaTest : public ::testing::Test {
 };
 
 struct LineCase {
-  int x1, y1, x2, y2;
+  std::int16_t x1, y1, x2, y2;
   Points pixels;
 };
 
@@ -91,7 +91,7 @@ TEST_F(VgaTest, PixelAddressesWrapIn16Bits) {
 
 TEST_F(VgaTest, BarFillsLeftInclusiveRightExclusiveRows) {
   struct Case {
-    int x1, y1, x2, y2;
+    std::int16_t x1, y1, x2, y2;
     int expected_pixels;
     std::pair<int, int> inside, outside;
   };

@@ -3,60 +3,100 @@
 #
 #   - the PC library includes only the standard library (and itself);
 #   - the engine includes only itself and the PC library: no front-end, no
-#     shared front-end library, no SDL;
-#   - each shared library includes only what it is allowed to use (a folder,
-#     or single headers of one);
+#     shared front-end library, no SDL; and its folders are ranked, each
+#     including only folders of lower rank (`engine_ranks`, lowest first), so
+#     no two of them include each other;
+#   - each shared library includes only what its row in HACKING.md's table
+#     says it may use (a folder, or single headers of one);
 #   - no front-end includes another front-end's header, and each includes
 #     only the libraries of its row in HACKING.md;
 #   - system headers (<...>): the standard library's everywhere; the POSIX
 #     and Linux headers only in the libraries that talk to the system; each
 #     other library's headers only where HACKING says it is used (toml++ in
 #     formfile/, CLI11 in cli/, SDL and Xlib in the window, FFmpeg and zlib in
-#     capture/, libpng in png/ and the terminal, terminfo in the terminal,
-#     nlohmann/json in headless, Emscripten in the page; SQLite, libpq,
-#     libsodium and libmicrohttpd in the board).
+#     capture/, libpng in png/, terminfo in the terminal,
+#     nlohmann/json in headless, Emscripten in the page; SQLite and libpq in
+#     board/store/, libsodium in board/accounts/, libmicrohttpd in
+#     board/http/).
 #
-# Every top folder but `frontends/` is a library and needs a rule here: a
-# new one fails the check until it has one. A tree of no source fails too.
+# The board's libraries are the folders of board/ (board/store/, ...), and
+# its program board/main.cpp: a file there belongs to the row of its
+# sub-folder (or of itself), and an include of "board/x/..." is of the
+# library board/x.
 #
-#   cmake -DSOURCE_DIR=src -P check_includes.cmake
+# Every top folder but `frontends/` is a library and needs its row in
+# HACKING.md's table (read by hacking_table.cmake): a new one fails the check
+# until it has one. A tree of no source fails too.
+#
+#   cmake -DSOURCE_DIR=src -DHACKING=HACKING.md -P check_includes.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(engine platform gfx effects flow questionnaire appfile finale form)
-# What each top folder may include besides itself ("..." includes only).
-set(allowed_pc "")
-set(allowed_quoting pc)
-foreach(part IN LISTS engine)
-  set(allowed_${part} ${engine} pc)
+if(NOT DEFINED HACKING)
+  message(FATAL_ERROR "check_includes: HACKING (HACKING.md, whose table has the rules) is not set")
+endif()
+
+# The engine's folders by rank, lowest first, after the PC library: the
+# platform's interfaces, the form model, the screen primitives and the font,
+# the effects, the application file, the questionnaire, the closing screen,
+# the show's flow.
+set(engine_ranks platform form gfx effects appfile questionnaire finale flow)
+set(engine ${engine_ranks})
+# What each top folder may include besides itself ("..." includes only): the
+# engine's folders those of lower rank, every other library and front-end
+# what its row of HACKING.md's table says it may use ("engine" standing for
+# the engine's folders and the PC library, `x/y.h` for that header alone).
+# The program's own files (main.cpp and its neighbours) are the front-end
+# "main".
+set(below pc)
+foreach(part IN LISTS engine_ranks)
+  set(allowed_${part} ${below})
+  list(APPEND below ${part})
 endforeach()
-set(allowed_keyboard ${engine} pc)
-set(allowed_runner ${engine} pc)
-set(allowed_keyscript quoting ${engine} pc)
-set(allowed_posix runner ${engine} pc)
-set(allowed_png ${engine} pc)
-set(allowed_textmode ${engine} pc)
-set(allowed_scaler ${engine} pc)
-set(allowed_frame_stats "")
-set(allowed_icon pc)
-# Form files read their logo with the PNG reader alone.
-set(allowed_formfile quoting ${engine} pc png/png_reader.h)
-set(allowed_capture keyscript posix runner textmode scaler quoting ${engine} pc)
-# The command line checks a recording's name without FFmpeg.
-set(allowed_cli runner ${engine} pc capture/video_kind.h)
-set(allowed_live keyboard frame_stats ${engine} pc)
-set(allowed_native cli formfile capture posix runner ${engine} pc)
-# The board, a program of its own: the form model, form files and the texts
-# from outside as messages show them; no show, no front-end.
-set(allowed_board form formfile quoting posix pc)
-set(frontends headless terminal window web)
-# What each front-end may include besides itself and the engine (its row in
-# HACKING.md); "" is the program's own files (main.cpp and its neighbours).
-set(frontend_headless cli native capture keyscript posix png quoting runner)
-set(frontend_terminal cli native capture keyboard live posix png runner frame_stats)
-set(frontend_window cli native capture keyboard live posix png runner textmode scaler icon
-    frame_stats)
-set(frontend_web live keyboard runner textmode formfile)
-set(frontend_main headless terminal window/window_module.h formfile cli posix png quoting runner)
+include(${CMAKE_CURRENT_LIST_DIR}/hacking_table.cmake)
+read_hacking_table("${HACKING}")
+set(table_failures ${hacking_failures})
+set(frontends "")
+set(libraries "")
+foreach(row RANGE 1 ${hacking_rows})
+  foreach(folder IN LISTS hacking_row_${row}_folders)
+    if(folder MATCHES "^frontends/(.+)$")
+      if(NOT CMAKE_MATCH_1 STREQUAL "main")
+        list(APPEND frontends "${CMAKE_MATCH_1}")
+      endif()
+    else()
+      list(APPEND libraries "${folder}")
+    endif()
+  endforeach()
+endforeach()
+foreach(row RANGE 1 ${hacking_rows})
+  set(uses "")
+  foreach(name IN LISTS hacking_row_${row}_names)
+    list(FIND libraries "${name}" is_library)
+    list(FIND frontends "${name}" is_frontend)
+    if(name STREQUAL "engine")
+      list(APPEND uses ${engine} pc)
+    elseif(is_library EQUAL -1 AND is_frontend EQUAL -1)
+      list(APPEND table_failures "HACKING.md's row of ${hacking_row_${row}_folders} names '${name}', which is no library")
+    else()
+      list(APPEND uses "${name}")
+    endif()
+  endforeach()
+  list(APPEND uses ${hacking_row_${row}_headers})
+  foreach(folder IN LISTS hacking_row_${row}_folders)
+    list(FIND engine_ranks "${folder}" ranked)
+    if(NOT ranked EQUAL -1)
+      continue()  # the engine's folders go by their ranks
+    endif()
+    if(folder MATCHES "^frontends/(.+)$")
+      set(frontend_${CMAKE_MATCH_1} "${uses}")
+    else()
+      set(allowed_${folder} "${uses}")
+    endif()
+  endforeach()
+endforeach()
+if(NOT DEFINED allowed_pc)
+  list(APPEND table_failures "HACKING.md's table has no row of src/pc/")
+endif()
 
 # System headers. The standard library's are named without ".h" or "/"
 # (<vector>, <cstdio>); POSIX's and Linux's are these, and may be used where
@@ -64,12 +104,30 @@ set(frontend_main headless terminal window/window_module.h formfile cli posix pn
 # commas).
 set(posix_headers fcntl.h unistd.h poll.h pthread.h signal.h dirent.h dlfcn.h stdio.h termios.h
     langinfo.h pty.h)
-set(system_users posix capture formfile frontends board)
-set(third_party "toml++/=formfile,board" "CLI/=cli" "nlohmann/=frontends/headless" "SDL=frontends/window"
+set(system_users posix console capture formfile frontends board/store board/http board/main.cpp)
+set(third_party "toml++/=formfile" "CLI/=cli" "nlohmann/=frontends/headless" "SDL=frontends/window"
     "X11/=frontends/window" "libavcodec/=capture" "libavformat/=capture" "libavutil/=capture"
-    "zlib.h=capture" "png.h=png,frontends/terminal" "term.h=frontends/terminal"
-    "curses.h=frontends/terminal" "emscripten=frontends/web" "sqlite3.h=board" "libpq-fe.h=board"
-    "sodium.h=board" "microhttpd.h=board")
+    "zlib.h=capture" "png.h=png" "term.h=frontends/terminal"
+    "curses.h=frontends/terminal" "emscripten=frontends/web" "sqlite3.h=board/store"
+    "libpq-fe.h=board/store" "sodium.h=board/accounts" "microhttpd.h=board/http")
+
+# The library a path under src/ (a source's, or an include's) belongs to:
+# its first folder, or for the folders of several libraries (board/) its
+# first two parts when a row of the table names them.
+function(library_of path out)
+  string(REPLACE "/" ";" parts "${path}")
+  list(GET parts 0 first)
+  list(LENGTH parts depth)
+  if(depth GREATER 1)
+    list(GET parts 1 second)
+    list(FIND libraries "${first}/${second}" nested)
+    if(NOT nested EQUAL -1)
+      set(${out} "${first}/${second}" PARENT_SCOPE)
+      return()
+    endif()
+  endif()
+  set(${out} "${first}" PARENT_SCOPE)
+endfunction()
 
 # Adds `message` to the failures unless `item` is in the list named `allowed`.
 function(require_in allowed item message)
@@ -85,10 +143,10 @@ if(NOT sources)
   message(FATAL_ERROR "no source file under ${SOURCE_DIR}: nothing was checked")
 endif()
 set(engine_folders ${engine} pc)
-set(failures "")
+set(failures ${table_failures})
 foreach(source IN LISTS sources)
   string(REPLACE "/" ";" parts "${source}")
-  list(GET parts 0 top)
+  library_of("${source}" top)
   if(top STREQUAL "frontends")
     list(LENGTH parts depth)
     if(depth GREATER 2)
@@ -145,7 +203,7 @@ foreach(source IN LISTS sources)
       continue()
     endif()
     set(header "${CMAKE_MATCH_1}")
-    set(target "${CMAKE_MATCH_2}")
+    library_of("${header}" target)
     if(top STREQUAL "frontends")
       # Front-ends include their own folder, the engine and the libraries of
       # their row; never another front-end.
@@ -185,7 +243,13 @@ foreach(source IN LISTS sources)
     list(FIND allowed_${top} "${target}" ok)
     list(FIND allowed_${top} "${header}" ok_header)
     if(ok EQUAL -1 AND ok_header EQUAL -1)
-      list(APPEND failures "${source}: ${top}/ may not include ${header}")
+      list(FIND engine_ranks "${top}" top_rank)
+      list(FIND engine_ranks "${target}" target_rank)
+      if(NOT top_rank EQUAL -1 AND NOT target_rank EQUAL -1)
+        list(APPEND failures "${source}: ${top}/ ranks below ${target}/, so it may not include ${header}")
+      else()
+        list(APPEND failures "${source}: ${top}/ may not include ${header}")
+      endif()
     endif()
   endforeach()
 endforeach()

@@ -24,7 +24,9 @@
 #include "appfile/app_file.h"
 #include "platform/halt.h"
 #include "support/answers.h"
+#include "support/builtin.h"
 #include "support/files.h"
+#include "support/run_program.h"
 
 namespace moonform::posix {
 namespace {
@@ -62,9 +64,9 @@ struct Outcome {
 
 Outcome WriteApplication(platform::FileSystem& files, const Answers& answers = NightOwl()) {
   try {
-    AppFile file(files, answers);
+    AppFile file(files, answers, BuiltinForm());
     file.OpenAppFile();
-    file.WriteRoleSection(Role::kCourier);
+    file.WriteRoleSection(testing::kCourier);
     file.CloseAppFile();
     return {};
   } catch (const platform::ShowHalted& halted) {
@@ -111,17 +113,11 @@ Outcome WriteInChild(const std::string& dir, const std::function<bool()>& prepar
 
 class PosixFileSystemTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/moonform-files-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir = name;
-    app = dir + "/Night_Ow.APP";
-  }
+  // A folder a test made read-only or mounted over is given back before
+  // the folder goes.
   void TearDown() override {
     if (!mount_point.empty()) ::umount2(mount_point.c_str(), MNT_DETACH);
     ::chmod(dir.c_str(), 0700);
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
   }
 
   // Mounts a tiny tmpfs at `d`; false (and the reason) when that can't be done.
@@ -139,8 +135,9 @@ class PosixFileSystemTest : public ::testing::Test {
     return true;
   }
 
-  std::string dir;
-  std::string app;
+  testing::TempDir temp;
+  std::string dir = temp.path().string();
+  std::string app = dir + "/Night_Ow.APP";
   std::string mount_point;
 };
 
@@ -440,7 +437,8 @@ TEST_F(PosixFileSystemTest, AFullDiskReportsDiskWriteAndKeepsTheEarlierFile) {
   EXPECT_EQ(outcome.exit_code, 101);
   bool at_a_line = false;
   for (int line = 1; line <= 31; ++line)
-    at_a_line |= outcome.message == RuntimeErrorReport(101, LineCheck(Role::kCourier, line));
+    at_a_line |= outcome.message == RuntimeErrorReport(101, LineCheck(testing::kCourier, line,
+                                                                      BuiltinForm().OpenLines()));
   EXPECT_TRUE(at_a_line) << outcome.message;
   EXPECT_EQ(ReadBytes(earlier), EarlierBytes());
   EXPECT_EQ(Entries(disk), (std::set<std::string>{"Night_Ow.APP", "filler"}));
@@ -468,7 +466,7 @@ TEST_F(PosixFileSystemTest, AFileSizeLimitReportsDiskWriteAtTheLineThatCrossesIt
     const rlimit limit{700, 700};
     return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
   });
-  ExpectReport(outcome, 101, LineCheck(Role::kCourier, 14));
+  ExpectReport(outcome, 101, LineCheck(testing::kCourier, 14, BuiltinForm().OpenLines()));
   EXPECT_EQ(ReadBytes(app), EarlierBytes());
   EXPECT_EQ(Entries(dir), std::set<std::string>{"Night_Ow.APP"});
 }

@@ -21,7 +21,9 @@
 #include "platform/halt.h"
 #include "posix/atomic_file.h"
 #include "posix/posix_file_system.h"
+#include "support/builtin.h"
 #include "support/files.h"
+#include "support/run_program.h"
 
 namespace moonform::posix {
 namespace {
@@ -109,9 +111,9 @@ Ending WriteInterrupted(const std::string& dir, int at, int sig) {
     for (int n = 1; n <= 8; ++n) answers[n] = n == 1 ? "Night Owl" : "fine";
     for (int n = 1; n <= 8; ++n) answers[n].resize(40, ' ');
     try {
-      AppFile file(interrupted, answers);
+      AppFile file(interrupted, answers, BuiltinForm());
       file.OpenAppFile();
-      file.WriteRoleSection(Role::kCourier);
+      file.WriteRoleSection(testing::kCourier);
       file.CloseAppFile();
     } catch (const platform::ShowHalted&) {
       ::_exit(93);
@@ -144,16 +146,8 @@ const auto& Slurp = testing::ReadFile;
 
 class SignalCleanupTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/moonform-signals-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir = name;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
-  std::string dir;
+  testing::TempDir temp;
+  std::string dir = temp.path().string();
 };
 
 TEST_F(SignalCleanupTest, ASignalDuringTheWriteKeepsTheEarlierFileAndRemovesTheTemporary) {

@@ -55,7 +55,7 @@ class AnswerFieldTest : public ::testing::Test {
   testing::TestDisplay display;
   testing::NullConsole console;
   Vga vga{display};
-  Font font{vga};
+  Font font{vga, GlyphSets::kOriginal};
   platform::Random random{12345};
   Starfield starfield{vga, random};
   testing::ScriptedKeyboard keyboard;
@@ -116,7 +116,7 @@ TEST_F(AnswerFieldTest, EchoDrawsEachCapitalAtItsCell) {
 
   testing::TestDisplay reference;
   Vga reference_vga(reference);
-  const Font reference_font(reference_vga);
+  const Font reference_font(reference_vga, GlyphSets::kOriginal);
   for (std::size_t k = 1; k <= keys.size(); ++k)
     reference_font.DrawCapital(keys[k - 1], static_cast<std::int16_t>(10 + 7 * k), 130, 255);
   EXPECT_EQ(Foreground(display), Foreground(reference));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "form/builtin_form.h"
+#include "support/builtin.h"
 #include "support/fakes.h"
 #include "support/picture.h"
 
@@ -29,13 +30,13 @@ class PrompterTest : public ::testing::Test {
   }
   void Prompt(std::uint8_t n) {
     display.frame().fill(kBackground);
-    prompter.ShowPrompt(n);
+    testing::ShowPhrase(prompter, n);
   }
   // The columns of the glyph `ch`'s ink relative to its origin.
   std::pair<int, int> GlyphColumns(char ch) {
     testing::TestDisplay d;
     Vga v{d};
-    Font{v}.DrawSmall(static_cast<std::uint8_t>(ch), 20, 20, 255);
+    Font{v, GlyphSets::kOriginal}.DrawSmall(static_cast<std::uint8_t>(ch), 20, 20, 255);
     int left = 99, right = -99;
     for (int y = 20; y < 28; ++y)
       for (int x = 10; x < 40; ++x)
@@ -49,7 +50,7 @@ class PrompterTest : public ::testing::Test {
   testing::TestDisplay display;
   testing::NullConsole console;
   Vga vga{display};
-  Font font{vga};
+  Font font{vga, GlyphSets::kOriginal};
   Pen pen;
   Prompter prompter{vga, font, pen};
 };
@@ -176,13 +177,13 @@ TEST_F(PrompterTest, ClearsThePromptAreaAndLeavesThePen) {
 TEST_F(PrompterTest, APromptReplacesWhateverWasInTheBand) {
   Prompt(1);
   const platform::FrameBuffer once = display.frame();
-  prompter.ShowPrompt(1);
+  testing::ShowPhrase(prompter, 1);
   EXPECT_TRUE(display.frame() == once);
 
-  prompter.ShowPrompt(13);
+  testing::ShowPhrase(prompter, 13);
   for (int i = 0; i < 40; ++i)
     font.DrawCapital('W', static_cast<std::int16_t>(20 + 7 * i), 130, 255);
-  prompter.ShowPrompt(1);
+  testing::ShowPhrase(prompter, 1);
   EXPECT_TRUE(display.frame() == once);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/halt.h"
 #include "questionnaire/questionnaires.h"
 #include "support/answers.h"
+#include "support/builtin.h"
 #include "support/fakes.h"
 #include "support/show_rig.h"
 
@@ -161,7 +162,8 @@ TEST(QuestionnaireTest, AFailedWriteEndsTheRunBeforeTheExitSequence) {
     ADD_FAILURE() << "no failure reported";
   } catch (const platform::ShowHalted& halted) {
     EXPECT_EQ(halted.exit_code(), 101);
-    EXPECT_EQ(halted.message(), RuntimeErrorReport(101, LineCheck(Role::kDistro, 19)));
+    EXPECT_EQ(halted.message(),
+              RuntimeErrorReport(101, LineCheck(testing::kDistro, 19, BuiltinForm().OpenLines())));
   }
   EXPECT_FALSE(rig.console.restored) << "no return to text mode, no closing screen";
   EXPECT_FALSE(rig.show.app_written());

@@ -49,9 +49,10 @@ struct Rig {
   platform::VirtualClock clock;
   testing::MemoryFileSystem files;
   RecordingHooks hooks;
-  const Form* form = nullptr;
+  const Form* form = &BuiltinForm();
   RunOutcome Run() {
-    return RunShow(Platform{display, keyboard, console, clock, files}, ShowOptions{7, form}, hooks);
+    return RunShow(Platform{display, keyboard, console, clock, files}, ShowOptions{7, *form},
+                   hooks);
   }
 };
 

@@ -6,13 +6,14 @@
 
 #include <string>
 
-#include "questionnaire/answers.h"
+#include "form/answers.h"
+#include "form/form.h"
 
 namespace moonform::testing {
 
-// An answer as the field stores it: the typed text, blanks up to 40.
+// An answer as the field stores it: the typed text, blanks up to its length.
 inline std::string Padded(std::string typed) {
-  typed.resize(40, ' ');
+  typed.resize(kAnswerLength, ' ');
   return typed;
 }
 

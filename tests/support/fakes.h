@@ -20,12 +20,14 @@ namespace moonform::testing {
 // observer with the frame buffer as it stands at that boundary.
 class TestDisplay : public platform::Display {
  public:
-  void WaitFrame() override {
+  int frames = 0;
+  std::function<void(TestDisplay&)> on_frame;
+
+ protected:
+  void FrameStep() override {
     ++frames;
     if (on_frame) on_frame(*this);
   }
-  int frames = 0;
-  std::function<void(TestDisplay&)> on_frame;
 };
 
 // A console that records nothing but the calls' effects on a cursor.
@@ -97,23 +99,14 @@ class MemoryFileSystem : public platform::FileSystem {
 };
 
 // A keyboard fed from a list of characters, one per read; `KeyPressed` is
-// false once they are used up. It records what the show said it reads keys
-// for, each with the number of characters read by then.
+// false once they are used up.
 class ScriptedKeyboard : public platform::Keyboard {
  public:
-  struct Expected {
-    platform::KeyUse use;
-    std::size_t after_reads;
-    friend bool operator==(const Expected&, const Expected&) = default;
-  };
-
   explicit ScriptedKeyboard(std::vector<std::uint8_t> list = {}) : keys(std::move(list)) {}
   bool KeyPressed() override { return next < keys.size(); }
   std::uint8_t ReadKey() override { return keys[next++]; }
-  void Expect(platform::KeyUse use) override { expected.push_back({use, next}); }
   std::vector<std::uint8_t> keys;
   std::size_t next = 0;
-  std::vector<Expected> expected;
 };
 
 }  // namespace moonform::testing

@@ -42,18 +42,4 @@ inline std::set<std::string> Entries(const std::filesystem::path& dir) {
   return names;
 }
 
-// A binary PPM (P6, maximum 255) as ImageMagick's `import` writes a window
-// capture: its size and RGB bytes, row by row.
-inline bool ReadPpm(const std::filesystem::path& path, int* width, int* height,
-                    std::vector<std::uint8_t>* rgb) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int max = 0;
-  if (!(in >> magic >> *width >> *height >> max) || magic != "P6" || max != 255) return false;
-  in.get();
-  rgb->resize(static_cast<std::size_t>(*width) * *height * 3);
-  in.read(reinterpret_cast<char*>(rgb->data()), static_cast<std::streamsize>(rgb->size()));
-  return static_cast<std::size_t>(in.gcount()) == rgb->size();
-}
-
 }  // namespace moonform::testing

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-// Indexed pictures as 8-bit PNG files, for golden pictures that can be looked
-// at: the pixels are palette indices, the PLTE holds the palette.
+// Indexed pictures written as 8-bit PNG files, for golden pictures that can be
+// looked at: the pixels are palette indices, the PLTE holds the palette. They
+// are read back with `ReadIndexedPng` (image.h).
 
 #include <png.h>
 
@@ -13,16 +14,8 @@
 #include <vector>
 
 #include "platform/display.h"
-#include "support/run_program.h"
 
 namespace moonform::testing {
-
-struct IndexedImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> pixels;  // row by row
-  std::vector<std::array<std::uint8_t, 3>> palette;
-};
 
 // Writes `pixels` with the first `colours` entries of `palette`, each 6-bit
 // component shown as 8 bits.
@@ -53,20 +46,6 @@ inline bool WriteIndexedPng(const std::string& path, const std::uint8_t* pixels,
   }
   png_destroy_write_struct(&png, &info);
   return std::fclose(file) == 0 && ok;
-}
-
-// The picture at `path` through the support's one PNG reader
-// (`ReadIndexedPng` of run_program.h), its palette as RGB triples.
-inline bool ReadIndexedPng(const std::string& path, IndexedImage* image) {
-  const IndexedPicture picture = ReadIndexedPng(path);
-  if (!picture.ok) return false;
-  image->width = picture.width;
-  image->height = picture.height;
-  image->pixels.assign(picture.pixels.begin(), picture.pixels.end());
-  for (std::size_t i = 0; i + 2 < picture.palette.size(); i += 3) {
-    image->palette.push_back({picture.palette[i], picture.palette[i + 1], picture.palette[i + 2]});
-  }
-  return true;
 }
 
 }  // namespace moonform::testing

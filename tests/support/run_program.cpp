@@ -2,7 +2,6 @@
 #include "support/run_program.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,11 +25,11 @@ const auto& Slurp = ReadFile;
 
 }  // namespace
 
-TempDir::TempDir() {
+TempDir::TempDir(const std::string& what) {
   std::random_device rd;
   const auto base = std::filesystem::temp_directory_path();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    auto p = base / ("moonform-test-" + std::to_string(rd()));
+    auto p = base / ("moonform-" + what + "-" + std::to_string(rd()));
     if (std::filesystem::create_directory(p)) {
       path_ = p;
       return;
@@ -40,6 +39,7 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+  if (keep_) return;
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
 }
@@ -97,11 +97,8 @@ ProgramResult RunMoonform(const std::vector<std::string>& args, const std::strin
 
 RunningMoonform::RunningMoonform(const std::vector<std::string>& args, const std::string& cwd,
                                  void (*in_child)(), const std::vector<std::string>& wrapper) {
-  char io[] = "/tmp/moonform-run-XXXXXX";
-  if (::mkdtemp(io) == nullptr) std::abort();
-  io_dir_ = io;
-  const std::string out_path = io_dir_ + "/stdout";
-  const std::string err_path = io_dir_ + "/stderr";
+  const std::string out_path = io_dir_ / "stdout";
+  const std::string err_path = io_dir_ / "stderr";
   std::vector<std::string> argv_strings = wrapper;
   argv_strings.push_back(MOONFORM_BINARY);
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
@@ -131,8 +128,6 @@ RunningMoonform::~RunningMoonform() {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
-  std::error_code ec;
-  std::filesystem::remove_all(io_dir_, ec);
 }
 
 ProgramResult RunningMoonform::Wait() {
@@ -142,55 +137,9 @@ ProgramResult RunningMoonform::Wait() {
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   pid_ = -1;
-  result.out = Slurp(io_dir_ + "/stdout");
-  result.err = Slurp(io_dir_ + "/stderr");
+  result.out = Slurp(io_dir_ / "stdout");
+  result.err = Slurp(io_dir_ / "stderr");
   return result;
-}
-
-namespace {
-
-// Reads the PNG on `f` into `pic`; libpng's errors come back through setjmp.
-// The caller opens and closes the file.
-void ReadPng(std::FILE* f, IndexedPicture& pic) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    pic = IndexedPicture{};
-    return;
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
-      png_get_bit_depth(png, info) == 8) {
-    pic.width = static_cast<int>(png_get_image_width(png, info));
-    pic.height = static_cast<int>(png_get_image_height(png, info));
-    png_colorp plte = nullptr;
-    int entries = 0;
-    png_get_PLTE(png, info, &plte, &entries);
-    for (int i = 0; i < entries; ++i) {
-      pic.palette.push_back(plte[i].red);
-      pic.palette.push_back(plte[i].green);
-      pic.palette.push_back(plte[i].blue);
-    }
-    pic.pixels.resize(static_cast<std::size_t>(pic.width) * pic.height);
-    std::vector<png_bytep> rows(static_cast<std::size_t>(pic.height));
-    for (int y = 0; y < pic.height; ++y) rows[y] = pic.pixels.data() + y * pic.width;
-    png_read_image(png, rows.data());
-    pic.ok = true;
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-}
-
-}  // namespace
-
-IndexedPicture ReadIndexedPng(const std::string& path) {
-  IndexedPicture pic;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return pic;
-  ReadPng(f, pic);
-  std::fclose(f);
-  return pic;
 }
 
 }  // namespace moonform::testing

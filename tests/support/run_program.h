@@ -19,6 +19,26 @@ struct ProgramResult {
 // /dev/null, in `cwd` if given, and waits for it.
 ProgramResult RunMoonform(const std::vector<std::string>& args, const std::string& cwd = "");
 
+// A fresh directory under the system's temporary directory (TMPDIR), named
+// "moonform-<what>-<random>", removed with the object unless kept.
+class TempDir {
+ public:
+  explicit TempDir(const std::string& what = "test");
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  // Writes a text file inside the directory and returns its path.
+  std::string Write(const std::string& name, const std::string& text) const;
+  // Leaves the directory behind, for a look after a failure.
+  void Keep() { keep_ = true; }
+
+ private:
+  std::filesystem::path path_;
+  bool keep_ = false;
+};
+
 // A run of the built moonform that goes on while the test acts on it (sends
 // it a signal, say): started like `RunMoonform`, after `in_child` has run in
 // the child process just before the program starts (to set a resource limit;
@@ -41,34 +61,7 @@ class RunningMoonform {
 
  private:
   int pid_ = -1;
-  std::string io_dir_;
+  TempDir io_dir_;  // its standard output and error
 };
-
-// A fresh directory under the system's temporary directory, removed with the
-// object.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  // Writes a text file inside the directory and returns its path.
-  std::string Write(const std::string& name, const std::string& text) const;
-
- private:
-  std::filesystem::path path_;
-};
-
-// An 8-bit indexed PNG read back: its pixels and its palette as 8-bit RGB.
-struct IndexedPicture {
-  int width = 0;
-  int height = 0;
-  std::vector<unsigned char> pixels;
-  std::vector<unsigned char> palette;  // 3 bytes an entry
-  bool ok = false;
-};
-IndexedPicture ReadIndexedPng(const std::string& path);
 
 }  // namespace moonform::testing

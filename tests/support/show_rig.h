@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "flow/show.h"
+#include "form/form.h"
 #include "platform/clock.h"
 #include "support/fakes.h"
 
@@ -22,7 +23,7 @@ struct ShowRig {
   NullConsole console;
   platform::VirtualClock clock;
   MemoryFileSystem files;
-  Show show{Platform{display, keyboard, console, clock, files}, ShowOptions{7}};
+  Show show{Platform{display, keyboard, console, clock, files}, ShowOptions{7, BuiltinForm()}};
 };
 
 }  // namespace moonform::testing

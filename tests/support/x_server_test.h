@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "support/files.h"
 #include "support/on_path.h"
 #include "support/process.h"
+#include "support/run_program.h"
 
 namespace moonform::testing {
 
@@ -44,10 +47,8 @@ class XServerTest : public Base {
     for (const std::string& tool : tools) {
       if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
     }
-    dir_ = std::filesystem::temp_directory_path() /
-           ("moonform-" + kind_ + "-" + std::to_string(::getpid()) +
-            (case_.empty() ? "" : "-" + case_));
-    std::filesystem::remove_all(dir_);
+    temp_.emplace(kind_ + (case_.empty() ? "" : "-" + case_));
+    dir_ = temp_->path();
     std::filesystem::create_directories(dir_ / "run");
     xvfb_ = std::make_unique<Xvfb>(Xvfb::kScreen, dir_ / "xvfb.log");
     ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start: " << ReadFile(dir_ / "xvfb.log");
@@ -55,7 +56,11 @@ class XServerTest : public Base {
 
   void TearDown() override {
     xvfb_.reset();
-    if (!this->HasFailure() && !dir_.empty()) std::filesystem::remove_all(dir_);
+    // A failed test's folder stays for a look: its logs, captures and files.
+    if (this->HasFailure() && temp_) {
+      temp_->Keep();
+      std::cout << "the test's folder stays: " << dir_.string() << "\n";
+    }
   }
 
   // The environment of a client on the server (`Xvfb::Env`).
@@ -67,6 +72,7 @@ class XServerTest : public Base {
   std::unique_ptr<Xvfb> xvfb_;
 
  private:
+  std::optional<TempDir> temp_;
   std::vector<std::string> tools_;
   std::string kind_;
   std::string case_;

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/text_screen.h"
 #include "support/fakes.h"
+#include "support/image.h"
 #include "support/indexed_png.h"
 #include "support/picture.h"
 #include "textmode/text_font.h"
@@ -37,9 +38,9 @@ void ExpectGoldenPicture(const std::string& name, const std::vector<std::uint8_t
                                          TextPalette(), 16));
     return;
   }
-  testing::IndexedImage golden;
-  ASSERT_TRUE(testing::ReadIndexedPng(path, &golden))
-      << "missing golden picture " << path << " (run with MOONFORM_UPDATE_FIXTURES=1 to write it)";
+  const testing::Image golden = testing::ReadIndexedPng(path);
+  ASSERT_TRUE(golden.ok) << "missing golden picture " << path
+                         << " (run with MOONFORM_UPDATE_FIXTURES=1 to write it)";
   ASSERT_EQ(golden.width, kPictureWidth);
   ASSERT_EQ(golden.height, kPictureHeight);
   for (std::size_t i = 0; i < picture.size(); ++i) {
@@ -57,7 +58,7 @@ void RunClosingScreen(platform::TextScreen& screen, bool app_written) {
   testing::TestDisplay display;
   Vga vga(display);
   display.SetMode13h();
-  ClosingScreen(vga, screen, app_written, "K\x94nigOwl");  // "KönigOwl"
+  ClosingScreen(vga, screen, app_written, "K\x94nigOwl", BuiltinForm());  // "KönigOwl"
 }
 
 TEST(TextRendererTest, DrawsTheClosingScreenAsTheVgaShowsIt) {

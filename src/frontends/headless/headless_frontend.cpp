@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -15,6 +14,7 @@
 #include "native/native_run.h"
 #include "platform/halt.h"
 #include "platform/text_screen.h"
+#include "posix/bounded_read.h"
 #include "quoting/shown.h"
 #include "runner/exit_codes.h"
 
@@ -51,7 +51,7 @@ class HeadlessRun final : public native::NativeFrontEnd {
 
   platform::Display& display() override { return display_; }
   platform::Keyboard& keyboard() override { return keyboard_; }
-  void AttachText(platform::TextScreen& screen, posix::TerminalMirror&) override {
+  void AttachText(platform::TextScreen& screen, console::TerminalMirror&) override {
     screen_ = &screen;
   }
   // A script the show didn't use up says so; the screen file is written
@@ -86,7 +86,7 @@ class HeadlessRun final : public native::NativeFrontEnd {
 
 }  // namespace
 
-void HeadlessDisplay::WaitFrame() {
+void HeadlessDisplay::FrameStep() {
   ++frames_;
   if (!frames_dir_.empty()) {
     std::string error;
@@ -94,7 +94,6 @@ void HeadlessDisplay::WaitFrame() {
       throw OutputFailed(error);
     }
   }
-  TellFrameBoundary();
   pacer_.WaitNextFrame();
 }
 
@@ -133,31 +132,19 @@ int RunHeadless(const cli::CommandLine& cmd) {
                            ": is a directory, not a key script");
     return runner::kExitUsage;
   }
-  errno = 0;
-  std::ifstream in(cmd.keys, std::ios::binary);
-  if (!in) {
-    std::cerr << ErrorLine("--keys " + quoting::Shown(cmd.keys) + ": cannot read the key script" +
-                           (errno != 0 ? ": " + std::string(std::strerror(errno)) : ""));
+  const posix::BoundedText read = posix::ReadFileBounded(cmd.keys, kMaxKeyScriptBytes);
+  if (read.too_large) {
+    std::cerr << ErrorLine("--keys " + quoting::Shown(cmd.keys) + ": larger than " +
+                           std::to_string(kMaxKeyScriptBytes / 1024) +
+                           " KiB; a key script is text, one entry a line");
     return runner::kExitUsage;
   }
-  // Read in pieces up to a bound, so that a device or an endless pipe given
-  // as the script stops with a message instead of filling the memory.
-  std::string text;
-  char piece[65536];
-  while (in.read(piece, sizeof piece) || in.gcount() > 0) {
-    text.append(piece, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxKeyScriptBytes) {
-      std::cerr << ErrorLine("--keys " + quoting::Shown(cmd.keys) + ": larger than " +
-                             std::to_string(kMaxKeyScriptBytes / 1024) +
-                             " KiB; a key script is text, one entry a line");
-      return runner::kExitUsage;
-    }
-  }
-  if (in.bad()) {
-    std::cerr << ErrorLine("--keys " + quoting::Shown(cmd.keys) + ": cannot read the key script" +
-                           (errno != 0 ? ": " + std::string(std::strerror(errno)) : ""));
+  if (!read.text) {
+    std::cerr << ErrorLine("--keys " + quoting::Shown(cmd.keys) +
+                           ": cannot read the key script: " + std::strerror(read.error));
     return runner::kExitUsage;
   }
+  const std::string& text = *read.text;
   std::string error;
   auto script = keyscript::ParseKeyScript(text, &error);
   if (!script) {

@@ -21,12 +21,13 @@ class HeadlessDisplay : public platform::Display {
   HeadlessDisplay(platform::Clock& clock, std::string frames_dir)
       : pacer_(clock, platform::kFramePeriodNs), frames_dir_(std::move(frames_dir)) {}
 
-  // Saves the frame (if asked to), tells the frame observers, then lets one
-  // frame period pass.
-  void WaitFrame() override;
-
   // Frame boundaries passed so far.
   long frames() const { return frames_; }
+
+ protected:
+  // After the frame observers: saves the frame (if asked to), then lets one
+  // frame period pass.
+  void FrameStep() override;
 
  private:
   platform::FramePacer pacer_;

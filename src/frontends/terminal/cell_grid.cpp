@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "pc/cp437.h"
+#include "platform/display.h"
 
 namespace moonform::terminal {
 namespace {
@@ -141,7 +142,8 @@ PictureRect FitPicture(int cols, int rows, double cell_aspect) {
   cols = std::min(cols, kMaxPictureCols);
   rows = std::min(rows, kMaxPictureRows);
   // Width over height of the picture, counted in cells.
-  const double shape = 4.0 / 3.0 * cell_aspect;
+  const double shape = static_cast<double>(platform::kMonitorShapeWidth) /
+                       platform::kMonitorShapeHeight * cell_aspect;
   r.cols = cols;
   r.rows = static_cast<int>(std::lround(cols / shape));
   if (r.rows > rows) {

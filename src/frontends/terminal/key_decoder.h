@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "form/form.h"
 #include "platform/keyboard.h"
 
 namespace moonform::terminal {
@@ -65,7 +66,7 @@ class KeyDecoder {
   static constexpr std::int64_t kEscTimeoutNs = 50'000'000;     // 50 ms
   static constexpr std::int64_t kPasteTimeoutNs = 500'000'000;  // 0.5 s
   static constexpr std::size_t kMaxWaitingKeys = 64;
-  static constexpr std::size_t kMaxPasteKeys = 40;  // an answer's length
+  static constexpr std::size_t kMaxPasteKeys = kAnswerLength;  // one answer
   static constexpr std::size_t kMaxSequence = 32;
   static constexpr std::size_t kMaxControlString = 4096;
   static constexpr std::int64_t kStringTimeoutNs = 500'000'000;  // 0.5 s

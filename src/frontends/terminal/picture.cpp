@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "terminal/glyph_reader.h"
+#include "pc/cp437.h"
 
 namespace moonform::terminal {
 
@@ -87,23 +87,27 @@ constexpr char32_t kQuadrant[16] = {
 
 }  // namespace
 
-// What the text reader found in the last picture, kept while the screen's
-// front layer stays the same (it changes only when the show draws).
-struct SymbolRenderer::Text {
-  GlyphReader reader;
-  std::vector<std::uint8_t> front;  // the last front layer: 0 where < 32
-  std::vector<ReadGlyph> glyphs;
-  std::vector<std::uint8_t> shade;
-  bool answer_line = false;  // what the last reading took the screen for
-  platform::FrameBuffer masked{};
-};
+SymbolRenderer::SymbolRenderer(Symbols symbols) : symbols_(symbols) {}
 
-SymbolRenderer::SymbolRenderer(Symbols symbols)
-    : symbols_(symbols), text_(std::make_unique<Text>()) {}
-SymbolRenderer::~SymbolRenderer() = default;
+namespace {
+
+// A character of the show's text as a cell shows it: the control
+// characters as blanks (nothing typed may steer the terminal), the rest of
+// code page 437 as Unicode; the capital set draws a..z as capitals.
+char32_t CellCharacter(std::uint8_t ch, bool capitals) {
+  if (ch < 32 || ch == 127) return U' ';
+  if (capitals && ch >= 'a' && ch <= 'z') return static_cast<char32_t>(ch - 'a' + 'A');
+  return pc::Cp437ToUnicode(ch);
+}
+
+bool HasBox(const platform::ShownText& text) {
+  return text.right > text.left && text.bottom > text.top;
+}
+
+}  // namespace
 
 void SymbolRenderer::Render(const platform::FrameBuffer& frame, const platform::Palette& palette,
-                            CellGrid& grid) {
+                            const std::vector<platform::ShownText>& texts, CellGrid& grid) {
   const int sx = symbols_ == Symbols::kQuadrants ? 2 : 1;
   const int sy = symbols_ == Symbols::kAscii ? 1 : 2;
   const int cols = grid.cols, rows = grid.rows;
@@ -111,30 +115,29 @@ void SymbolRenderer::Render(const platform::FrameBuffer& frame, const platform::
     scaler_.Configure(sx * cols, sy * rows);
   }
 
-  // The text, read again only when the front layer changed.
-  Text& t = *text_;
-  bool changed = t.front.size() != platform::kVisibleBytes;
-  t.front.resize(platform::kVisibleBytes);
-  for (std::size_t i = 0; i < platform::kVisibleBytes; ++i) {
-    const std::uint8_t f = frame[i] >= 32 ? frame[i] : 0;
-    if (t.front[i] != f) {
-      t.front[i] = f;
-      changed = true;
-    }
-  }
-  const bool answer_line = use_ == platform::KeyUse::kAnswer;
-  if (t.answer_line != answer_line) {
-    t.answer_line = answer_line;
-    changed = true;
-  }
-  if (changed) t.reader.Read(frame, t.glyphs, t.shade, answer_line);
+  // The show's texts are written as characters below: their pixels (the
+  // glyphs and their emboss, all of the front layer in their boxes) are
+  // left out of the blocks.
   const platform::FrameBuffer* source = &frame;
-  if (!t.glyphs.empty()) {
-    for (std::size_t i = 0; i < platform::kVisibleBytes; ++i) {
-      t.masked[i] = t.shade[i] ? 0 : frame[i];
+  bool masked = false;
+  for (const platform::ShownText& text : texts) {
+    if (!HasBox(text)) continue;
+    if (!masked) {
+      masked_ = frame;
+      masked = true;
     }
-    source = &t.masked;
+    const int x0 = std::clamp<int>(text.left, 0, kScreenWidth);
+    const int x1 = std::clamp<int>(text.right, 0, kScreenWidth);
+    const int y0 = std::clamp<int>(text.top, 0, kScreenHeight);
+    const int y1 = std::clamp<int>(text.bottom, 0, kScreenHeight);
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        std::uint8_t& px = masked_[static_cast<std::size_t>(y * kScreenWidth + x)];
+        if (px >= kFrontLayer) px = 0;
+      }
+    }
   }
+  if (masked) source = &masked_;
   scaler_.Scale(*source, palette, pixels_);
 
   const int w = sx * cols;
@@ -170,51 +173,29 @@ void SymbolRenderer::Render(const platform::FrameBuffer& frame, const platform::
     }
   }
 
-  // The text over the blocks, one line of text to a row of cells: glyphs
-  // whose centres lie within 4 rows of each other are one line (a 3 reaches a
-  // row lower than the letters beside it). A line is written as text, one
-  // cell a character: a blank where the show leaves a word gap (4 or more
-  // empty columns between small glyphs; a skipped 7-column slot between
-  // typed capitals). Lines of the small set (prompts, menu words) stand
-  // centred where the show centres them; typed answers start under their
-  // first glyph, so they grow to the right as on the screen.
-  std::size_t first = 0;
+  // The texts over the blocks, each on the row of cells its box's middle
+  // falls in: the small set's (prompts, menu words) centred where the show
+  // centres them, the typed answers from under their first cell, so they
+  // grow to the right as on the screen; in the text's colour on the cell's
+  // darker colour.
   std::u32string line;
-  while (first < t.glyphs.size()) {
-    const int line_y = 2 * t.glyphs[first].y + t.glyphs[first].height;  // twice the centre
-    std::size_t end = first;
-    int sum = 0;
-    while (end < t.glyphs.size() &&
-           std::abs(2 * t.glyphs[end].y + t.glyphs[end].height - line_y) <= 8) {
-      sum += 2 * t.glyphs[end].y + t.glyphs[end].height;
-      ++end;
-    }
-    const int cy = sum * rows / (2 * platform::kScreenHeight * static_cast<int>(end - first));
+  for (const platform::ShownText& text : texts) {
+    if (!HasBox(text)) continue;
+    const int cy = (text.top + text.bottom) * rows / (2 * kScreenHeight);
+    if (cy < 0 || cy >= rows) continue;
     line.clear();
-    int left = t.glyphs[first].x, right = left;
-    for (std::size_t i = first; i < end; ++i) {
-      const ReadGlyph& g = t.glyphs[i];
-      if (i > first) {
-        const ReadGlyph& p = t.glyphs[i - 1];
-        const int blanks = g.capital && p.capital ? (g.origin_x - p.origin_x) / 7 - 1
-                                                  : (g.x - (p.x + p.width) >= 4 ? 1 : 0);
-        line.append(static_cast<std::size_t>(std::clamp(blanks, 0, 40)), U' ');
-      }
-      line.push_back(static_cast<unsigned char>(g.ch));
-      right = std::max(right, g.x + g.width);
-    }
+    for (char ch : text.text)
+      line.push_back(CellCharacter(static_cast<std::uint8_t>(ch), text.capitals));
     const int length = std::min(static_cast<int>(line.size()), cols);
-    int cx = t.glyphs[first].capital
-                 ? left * cols / platform::kScreenWidth
-                 : (left + right) * cols / (2 * platform::kScreenWidth) - length / 2;
+    int cx = text.capitals ? text.left * cols / kScreenWidth
+                           : (text.left + text.right) * cols / (2 * kScreenWidth) - length / 2;
     cx = std::clamp(cx, 0, cols - length);
-    for (int i = 0; i < length && cy >= 0 && cy < rows; ++i) {
+    const Rgb24 ink = PaletteColour(palette[text.colour]);
+    for (int i = 0; i < length; ++i) {
       Cell& cell = grid.at(cx + i, cy);
       const Rgb24 back = Luma(cell.bg) <= Luma(cell.fg) || cell.ch == U' ' ? cell.bg : cell.fg;
-      const Rgb24 ink = PaletteColour(palette[t.glyphs[first].colour]);
       cell = {line[static_cast<std::size_t>(i)], ink, back};
     }
-    first = end;
   }
 }
 

@@ -2,11 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
+#include "pc/dac.h"
 #include "platform/display.h"
-#include "platform/keyboard.h"
+#include "platform/show_observer.h"
 #include "terminal/cell_grid.h"
 
 namespace moonform::terminal {
@@ -43,11 +43,10 @@ class BrightestScaler {
 class PictureRenderer {
  public:
   virtual ~PictureRenderer() = default;
+  // `texts` are the show's texts in the picture now (the display's
+  // channel's `texts()`).
   virtual void Render(const platform::FrameBuffer& frame, const platform::Palette& palette,
-                      CellGrid& grid) = 0;
-  // What the show reads keys for now (`Keyboard::Expect`): while it reads
-  // an answer, the answer line is where it draws the typed glyphs.
-  virtual void SetKeyUse(platform::KeyUse use) { static_cast<void>(use); }
+                      const std::vector<platform::ShownText>& texts, CellGrid& grid) = 0;
 };
 
 // Which characters a symbol picture may use.
@@ -64,29 +63,27 @@ enum class Symbols {
 //
 // The show's text (prompts, menu words, typed answers) can't survive this: its
 // strokes stand one pixel apart, and even 160 cells show the 320 columns at
-// 1.2 pixels a subpixel (80 x 24 at 2.5). So the text is read off the screen
-// (`GlyphReader`) and written as characters, a line of text to a row of
-// cells, with a blank at each word gap, in the glyphs' colour on the cell's
-// darker colour; the pixels of the text and its emboss are left out of the
-// blocks. The prompts read in lower case as the small set draws them, the
-// answers in capitals.
+// 1.2 pixels a subpixel (80 x 24 at 2.5). So the texts the show tells of
+// (`platform::ShownText`) are written as characters, a text to a row of
+// cells, in its colour on the cell's darker colour; the pixels of their
+// boxes' front layer (the glyphs and their emboss) are left out of the
+// blocks. The prompts and menu words read as the form writes them, the
+// answers as typed, in capitals as the capital set draws them.
 class SymbolRenderer final : public PictureRenderer {
  public:
+  // The palette entries from which on a pixel belongs to the front layer
+  // (the logo, the menu, the texts); the stars lie below it.
+  static constexpr std::uint8_t kFrontLayer = pc::kGrayRampFirst;
+
   explicit SymbolRenderer(Symbols symbols);
-  ~SymbolRenderer() override;
   void Render(const platform::FrameBuffer& frame, const platform::Palette& palette,
-              CellGrid& grid) override;
-  // While an answer is read, its line is read cell by cell, so what the
-  // terminal shows is what was typed, corrections included.
-  void SetKeyUse(platform::KeyUse use) override { use_ = use; }
+              const std::vector<platform::ShownText>& texts, CellGrid& grid) override;
 
  private:
-  struct Text;
-  platform::KeyUse use_ = platform::KeyUse::kNone;
   Symbols symbols_;
   BrightestScaler scaler_;
   std::vector<Rgb24> pixels_;
-  std::unique_ptr<Text> text_;
+  platform::FrameBuffer masked_{};
 };
 
 }  // namespace moonform::terminal

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "terminal/pixel_picture.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
-#include "pc/dac.h"
+#include "png/png_writer.h"
 #include "terminal/sixel_encoder.h"
 
 namespace moonform::terminal {
@@ -38,56 +36,15 @@ void AppendBase64(std::string& out, const std::uint8_t* p, std::size_t n) {
   }
 }
 
-void OnPngWrite(png_structp png, png_bytep data, png_size_t n) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + n);
-}
-void OnPngFlush(png_structp) {}
-void OnPngError(png_structp png, png_const_charp) {
-  png_longjmp(png, 1);
-}
-
-// The visible screen as an 8-bit indexed PNG in memory; empty when libpng
-// fails (it only can for want of memory).
-std::vector<std::uint8_t> ScreenPng(const platform::FrameBuffer& frame,
-                                    const platform::Palette& palette) {
-  std::vector<std::uint8_t> out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, nullptr);
-  if (!png) return out;
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    out.clear();
-    return out;
-  }
-  png_set_write_fn(png, &out, OnPngWrite, OnPngFlush);
-  png_set_IHDR(png, info, platform::kScreenWidth, platform::kScreenHeight, 8,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_color plte[256];
-  const std::array<pc::Rgb8, 256> colours = platform::PaletteColours(palette);
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    plte[i].red = colours[i].r;
-    plte[i].green = colours[i].g;
-    plte[i].blue = colours[i].b;
-  }
-  png_set_PLTE(png, info, plte, 256);
-  // Fast compression: a picture must be ready within a frame.
-  png_set_compression_level(png, 3);
-  png_write_info(png, info);
-  for (int y = 0; y < platform::kScreenHeight; ++y) {
-    png_write_row(png, frame.data() + y * platform::kScreenWidth);
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
-}
-
 class KittyEncoder final : public PixelEncoder {
  public:
   void Encode(const platform::FrameBuffer& frame, const platform::Palette& palette,
               const PixelPlace& place, std::string& out) override {
-    const std::vector<std::uint8_t> png = ScreenPng(frame, palette);
+    // Fast compression: a picture must be ready within a frame. Encoding
+    // fails only for want of memory; no picture is drawn then.
+    std::string reason;
+    const std::vector<std::uint8_t> png =
+        png::EncodeScreenPng(frame, palette, &reason, png::PngCompression{3, false});
     if (png.empty()) return;
     AppendMove(out, place);
     // Chunks of at most 4096 base64 bytes (3072 bytes of PNG), as the

@@ -20,10 +20,20 @@ TerminalDisplay::TerminalDisplay(TerminalSession& session, platform::Clock& cloc
       renderer_(std::move(renderer)),
       depth_(depth) {}
 
-void TerminalDisplay::WaitFrame() {
-  TellFrameBoundary();
-  counts().Frame();
-  PumpInput();
+void TerminalDisplay::Pace() {
+  // The picture's bytes go on out as the terminal takes them, until the
+  // frame's deadline; only what still doesn't fit then waits for the next
+  // frame boundary.
+  const std::int64_t deadline = pacer().AdvanceDeadline();
+  while (out_done_ < out_.size() && !session_.gone()) {
+    const std::int64_t left = deadline - clock().Now();
+    if (left <= 0 || !session_.WaitWritable(left)) break;
+    Flush();
+  }
+  clock().SleepUntil(deadline);
+}
+
+void TerminalDisplay::ShowFrame() {
   Flush();
   ++frames_since_present_;
   const std::int64_t now = clock().Now();
@@ -43,16 +53,6 @@ void TerminalDisplay::WaitFrame() {
       Present();
     }
   }
-  // The picture's bytes go on out as the terminal takes them, until the
-  // frame's deadline; only what still doesn't fit then waits for the next
-  // frame boundary.
-  const std::int64_t deadline = pacer().AdvanceDeadline();
-  while (out_done_ < out_.size() && !session_.gone()) {
-    const std::int64_t left = deadline - clock().Now();
-    if (left <= 0 || !session_.WaitWritable(left)) break;
-    Flush();
-  }
-  clock().SleepUntil(deadline);
 }
 
 void TerminalDisplay::OnEnterGraphics() {
@@ -114,7 +114,6 @@ void TerminalDisplay::PumpInput() {
     throw platform::ShowHalted(platform::ShowHalted::Kind::kClosed, runner::kExitClosed, "");
   }
   while (decoder_.HasKey()) keyboard().Queue(decoder_.TakeKey());
-  keyboard().Tick(now);
 }
 
 std::string TerminalHint(platform::KeyUse use) {
@@ -207,7 +206,7 @@ void TerminalDisplay::Relayout() {
 }
 
 void TerminalDisplay::AppendHint(std::string& out) {
-  std::string hint = TerminalHint(keyboard().expected());
+  std::string hint = TerminalHint(channel().key_use());
   if (hint == hint_shown_) return;
   hint_shown_ = hint;
   if (hint_row_ < 0) {
@@ -269,8 +268,7 @@ void TerminalDisplay::Present() {
   }
 
   out_started_ = last_present_;
-  renderer_->SetKeyUse(keyboard().expected());
-  renderer_->Render(frame(), palette(), next_);
+  renderer_->Render(frame(), palette(), channel().texts(), next_);
   QuantizeGrid(next_, depth_);
   out_.append("\x1b[?2026h");  // synchronised update: terminals that know it show no tearing
   const std::size_t before = out_.size();

@@ -70,10 +70,6 @@ class TerminalDisplay : public live::LiveDisplay {
                   std::unique_ptr<PictureRenderer> renderer,
                   ColourDepth depth = ColourDepth::kTrue);
 
-  // Reads input, writes waiting picture bytes, makes a picture when one is
-  // due, then sleeps to the next frame deadline.
-  void WaitFrame() override;
-
   // How pictures are drawn; asked of the terminal when graphics start
   // (`ChooseGraphics`). Before `SetMode13h`. Symbols unless called.
   void UseGraphics(Graphics wanted) { wanted_ = wanted; }
@@ -87,7 +83,13 @@ class TerminalDisplay : public live::LiveDisplay {
   void OnLeaveGraphics() override;
 
  private:
-  void PumpInput();
+  // Writes the picture's waiting bytes as the terminal takes them until the
+  // frame's deadline, then sleeps to it.
+  void Pace() override;
+  bool CountsFrame() const override { return true; }
+  // Writes what waits, and makes a picture when one is due.
+  void ShowFrame() override;
+  void PumpInput() override;
   void Present();
   void Flush();
   void Relayout();

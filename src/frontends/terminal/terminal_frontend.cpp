@@ -35,7 +35,7 @@ class TerminalRun final : public native::NativeFrontEnd {
   platform::Keyboard& keyboard() override { return display_.keyboard(); }
   // The closing screen is typed on this terminal once the show has left its
   // alternate screen.
-  void AttachText(platform::TextScreen&, posix::TerminalMirror& mirror) override {
+  void AttachText(platform::TextScreen&, console::TerminalMirror& mirror) override {
     mirror.SetAscii(!utf8_);
   }
   void TearDown() override { session_.LeaveGraphics(); }

@@ -5,8 +5,9 @@
 #   cmake -DHTML=index.html -DCSS=moonform.css -DPAGE_JS=moonform_page.js
 #         -DSHOW_JS=moonform.js -DOUT=moonform.html -P inline_page.cmake
 #
-# SHOW_JS is the show built with its WebAssembly inside (Emscripten's single
-# file output).
+# PAGE_JS is the page's script as the build joins it from its parts, SHOW_JS
+# the show built with its WebAssembly inside (Emscripten's single file
+# output).
 
 file(READ ${HTML} page)
 file(READ ${CSS} css)

@@ -48,7 +48,10 @@ void PumpDomKeys(keyboard::PcKeyboard& keyboard, std::int64_t now) {
     // nothing (Shift).
     keyboard.Press(id, TranslateDomKeyDown(down), now);
   }
-  keyboard.Tick(now);
+}
+
+void PageNarration::KeyUse(platform::KeyUse use) {
+  page::SetKeyUse(static_cast<int>(use));
 }
 
 void PageNarration::Say(std::string_view text) {
@@ -59,27 +62,14 @@ void PageNarration::Answer(std::string_view text) {
   page::SetAnswer(std::string(text).c_str());
 }
 
-std::uint8_t PageKeyboard::ReadKey() {
-  const std::uint8_t ch = keys_.ReadKey();
-  reader_.Read(ch);
-  return ch;
-}
-
-void PageKeyboard::Expect(platform::KeyUse use) {
-  page::SetKeyUse(static_cast<int>(use));
-  reader_.Expect(use);
-}
-
-void WebDisplay::WaitFrame() {
-  TellFrameBoundary();
+void WebDisplay::ShowFrame() {
   const std::int64_t start = clock().Now();
   FrameToRgba(frame(), palette(), rgba_.data());
   page::PutPicture(rgba_.data());
-  if (graphics_) {
-    counts().Frame();
-    counts().Presented(clock().Now() - start);
-  }
-  pacer().WaitNextFrame();
+  if (graphics_) counts().Presented(clock().Now() - start);
+}
+
+void WebDisplay::PumpInput() {
   PumpDomKeys(keyboard(), clock().Now());
 }
 

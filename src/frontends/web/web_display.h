@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "form/form.h"
@@ -11,7 +12,7 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "web/rgba_picture.h"
-#include "web/show_reader.h"
+#include "web/show_narrator.h"
 
 namespace moonform::web {
 
@@ -25,31 +26,14 @@ namespace moonform::web {
 // boundary.
 void PumpDomKeys(keyboard::PcKeyboard& keyboard, std::int64_t now);
 
-// What the show says, told to the page: its live region speaks it, and its
-// answer field shows the answer.
+// What the show says, told to the page: its hint and on-screen keys follow
+// what the show reads keys for, its live region speaks, and its answer field
+// shows the answer.
 class PageNarration final : public ShowNarration {
  public:
+  void KeyUse(platform::KeyUse use) override;
   void Say(std::string_view text) override;
   void Answer(std::string_view text) override;
-};
-
-// The keyboard the show reads on the page: the PC keyboard's characters, and
-// what the show reads keys for passed on to the page, which shows its hint and
-// its on-screen keys by it. The characters read and the key uses also go to
-// a `ShowReader`, which tells the page what the show shows.
-class PageKeyboard final : public platform::Keyboard {
- public:
-  // The form is the one the show plays; it must outlive the keyboard.
-  PageKeyboard(keyboard::PcKeyboard& keys, const Form& form)
-      : keys_(keys), reader_(narration_, form) {}
-  bool KeyPressed() override { return keys_.KeyPressed(); }
-  std::uint8_t ReadKey() override;
-  void Expect(platform::KeyUse use) override;
-
- private:
-  keyboard::PcKeyboard& keys_;
-  PageNarration narration_;
-  ShowReader reader_;
 };
 
 // The show's screen on the page's 320 x 200 canvas. Every frame boundary
@@ -59,30 +43,28 @@ class PageKeyboard final : public platform::Keyboard {
 // typed meanwhile. The canvas shows the
 // newest picture at the browser's own refresh rate; the show keeps its clock.
 // Its frame statistics count every frame in graphics and every picture put
-// on the canvas.
+// on the canvas. What the show shows besides its picture reaches the page
+// through the display's channel (`ShowNarrator`).
 class WebDisplay final : public live::LiveDisplay {
  public:
   // What the page types waits as far as one answer takes text.
-  static constexpr std::size_t kMaxWaitingText = 40;
+  static constexpr std::size_t kMaxWaitingText = kAnswerLength;
 
-  // The form is the one the show plays; it must outlive the display.
-  WebDisplay(platform::Clock& clock, const Form& form)
+  explicit WebDisplay(platform::Clock& clock)
       : LiveDisplay(clock, keyboard::PcKeyboard::kMaxWaiting, kMaxWaitingText),
-        page_keyboard_(keyboard(), form),
         rgba_(kRgbaPictureBytes) {}
-
-  // The keyboard to hand the show: the PC keyboard's keys, and what the
-  // show reads them for told to the page.
-  platform::Keyboard& page_keyboard() { return page_keyboard_; }
-
-  void WaitFrame() override;
 
  protected:
   void OnEnterGraphics() override;
   void OnLeaveGraphics() override;
 
  private:
-  PageKeyboard page_keyboard_;
+  bool CountsFrame() const override { return graphics_; }
+  void ShowFrame() override;
+  void PumpInput() override;
+
+  PageNarration narration_;
+  ShowNarrator narrator_{channel(), narration_};
   std::vector<std::uint8_t> rgba_;
   bool graphics_ = false;
 };

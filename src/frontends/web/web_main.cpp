@@ -39,12 +39,12 @@ class PageHooks final : public runner::RunHooks {
 
 int PlayShow(std::optional<std::uint32_t> seed, const Form& form) {
   WebClock clock;
-  WebDisplay display(clock, form);
+  WebDisplay display(clock);
   platform::TextScreen screen(clock);
   WebFileSystem files;
   PageHooks hooks(screen);
-  return runner::RunShow(Platform{display, display.page_keyboard(), screen, clock, files},
-                         ShowOptions{seed, &form}, hooks)
+  return runner::RunShow(Platform{display, display.keyboard(), screen, clock, files},
+                         ShowOptions{seed, form}, hooks)
       .exit_code;
 }
 
@@ -54,8 +54,10 @@ int PlayShow(std::optional<std::uint32_t> seed, const Form& form) {
 int main() {
   using namespace moonform::web;
   const double seed = page::Seed();
-  if (seed == -2) {
-    page::SetStatus("moonform: ?seed= takes a whole number 0..4294967295");
+  if (seed == page::kBadSeed) {
+    const std::string message =
+        "moonform: ?seed= takes a whole number 0.." + std::to_string(page::kLargestSeed);
+    page::SetStatus(message.c_str());
     page::Ended();
     return 2;
   }

@@ -3,8 +3,10 @@
 
 #include <emscripten.h>
 
-// The script side of each call lives in moonform_page.js as the global
-// `MoonformPage`; these bodies only move arguments across.
+#include "web/rgba_picture.h"
+
+// The script side of each call lives in the page's script as the global
+// `MoonformPage` (moonform_page.js); these bodies only move arguments across.
 
 // clang-format off
 EM_JS(int, moonform_next_key, (char* key, char* code, int size), {
@@ -15,8 +17,8 @@ EM_JS(int, moonform_next_key, (char* key, char* code, int size), {
   return e.flags;
 });
 
-EM_JS(void, moonform_put_picture, (const std::uint8_t* rgba), {
-  MoonformPage.putPicture(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4));
+EM_JS(void, moonform_put_picture, (const std::uint8_t* rgba, int bytes), {
+  MoonformPage.putPicture(HEAPU8.subarray(rgba, rgba + bytes));
 });
 
 EM_JS(void, moonform_show_picture, (), { MoonformPage.showPicture(); });
@@ -62,7 +64,7 @@ int NextKey(char* key, char* code) {
   return moonform_next_key(key, code, kKeyTextSize);
 }
 void PutPicture(const std::uint8_t* rgba) {
-  moonform_put_picture(rgba);
+  moonform_put_picture(rgba, static_cast<int>(kRgbaPictureBytes));
 }
 void ShowPicture() {
   moonform_show_picture();

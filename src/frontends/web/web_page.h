@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // The page the show runs in, as the web front-end's C++ side calls it. Each
-// function hands its arguments to the page's script (moonform_page.js), which
+// function hands its arguments to the page's script (`MoonformPage`), which
 // owns the canvas, the text screen, the key queue and the downloads; pointers
 // are read during the call and not kept. All calls come from the show's one
 // thread, between its sleeps.
@@ -32,8 +32,9 @@ inline constexpr int kKeyTextSize = 64;
 // the queue is empty.
 int NextKey(char* key, char* code);
 
-// Puts one picture on the canvas: 320 x 200 pixels of red, green, blue and
-// alpha bytes, row by row.
+// Puts one picture on the canvas: the screen's 320 x 200 pixels
+// (`platform::kScreenWidth` x `kScreenHeight`) of red, green, blue and alpha
+// bytes, row by row.
 void PutPicture(const std::uint8_t* rgba);
 
 // Shows the canvas (graphics on) or the text screen (graphics off).
@@ -43,7 +44,11 @@ void ShowText();
 // Row `y` of the text screen: `utf8` holds its `columns` characters, and
 // `colours` their foreground colours 0..15.
 void SetTextRow(int y, const char* utf8, const std::uint8_t* colours, int columns);
-// The text cursor at cell (x, y): 0 hidden, 1 low (an underline), 2 tall.
+// The text cursor at cell (x, y) in one of its shapes: hidden, low (an
+// underline) or tall (a block).
+inline constexpr int kCursorHidden = 0;
+inline constexpr int kCursorLow = 1;
+inline constexpr int kCursorTall = 2;
 void SetTextCursor(int x, int y, int shape);
 // The text screen's picture, `width` x `height` pixels of red, green, blue
 // and alpha bytes: `shown` with the cursor in the shown phase of its blink,
@@ -54,8 +59,11 @@ void PutTextPictures(const std::uint8_t* shown, const std::uint8_t* hidden, int 
 // keeps a link to save it again.
 void Download(const char* name, const std::uint8_t* bytes, int size);
 
-// The page address's seed: 0..4294967295 from "?seed=N", -1 when the address
-// names none, -2 when its value is no such number.
+// The page address's seed: 0..kLargestSeed from "?seed=N", `kNoSeed` when
+// the address names none, `kBadSeed` when its value is no such number.
+inline constexpr double kNoSeed = -1;
+inline constexpr double kBadSeed = -2;
+inline constexpr std::uint32_t kLargestSeed = 4294967295;
 double Seed();
 
 // Hundredths of a second since local midnight, from the browser's clock.

@@ -37,7 +37,9 @@ void WebTextMirror::Flush() {
   }
   if (changes_.TakeCursor()) {
     changed = true;
-    const int shape = !screen_.CursorVisible() ? 0 : screen_.CursorLow() ? 1 : 2;
+    const int shape = !screen_.CursorVisible() ? page::kCursorHidden
+                      : screen_.CursorLow()    ? page::kCursorLow
+                                               : page::kCursorTall;
     page::SetTextCursor(screen_.CursorX(), screen_.CursorY(), shape);
   }
   if (changed) SendPictures();

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <span>
 
 #include "png/png_writer.h"
 #include "posix/atomic_file.h"
@@ -20,6 +21,69 @@ constexpr int kBlockHeight = kScreenshotHeight / platform::kScreenHeight;
 bool Taken(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+// A screenshot's picture: the ending of its name and its PNG.
+struct ShotPicture {
+  const char* ending;
+  const std::vector<std::uint8_t>& png;
+};
+
+// The endings a screenshot's number is taken with: a number is free only
+// where none of them stands (a text screen's single picture keeps the
+// graphics' pair apart from it).
+constexpr const char* kShotEndings[] = {".png", "-4x3.png"};
+
+// Writes `pictures` aside in `dir` (`AtomicFile`), then gives them the
+// first number free for every ending, each taking its name only if nothing
+// stands there, so no file is ever overwritten; the pictures go together
+// or not at all. On success `saved` holds the first picture's path.
+bool SaveNumbered(const std::string& dir, std::span<const ShotPicture> pictures, std::string* saved,
+                  std::string* error) {
+  std::vector<posix::AtomicFile> files(pictures.size());
+  int result = 0;
+  for (std::size_t i = 0; i < pictures.size() && result == 0; ++i) {
+    result = files[i].Open(dir + "/moonform" + pictures[i].ending);
+    if (result == 0) result = files[i].Write(pictures[i].png);
+  }
+  if (result != 0) {
+    *error = "cannot write a screenshot in " + dir + ": " + posix::ReasonOf(result);
+    return false;
+  }
+  std::string stem;
+  result = posix::ClaimNumberedName(
+      dir,
+      [&](const std::string& base) {
+        for (const char* ending : kShotEndings) {
+          if (Taken(base + ending)) return EEXIST;
+        }
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+          const std::string path = base + pictures[i].ending;
+          const int commit = files[i].CommitAsNew(path);
+          if (commit == 0) continue;
+          if (i == 0) {
+            if (commit != EEXIST) *error = "cannot write " + path + ": " + posix::ReasonOf(commit);
+            return commit;
+          }
+          // The pictures go together or not at all.
+          for (std::size_t named = 0; named < i; ++named) {
+            ::unlink((base + pictures[named].ending).c_str());
+          }
+          *error = "cannot write " + path + ": " +
+                   (commit == EEXIST ? std::string("another program took the name meanwhile")
+                                     : posix::ReasonOf(commit));
+          // Another number would part the pictures' names from the run's.
+          return commit == EEXIST ? EIO : commit;
+        }
+        return 0;
+      },
+      &stem);
+  if (result == 0) {
+    *saved = stem + pictures.front().ending;
+    return true;
+  }
+  if (result == EEXIST) *error = "no free screenshot name in " + dir;
+  return false;
 }
 
 }  // namespace
@@ -54,52 +118,8 @@ bool SaveScreenshot(const std::string& dir, const platform::FrameBuffer& frame,
     return false;
   }
 
-  // Both pictures are written aside first; each then takes its name only if
-  // nothing stands there, so no file is ever overwritten.
-  posix::AtomicFile raw_file;
-  posix::AtomicFile wide_file;
-  const std::string raw_aside = dir + "/moonform.png";
-  const std::string wide_aside = dir + "/moonform-4x3.png";
-  int result = raw_file.Open(raw_aside);
-  if (result == 0) result = raw_file.Write(raw_png);
-  if (result == 0) result = wide_file.Open(wide_aside);
-  if (result == 0) result = wide_file.Write(wide_png);
-  if (result != 0) {
-    *error = "cannot write a screenshot in " + dir + ": " + posix::ReasonOf(result);
-    return false;
-  }
-  std::string stem;
-  result = posix::ClaimNumberedName(
-      dir,
-      [&](const std::string& base) {
-        const std::string raw = base + ".png";
-        const std::string wide = base + "-4x3.png";
-        if (Taken(raw) || Taken(wide)) return EEXIST;
-        const int raw_result = raw_file.CommitAsNew(raw);
-        if (raw_result == EEXIST) return EEXIST;
-        if (raw_result != 0) {
-          *error = "cannot write " + raw + ": " + posix::ReasonOf(raw_result);
-          return raw_result;
-        }
-        const int wide_result = wide_file.CommitAsNew(wide);
-        if (wide_result != 0) {
-          // The pair goes together or not at all.
-          ::unlink(raw.c_str());
-          *error = "cannot write " + wide + ": " +
-                   (wide_result == EEXIST ? std::string("another program took the name meanwhile")
-                                          : posix::ReasonOf(wide_result));
-          // Another number would part the pair's names from the run's.
-          return wide_result == EEXIST ? EIO : wide_result;
-        }
-        return 0;
-      },
-      &stem);
-  if (result == 0) {
-    *saved = stem + ".png";
-    return true;
-  }
-  if (result == EEXIST) *error = "no free screenshot name in " + dir;
-  return false;
+  const ShotPicture pictures[] = {{kShotEndings[0], raw_png}, {kShotEndings[1], wide_png}};
+  return SaveNumbered(dir, pictures, saved, error);
 }
 
 bool SaveTextScreenshot(const std::string& dir, const std::vector<std::uint8_t>& picture, int width,
@@ -121,34 +141,8 @@ bool SaveTextScreenshot(const std::string& dir, const std::vector<std::uint8_t>&
     *error = "cannot save a screenshot: " + reason;
     return false;
   }
-  // Written aside first, then it takes a free name; no file is overwritten.
-  posix::AtomicFile file;
-  int result = file.Open(dir + "/moonform.png");
-  if (result == 0) result = file.Write(png);
-  if (result != 0) {
-    *error = "cannot write a screenshot in " + dir + ": " + posix::ReasonOf(result);
-    return false;
-  }
-  std::string stem;
-  result = posix::ClaimNumberedName(
-      dir,
-      [&](const std::string& base) {
-        const std::string path = base + ".png";
-        // The name is free only when the graphics' pair is free too.
-        if (Taken(path) || Taken(base + "-4x3.png")) return EEXIST;
-        const int commit = file.CommitAsNew(path);
-        if (commit != 0 && commit != EEXIST) {
-          *error = "cannot write " + path + ": " + posix::ReasonOf(commit);
-        }
-        return commit;
-      },
-      &stem);
-  if (result == 0) {
-    *saved = stem + ".png";
-    return true;
-  }
-  if (result == EEXIST) *error = "no free screenshot name in " + dir;
-  return false;
+  const ShotPicture pictures[] = {{kShotEndings[0], png}};
+  return SaveNumbered(dir, pictures, saved, error);
 }
 
 }  // namespace moonform::window

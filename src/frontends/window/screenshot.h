@@ -20,7 +20,7 @@ std::vector<std::uint8_t> RenderScreenshot4x3(const platform::FrameBuffer& frame
 
 // Saves the screen in `dir` as moonform-NNNN.png, the 320 x 200 indexed
 // picture with its whole palette, and moonform-NNNN-4x3.png, the 1600 x 1200
-// copy. NNNN counts from 0001 and is the first number for which neither name
+// copy in RGB. NNNN counts from 0001 and is the first number for which neither name
 // is taken. Both pictures are written whole aside first (`AtomicFile`); each
 // then takes its name with a rename that fails if the name is taken
 // (RENAME_NOREPLACE, or a hard link where the file system lacks it), so no
@@ -32,8 +32,9 @@ bool SaveScreenshot(const std::string& dir, const platform::FrameBuffer& frame,
                     const platform::Palette& palette, std::string* saved, std::string* error);
 
 // Saves the text screen's picture (`width` x `height` palette indices 0..15)
-// in `dir` as moonform-NNNN.png, an indexed PNG with the sixteen colours of
-// `palette`, by the same naming rule as `SaveScreenshot`.
+// in `dir` as moonform-NNNN.png, an RGB PNG of those indices' colours in
+// `palette`, by the same naming rule as `SaveScreenshot` (a number is free
+// only where neither of its names stands).
 bool SaveTextScreenshot(const std::string& dir, const std::vector<std::uint8_t>& picture, int width,
                         int height, const platform::Palette& palette, std::string* saved,
                         std::string* error);

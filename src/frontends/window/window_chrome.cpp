@@ -17,9 +17,9 @@ constexpr std::int64_t kTitleNoteNs = 2'000'000'000;
 }  // namespace
 
 WindowChrome::WindowChrome(const std::string& name, std::string screenshot_dir, bool fullscreen,
-                           platform::Clock& clock, const keyboard::PcKeyboard& keyboard)
+                           platform::Clock& clock, const platform::ShowChannel& channel)
     : clock_(clock),
-      keyboard_(keyboard),
+      channel_(channel),
       screenshot_dir_(std::move(screenshot_dir)),
       fullscreen_(fullscreen) {
   title_.SetName(name);
@@ -42,7 +42,7 @@ void WindowChrome::SetWaitingForKey() {
 }
 
 void WindowChrome::UpdateTitle() {
-  if (!text_screen_) title_.SetUse(keyboard_.expected());
+  if (!text_screen_) title_.SetUse(channel_.key_use());
   std::string title = title_.Text(clock_.Now());
   if (title == shown_title_ || !window_) return;
   shown_title_ = std::move(title);

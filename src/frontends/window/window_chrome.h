@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "keyboard/pc_keyboard.h"
+#include "form/form.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/show_observer.h"
 #include "window/window_title.h"
 
 namespace moonform::window {
@@ -24,10 +25,10 @@ class WindowChrome {
  public:
   // `name` starts the title (the form's); screenshots go into
   // `screenshot_dir`; the window starts full screen when `fullscreen`. The
-  // title says what to press by what `keyboard` expects, until the text
-  // screen. `clock` and `keyboard` must outlive the chrome.
+  // title says what to press by what the show reads keys for (`channel`),
+  // until the text screen. `clock` and `channel` must outlive the chrome.
   WindowChrome(const std::string& name, std::string screenshot_dir, bool fullscreen,
-               platform::Clock& clock, const keyboard::PcKeyboard& keyboard);
+               platform::Clock& clock, const platform::ShowChannel& channel);
 
   // The window the chrome dresses, or nullptr when it has gone.
   void SetWindow(SDL_Window* window) { window_ = window; }
@@ -55,14 +56,14 @@ class WindowChrome {
 
  private:
   platform::Clock& clock_;
-  const keyboard::PcKeyboard& keyboard_;
+  const platform::ShowChannel& channel_;
   std::string screenshot_dir_;
   SDL_Window* window_ = nullptr;
   bool fullscreen_ = false;
   bool text_screen_ = false;
   // What the title says, and what the window was last given.
   WindowTitle title_;
-  std::string shown_title_ = "moonform";
+  std::string shown_title_{kDefaultTitle};
 };
 
 }  // namespace moonform::window

@@ -8,7 +8,7 @@
 #include <iostream>
 #include <vector>
 
-#include "effects/logo_data.h"
+#include "form/builtin_form.h"
 #include "icon/icon.h"
 #include "platform/halt.h"
 #include "runner/exit_codes.h"
@@ -44,7 +44,7 @@ SDL_Surface* MakeIcon() {
 WindowDisplay::WindowDisplay(const WindowOptions& options, platform::Clock& clock)
     : LiveDisplay(clock),
       options_(options),
-      chrome_(options.title, options.screenshot_dir, options.fullscreen, clock, keyboard()) {}
+      chrome_(options.title, options.screenshot_dir, options.fullscreen, clock, channel()) {}
 
 WindowDisplay::~WindowDisplay() {
   Close();
@@ -120,9 +120,10 @@ bool WindowDisplay::CreateWindow(int width, int height, std::string* error) {
   }
   // Never smaller than the picture at its own size: 320 x 240 at 4:3, 320 x
   // 200 with square pixels.
-  const int min_height = options_.aspect == cli::Aspect::kVga
-                             ? platform::kScreenWidth * kVgaAspectHeight / kVgaAspectWidth
-                             : platform::kScreenHeight;
+  const int min_height =
+      options_.aspect == cli::Aspect::kVga
+          ? platform::kScreenWidth * platform::kMonitorShapeHeight / platform::kMonitorShapeWidth
+          : platform::kScreenHeight;
   SDL_SetWindowMinimumSize(window_, platform::kScreenWidth, min_height);
   if (SDL_Surface* icon = MakeIcon()) {
     SDL_SetWindowIcon(window_, icon);
@@ -171,11 +172,8 @@ void WindowDisplay::OnLeaveGraphics() {
   chrome_.SetTextScreen(saved_file_ ? saved_file_() : "");
 }
 
-void WindowDisplay::WaitFrame() {
-  TellFrameBoundary();
-  pacer().WaitNextFrame();
+void WindowDisplay::ShowFrame() {
   if (!window_) return;
-  if (!text_mode_) counts().Frame();
   // The show keeps its 70.086 Hz whatever presenting costs. Where a picture
   // takes longer than a frame to present, a frame that starts more than half
   // a period late is not presented, so the window shows fewer pictures
@@ -188,9 +186,12 @@ void WindowDisplay::WaitFrame() {
   } else if (!text_mode_) {
     counts().Late();
   }
+}
+
+void WindowDisplay::PumpInput() {
+  if (!window_) return;
   PumpEvents();
   if (record_failed_ && record_failed_()) chrome_.SetRecording("");
-  keyboard().Tick(clock().Now());
 }
 
 void WindowDisplay::Present() {

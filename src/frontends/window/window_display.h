@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "form/form.h"
 #include "live/live_display.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -27,7 +28,7 @@ namespace moonform::window {
 struct WindowOptions {
   RendererChoice renderer = RendererChoice::kAuto;
   // The window's title: the form's.
-  std::string title = "moonform";
+  std::string title{kDefaultTitle};
   bool fullscreen = false;
   cli::Aspect aspect = cli::Aspect::kVga;
   // Where F12 saves its screenshots.
@@ -46,7 +47,7 @@ struct WindowOptions {
 // graphics the window stays and shows the text screen, as a VGA does: see
 // `ShowText` and `window/window_text_mode.h`.
 //
-// At each frame boundary (`WaitFrame`) the display sleeps to the next tick of
+// At each frame boundary the display sleeps to the next tick of
 // the 70.086 Hz frame clock, presents the frame buffer as it stands through the
 // current palette, and then takes in the window's events: keys go into the
 // PC keyboard that `keyboard()` returns, Alt+Enter and F12 go to the
@@ -69,8 +70,6 @@ class WindowDisplay : public live::LiveDisplay {
   WindowDisplay(const WindowDisplay&) = delete;
   WindowDisplay& operator=(const WindowDisplay&) = delete;
 
-  void WaitFrame() override;
-
   // Called on Ctrl+F12, in graphics and at the text screen alike; returns
   // the full path of the video it started, or "" when it stopped one (or
   // could start none). The title names the video while it runs.
@@ -92,7 +91,7 @@ class WindowDisplay : public live::LiveDisplay {
 
   // Shows the frame buffer through the palette now: palette lookup,
   // nearest-neighbour prescale and linear scale to the window, on the path
-  // chosen at `Open`. `WaitFrame` calls it once a frame; exposed for
+  // chosen at `Open`. The frame boundary calls it once a frame; exposed for
   // measurements.
   void Present();
 
@@ -100,7 +99,8 @@ class WindowDisplay : public live::LiveDisplay {
   // and scaling as the graphics, the cursor drawn when `cursor_on`.
   void ShowText(const platform::TextScreen& screen, bool cursor_on);
 
-  // Takes in every waiting window event. `WaitFrame` calls it once a frame.
+  // Takes in every waiting window event. The frame boundary calls it once a
+  // frame.
   // Closing the window closes it at once (`window()` is null from then on,
   // `closed()` true); in graphics it then throws `ShowHalted` (a closed
   // show). In text mode a key-down (other than the window's own keys) sets
@@ -137,6 +137,10 @@ class WindowDisplay : public live::LiveDisplay {
   void OnLeaveGraphics() override;
 
  private:
+  bool CountsFrame() const override { return window_ != nullptr && !text_mode_; }
+  void ShowFrame() override;
+  void PumpInput() override;
+
   WindowDisplay(const WindowOptions& options, platform::Clock& clock);
   bool Create(std::string* error);
   bool CreateWindow(int width, int height, std::string* error);

@@ -37,7 +37,7 @@ class WindowRun final : public native::NativeFrontEnd {
   platform::Keyboard& keyboard() override { return display_.keyboard(); }
   // The closing screen is shown in the window, which stays open for it, and
   // typed on the terminal the program was started from.
-  void AttachText(platform::TextScreen& screen, posix::TerminalMirror&) override {
+  void AttachText(platform::TextScreen& screen, console::TerminalMirror&) override {
     text_mode_.emplace(display_, screen);
   }
   // Ctrl+F12 starts and stops a numbered video beside the screenshots; the

@@ -4,13 +4,26 @@
 
 #include "window/window_frontend.h"
 
-extern "C" __attribute__((visibility("default"))) const moonform::window::WindowEntry*
-moonform_window_entry() {
-  static constexpr moonform::window::WindowEntry kEntry = {
-      moonform::cli::kVersion,
-      sizeof(moonform::cli::CommandLine),
-      moonform::window::WindowAvailable,
-      moonform::window::RunWindow,
-  };
-  return &kEntry;
+namespace {
+
+int Available(char* why, std::size_t size) {
+  std::string reason;
+  if (moonform::window::WindowAvailable(&reason)) return 1;
+  moonform::posix::PutModuleError(reason, why, size);
+  return 0;
 }
+
+int Run(const moonform::cli::CommandLine* command_line) {
+  return moonform::window::RunWindow(*command_line);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default")))
+const moonform::window::WindowEntry moonform_window_entry = {
+    {moonform::window::WindowEntry::kAbiVersion, sizeof(moonform::window::WindowEntry)},
+    moonform::cli::kVersion,
+    sizeof(moonform::cli::CommandLine),
+    Available,
+    Run,
+};

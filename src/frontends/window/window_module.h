@@ -6,28 +6,31 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "cli/command_line.h"
 #include "cli/version.h"
+#include "posix/program_module.h"
 
 namespace moonform::window {
 
 inline constexpr const char* kWindowModuleName = "moonform-window.so";
 inline constexpr const char* kWindowEntryName = "moonform_window_entry";
 
-// What the module offers: `WindowAvailable` and `RunWindow`
-// (window_frontend.h), and what it was built with, so that a module of
-// another build (another command line) is refused instead of called.
-struct WindowEntry {
+// What the module offers, its one exported constant (`kWindowEntryName`):
+// `WindowAvailable` and `RunWindow` (window_frontend.h) as C functions, and
+// what it was built with, so that a module of another build (another
+// command line, which crosses as it is) is refused instead of called.
+extern "C" struct WindowEntry {
+  static constexpr std::uint32_t kAbiVersion = 2;
+  posix::ModuleEntryHead head;
   const char* version;
   std::size_t command_line_size;
-  bool (*available)(std::string* why);
-  int (*run)(const cli::CommandLine& command_line);
+  // 1 when a window can open here; 0 with why not in `why` (`size` bytes).
+  int (*available)(char* why, std::size_t size);
+  int (*run)(const cli::CommandLine* command_line);
 };
-
-// The type of `moonform_window_entry`.
-using WindowEntryFunction = const WindowEntry* (*)();
 
 // Whether `entry` was built with this program's version and command line.
 inline bool Matches(const WindowEntry& entry) {

@@ -4,16 +4,16 @@
 #include <cstdint>
 #include <string>
 
+#include "form/form.h"
 #include "platform/keyboard.h"
 
 namespace moonform::window {
 
-// What the window's title says: the form's title ("moonform"), then what to press for what the
-// show reads keys for (the menu, an answer), the saved application file's
-// full path and "press a key to close" at the text screen, and the video
-// being recorded. A note (a saved screenshot, with its full paths) stands in
-// for all of it for a while. Plain state, no window: the display sets the
-// title to `Text` whenever that changes.
+// What the window's title says: the form's title (`kDefaultTitle` if it names none), then what to
+// press for what the show reads keys for (the menu, an answer), the saved application file's full
+// path and "press a key to close" at the text screen, and the video being recorded. A note (a saved
+// screenshot, with its full paths) stands in for all of it for a while. Plain state, no window: the
+// display sets the title to `Text` whenever that changes.
 class WindowTitle {
  public:
   // The name the title starts with: the form's title.
@@ -40,7 +40,7 @@ class WindowTitle {
   std::string Text(std::int64_t now_ns) const;
 
  private:
-  std::string name_ = "moonform";
+  std::string name_{kDefaultTitle};
   platform::KeyUse use_ = platform::KeyUse::kNone;
   bool text_screen_ = false;
   bool waiting_ = false;

@@ -18,6 +18,7 @@
 #include "cli/version.h"
 #include "runner/exit_codes.h"
 #include "support/files.h"
+#include "support/image.h"
 #include "support/run_program.h"
 
 namespace moonform {
@@ -255,21 +256,24 @@ TEST(HeadlessCliTest, ALeaveRunSavesEveryFrameAndEndsBlack) {
   ASSERT_TRUE(shot.ok);
   EXPECT_EQ(shot.width, 320);
   EXPECT_EQ(shot.height, 200);
-  ASSERT_EQ(shot.palette.size(), 768u);
+  ASSERT_EQ(shot.palette.size(), 256u);
   // 6-bit components widen as (c << 2) | (c >> 4): entry 32 is gray 8, 255 is 63.
-  EXPECT_EQ(shot.palette[32 * 3], 32);
-  EXPECT_EQ(shot.palette[255 * 3], 255);
-  EXPECT_EQ(shot.palette[1 * 3 + 2], 170) << "text colour 1 is (0, 0, 42)";
+  EXPECT_EQ(shot.palette[32][0], 32);
+  EXPECT_EQ(shot.palette[255][0], 255);
+  EXPECT_EQ(shot.palette[1][2], 170) << "text colour 1 is (0, 0, 42)";
   int stars = 0;
   for (unsigned char p : shot.pixels) stars += p >= 16 && p <= 31;
   EXPECT_GT(stars, 100) << "the stars fly during the wait";
 
   const auto end = testing::ReadIndexedPng((dir.path() / "frames" / frames.back()).string());
   ASSERT_TRUE(end.ok);
-  for (unsigned char c : end.palette) ASSERT_EQ(c, 0) << "the last frame is faded to black";
+  for (const testing::Rgb& c : end.palette) {
+    ASSERT_EQ(c, (testing::Rgb{0, 0, 0})) << "the last frame is faded to black";
+  }
   const auto before_fade =
       testing::ReadIndexedPng((dir.path() / "frames" / frames[frames.size() - 65]).string());
-  EXPECT_EQ(before_fade.palette[255 * 3], 255);
+  ASSERT_EQ(before_fade.palette.size(), 256u);
+  EXPECT_EQ(before_fade.palette[255][0], 255);
 
   int apps = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) {

@@ -36,6 +36,7 @@
 #include "posix/signal_cleanup.h"
 #include "support/answers.h"
 #include "support/files.h"
+#include "support/image.h"
 #include "support/run_program.h"
 #include "support/sanitizers.h"
 

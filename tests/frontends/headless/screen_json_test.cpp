@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/text_screen.h"
 #include "support/files.h"
+#include "support/run_program.h"
 
 namespace moonform::headless {
 namespace {
@@ -67,16 +68,14 @@ TEST(ScreenJsonTest, HoldsEveryRowAsUnicodeAndHexColours) {
 TEST(ScreenJsonTest, WritesTheFileOrSaysWhyNot) {
   platform::VirtualClock clock;
   platform::TextScreen screen(clock);
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("moonform-screen-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const testing::TempDir temp;
+  const std::filesystem::path& dir = temp.path();
   std::string error;
   ASSERT_TRUE(WriteScreenJson(screen, (dir / "screen.json").string(), &error)) << error;
   EXPECT_EQ(ReadFile(dir / "screen.json"), ScreenJson(screen));
 
   EXPECT_FALSE(WriteScreenJson(screen, (dir / "no" / "screen.json").string(), &error));
   EXPECT_NE(error.find("--screen-out"), std::string::npos) << error;
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

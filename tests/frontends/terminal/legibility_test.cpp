@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The show's text in a terminal: every prompt, the menu and a typed answer
-// read as characters at 80 x 24 and 160 x 50, typed answers read as typed
-// after corrections, and the logo reads as no text.
+// The show's text in a terminal: every prompt, the menu and a typed answer,
+// as the show's channel tells them, read as characters at 80 x 24 and
+// 160 x 50, each on a row of its own; typed answers read as typed after
+// corrections, and the logo reads as no text.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,9 +12,11 @@
 #include "form/builtin_form.h"
 #include "form/layout.h"
 #include "gfx/font.h"
+#include "gfx/spacing.h"
 #include "gfx/vga.h"
 #include "questionnaire/pen.h"
 #include "questionnaire/prompt.h"
+#include "support/builtin.h"
 #include "support/show_rig.h"
 #include "terminal/cell_grid.h"
 #include "terminal/picture.h"
@@ -37,6 +40,26 @@ std::vector<std::string> TextRows(const CellGrid& g) {
   return rows;
 }
 
+// Draws `answer` on the answer line as the answer field does (capitals at
+// 7-pixel cells from x = 17) and tells the display's channel, as the field
+// does.
+void DrawAnswer(testing::ShowRig& rig, const Font& font, const std::string& answer) {
+  for (std::size_t k = 0; k < answer.size(); ++k) {
+    font.DrawCapital(static_cast<std::uint8_t>(answer[k]), static_cast<std::int16_t>(17 + 7 * k),
+                     130, 255);
+  }
+  const auto right = static_cast<std::int16_t>(17 + 7 * answer.size() + 3);
+  rig.display.channel().TellAnswer(answer, {answer, 16, 130, right, 138, 255, true});
+}
+
+std::vector<std::string> Rendered(Symbols symbols, testing::ShowRig& rig, int cols, int rows) {
+  CellGrid g;
+  g.Resize(cols, rows);
+  SymbolRenderer(symbols).Render(rig.display.frame(), rig.display.palette(),
+                                 rig.display.channel().texts(), g);
+  return TextRows(g);
+}
+
 // The picture sizes of an 80 x 24 and a 160 x 50 terminal (their last row
 // given to the hint), and of the smallest one the show runs in (no row to
 // spare).
@@ -49,21 +72,15 @@ TEST_P(Legibility, EveryPromptAndATypedAnswerRead) {
   rig.show.StartUp();
   // The show's own prompt writer and font, drawing on the same screen.
   Vga vga(rig.display);
-  Font font(vga);
+  Font font(vga, GlyphSets::kOriginal);
   Pen pen;
   Prompter prompter(vga, font, pen);
   const std::string answer = "NIGHT OWL  42/7? WE (.,!)";
   for (std::uint8_t n = 1; n <= Phrases.size(); ++n) {
-    prompter.ShowPrompt(n);
-    for (std::size_t k = 0; k < answer.size(); ++k) {
-      font.DrawCapital(static_cast<std::uint8_t>(answer[k]), static_cast<std::int16_t>(17 + 7 * k),
-                       130, 255);
-    }
+    testing::ShowPhrase(prompter, n);
+    DrawAnswer(rig, font, answer);
     for (auto [cols, rows] : kPictures) {
-      CellGrid g;
-      g.Resize(cols, rows);
-      SymbolRenderer(GetParam()).Render(rig.display.frame(), rig.display.palette(), g);
-      const std::vector<std::string> text = TextRows(g);
+      const std::vector<std::string> text = Rendered(GetParam(), rig, cols, rows);
       ASSERT_EQ(text.size(), 2u) << "phrase " << int(n) << " at " << cols << "x" << rows;
       EXPECT_EQ(text[0], Phrases[n - 1].Text)
           << "phrase " << int(n) << " at " << cols << "x" << rows;
@@ -73,9 +90,8 @@ TEST_P(Legibility, EveryPromptAndATypedAnswerRead) {
 }
 
 // A form's own texts, in the glyphs the extended sets add: spaced by the
-// rule, as a form without layout keys has them. (The small set's full stop
-// and comma are too small to tell from the embossed copies' edges, as they
-// are anywhere in a picture; the answer's read.)
+// rule, as a form without layout keys has them; every character reads, the
+// small set's full stop and comma too.
 TEST_P(Legibility, ExtendedGlyphsRead) {
   testing::ShowRig rig;
   rig.show.StartUp();
@@ -83,28 +99,17 @@ TEST_P(Legibility, ExtendedGlyphsRead) {
   const Font font(vga, GlyphSets::kExtended);
   Pen pen;
   Prompter prompter(vga, font, pen);
-  const std::string prompt = "jazz quiz: 0-9 (a/b) & c+d e! f";
+  const std::string prompt = "jazz quiz: 0-9 (a/b) & c+d e! f, g.";
   const std::string answer = "AT@HOME #1 - IT'S: B&W+";
   PromptLayout layout{0, prompt, *SpaceGlyphs(prompt, GlyphSets::kExtended)};
   layout.start_x = CentredPromptStart(InkOfText(prompt, layout.offsets, GlyphSets::kExtended));
   prompter.ShowPrompt(&layout);
-  for (std::size_t k = 0; k < answer.size(); ++k) {
-    font.DrawCapital(static_cast<std::uint8_t>(answer[k]), static_cast<std::int16_t>(17 + 7 * k),
-                     130, 255);
-  }
-  // Read as any text, and as the answer line cell by cell.
-  for (const platform::KeyUse use : {platform::KeyUse::kNone, platform::KeyUse::kAnswer}) {
-    for (auto [cols, rows] : kPictures) {
-      CellGrid g;
-      g.Resize(cols, rows);
-      SymbolRenderer renderer(GetParam());
-      renderer.SetKeyUse(use);
-      renderer.Render(rig.display.frame(), rig.display.palette(), g);
-      const std::vector<std::string> text = TextRows(g);
-      ASSERT_EQ(text.size(), 2u) << cols << "x" << rows;
-      EXPECT_EQ(text[0], prompt) << cols << "x" << rows;
-      EXPECT_EQ(text[1], answer) << cols << "x" << rows;
-    }
+  DrawAnswer(rig, font, answer);
+  for (auto [cols, rows] : kPictures) {
+    const std::vector<std::string> text = Rendered(GetParam(), rig, cols, rows);
+    ASSERT_EQ(text.size(), 2u) << cols << "x" << rows;
+    EXPECT_EQ(text[0], prompt) << cols << "x" << rows;
+    EXPECT_EQ(text[1], answer) << cols << "x" << rows;
   }
 }
 
@@ -112,13 +117,10 @@ TEST_P(Legibility, TheMenuWordsReadOneALine) {
   testing::ShowRig rig;
   rig.show.StartUp();
   for (auto [cols, rows] : kPictures) {
-    CellGrid g;
-    g.Resize(cols, rows);
-    SymbolRenderer(GetParam()).Render(rig.display.frame(), rig.display.palette(), g);
     std::vector<std::string> want;
     for (int line = 1; line <= BuiltinForm().MenuLines(); ++line)
       want.emplace_back(BuiltinForm().MenuLine(line).text);
-    EXPECT_EQ(TextRows(g), want) << cols << "x" << rows;
+    EXPECT_EQ(Rendered(GetParam(), rig, cols, rows), want) << cols << "x" << rows;
   }
 }
 
@@ -132,7 +134,7 @@ TEST_P(Legibility, TheLogoNeverReadsAsText) {
     ++frames;
     CellGrid g;
     g.Resize(61, 23);
-    SymbolRenderer(GetParam()).Render(d.frame(), d.palette(), g);
+    SymbolRenderer(GetParam()).Render(d.frame(), d.palette(), d.channel().texts(), g);
     std::vector<std::string> rows = TextRows(g);
     if (!rows.empty()) {
       ++lettered;
@@ -185,12 +187,7 @@ TEST_P(Legibility, ATypedAnswerReadsAsTypedAfterCorrections) {
     rig.show.StartUp();
     EXPECT_THROW(rig.show.MenuLoop(), Typed);
     for (auto [cols, rows] : kPictures) {
-      CellGrid g;
-      g.Resize(cols, rows);
-      SymbolRenderer renderer(GetParam());
-      renderer.SetKeyUse(platform::KeyUse::kAnswer);
-      renderer.Render(rig.display.frame(), rig.display.palette(), g);
-      const std::vector<std::string> text = TextRows(g);
+      const std::vector<std::string> text = Rendered(GetParam(), rig, cols, rows);
       ASSERT_EQ(text.size(), 2u) << c.shown << " at " << cols << "x" << rows;
       EXPECT_EQ(text[1], c.shown) << cols << "x" << rows;
     }

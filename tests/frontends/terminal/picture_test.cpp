@@ -86,7 +86,7 @@ TEST(SymbolRenderer, HalfBlocksTwoPixelsACell) {
   CellGrid g;
   g.Resize(320, 100);
   SymbolRenderer r(Symbols::kHalfBlocks);
-  r.Render(f, DefaultVgaPalette(), g);
+  r.Render(f, DefaultVgaPalette(), {}, g);
   const Cell lower = g.at(3, 0);
   EXPECT_EQ(lower.ch, U'\u2580');
   EXPECT_EQ(lower.fg, 0u);
@@ -112,7 +112,7 @@ TEST(SymbolRenderer, QuadrantsFourPixelsACell) {
     CellGrid g;
     g.Resize(160, 100);
     SymbolRenderer r(Symbols::kQuadrants);
-    r.Render(f, DefaultVgaPalette(), g);
+    r.Render(f, DefaultVgaPalette(), {}, g);
     EXPECT_EQ(g.at(10, 5).ch, q.ch) << q.dx << "," << q.dy;
     EXPECT_EQ(g.at(10, 5).fg, kWhite);
     EXPECT_EQ(g.at(10, 5).bg, 0u);
@@ -122,7 +122,7 @@ TEST(SymbolRenderer, QuadrantsFourPixelsACell) {
   f[11 * 320 + 21] = 31;
   CellGrid g;
   g.Resize(160, 100);
-  SymbolRenderer(Symbols::kQuadrants).Render(f, DefaultVgaPalette(), g);
+  SymbolRenderer(Symbols::kQuadrants).Render(f, DefaultVgaPalette(), {}, g);
   EXPECT_EQ(g.at(10, 5).ch, U'\u259A');
 }
 
@@ -135,7 +135,7 @@ TEST(SymbolRenderer, StarsShowAtEverySize) {
       f[77 * 320 + 123] = 31;
       CellGrid g;
       g.Resize(c, r);
-      SymbolRenderer(s).Render(f, DefaultVgaPalette(), g);
+      SymbolRenderer(s).Render(f, DefaultVgaPalette(), {}, g);
       int lit = 0;
       for (const Cell& cell : g.cells)
         lit += cell.bg == kWhite || (cell.ch != U' ' && cell.fg == kWhite);

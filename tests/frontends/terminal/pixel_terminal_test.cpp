@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "runner/exit_codes.h"
+#include "support/image.h"
 #include "support/process.h"
 #include "support/run_program.h"
 #include "support/x_server_test.h"
@@ -31,7 +32,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using testing::Child;
 using testing::Environment;
-using testing::IndexedPicture;
+using testing::Image;
 using testing::ReadFile;
 using testing::ReadPpm;
 using testing::RunCommand;
@@ -48,13 +49,14 @@ struct Match {
   int width = 0, height = 0;  // the picture's size in the capture
 };
 
-Match Compare(const IndexedPicture& shot, int width, int height,
-              const std::vector<std::uint8_t>& rgb, int tolerance) {
+Match Compare(const Image& shot, const Image& capture, int tolerance) {
+  const int width = capture.width;
+  const int height = capture.height;
   Match m;
   int x0 = width, y0 = height, x1 = -1, y1 = -1;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+      const std::uint8_t* p = capture.At(x, y);
       if (p[0] + p[1] + p[2] < 48) continue;
       x0 = std::min(x0, x);
       y0 = std::min(y0, y);
@@ -69,7 +71,7 @@ Match Compare(const IndexedPicture& shot, int width, int height,
   for (int y = 0; y < height; ++y) {
     for (int x = x0; x <= x1; ++x) {
       if (x >= x0 + m.width / 16 && x <= x1 - m.width / 16) continue;
-      const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+      const std::uint8_t* p = capture.At(x, y);
       if (p[0] + p[1] + p[2] < 48) continue;
       y0 = std::min(y0, y);
       y1 = std::max(y1, y);
@@ -82,10 +84,10 @@ Match Compare(const IndexedPicture& shot, int width, int height,
       const std::uint8_t index = shot.pixels[static_cast<std::size_t>(y) * 320 + x];
       if (index < 32) continue;
       ++m.foreground;
-      const unsigned char* want = &shot.palette[3 * std::size_t{index}];
+      const testing::Rgb& want = shot.palette[index];
       const int sx = x0 + (2 * x + 1) * m.width / 640;
       const int sy = y0 + (2 * y + 1) * m.height / 400;
-      const std::uint8_t* shown = &rgb[(static_cast<std::size_t>(sy) * width + sx) * 3];
+      const std::uint8_t* shown = capture.At(sx, sy);
       bool near = true;
       for (int k = 0; k < 3; ++k) near = near && std::abs(shown[k] - want[k]) <= tolerance;
       m.close += near;
@@ -163,8 +165,8 @@ TEST_P(PixelTerminal, ShowsTheMenuAsPixelsAndTheWayOutEndsTheRun) {
                         "--seed", "7", "--shots", (dir_ / "shots").string()},
                        Environment({}), dir_),
             0);
-  const IndexedPicture shot = testing::ReadIndexedPng((dir_ / "shots" / "menu.png").string());
-  ASSERT_TRUE(shot.ok && shot.width == 320 && shot.height == 200);
+  const Image shot = testing::ReadIndexedPng((dir_ / "shots" / "menu.png").string());
+  ASSERT_TRUE(shot.ok && shot.width == 320 && shot.height == 200 && shot.palette.size() == 256);
 
   // The terminal runs the show; the script notes its exit code.
   const fs::path run = dir_ / "run.sh";
@@ -195,10 +197,9 @@ TEST_P(PixelTerminal, ShowsTheMenuAsPixelsAndTheWayOutEndsTheRun) {
                    TerminalEnv(), dir_) != 0) {
       continue;
     }
-    int w = 0, h = 0;
-    std::vector<std::uint8_t> rgb;
-    if (!ReadPpm(capture, &w, &h, &rgb)) continue;
-    const Match m = Compare(shot, w, h, rgb, tolerance);
+    const Image picture = ReadPpm(capture.string());
+    if (!picture.ok) continue;
+    const Match m = Compare(shot, picture, tolerance);
     if (m.close > best.close) best = m;
     if (best.foreground > 0 && best.close >= best.foreground * 99 / 100) break;
   }

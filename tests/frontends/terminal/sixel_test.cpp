@@ -7,7 +7,6 @@
 // choosing, so only the pixels drawn are compared there. The libsixel half is
 // skipped where sixel2png is missing.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,8 +19,10 @@
 #include <vector>
 
 #include "pc/dac.h"
+#include "support/image.h"
 #include "support/on_path.h"
 #include "support/process.h"
+#include "support/run_program.h"
 #include "support/show_rig.h"
 #include "terminal/sixel_encoder.h"
 
@@ -30,10 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Decoded {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
-};
+using Decoded = testing::Image;
 
 // The sixel picture in `sixel` (one device control string) as libsixel
 // decodes it.
@@ -45,15 +43,7 @@ Decoded Decode(const std::string& sixel, const fs::path& dir) {
                           testing::Environment({}), dir) != 0) {
     return d;
   }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, out.c_str())) return d;
-  image.format = PNG_FORMAT_RGB;
-  d.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, d.rgb.data(), 0, nullptr)) return {};
-  d.width = static_cast<int>(image.width);
-  d.height = static_cast<int>(image.height);
-  return d;
+  return testing::ReadPng(out.string());
 }
 
 // A VT340's reading of one sixel device control string with `P2 = 0`: the
@@ -223,15 +213,8 @@ void PrintTo(const SixelCase& c, std::ostream* os) {
 
 class SixelPictures : public ::testing::TestWithParam<SixelCase> {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("moonform-sixel-" + std::to_string(::getpid()) + "-" + GetParam().name);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-  fs::path dir_;
+  testing::TempDir temp_{"sixel"};
+  fs::path dir_ = temp_.path();
 };
 
 TEST_P(SixelPictures, DecodeToTheScreenPixelUnderEachPixelsMiddle) {

@@ -83,7 +83,8 @@ struct TerminalShow {
   TerminalDisplay display{session, clock, std::make_unique<SymbolRenderer>(Symbols::kQuadrants)};
   platform::TextScreen console{clock};
   testing::MemoryFileSystem files;
-  Show show{Platform{display, display.keyboard(), console, clock, files}, ShowOptions{7}};
+  Show show{Platform{display, display.keyboard(), console, clock, files},
+            ShowOptions{7, BuiltinForm()}};
 };
 
 TEST(SlowTerminal, KeysArriveAtOnceAndTheExitKeepsTheClock) {

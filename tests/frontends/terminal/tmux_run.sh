@@ -51,34 +51,10 @@ set -u
 moonform=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 case_name=$2
 
-command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/moonform-terminal.XXXXXX")
-sock=$work/tmux.sock
-tmux_() { tmux -S "$sock" "$@"; }
-cleanup() {
-  tmux_ kill-server >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL ($case_name): $*"
-  echo "--- pane:"
-  tmux_ capture-pane -p -t show 2>/dev/null | sed -n '1,12p'
-  exit 1
-}
-
-# Waits up to $2 seconds for the shell test $1 to hold.
-wait_for() {
-  i=0
-  while ! eval "$1"; do
-    i=$((i + 1))
-    [ "$i" -gt $(($2 * 10)) ] && return 1
-    sleep 0.1
-  done
-  return 0
-}
+fail_label=$case_name
+. "$(dirname "$0")/../../support/tmux.sh"
+tmux_need tmux
+tmux_work moonform-terminal
 
 # The pane runs this: the terminal's modes before, the show (its pid noted so
 # the test can signal exactly it), the exit status, the modes after.
@@ -120,12 +96,10 @@ width=160 height=50
 [ "$case_name" = read80x24 ] && width=80 height=24
 [ "$case_name" = title56x21 ] && width=56 height=21
 [ "$case_name" = shrink ] && width=80 height=24
-tmux_ -f /dev/null new-session -d -s show -x $width -y $height "sh $work/run.sh" ||
+tmux_start $width $height "sh $work/run.sh" ||
   fail "tmux could not start"
 # Every byte the show writes to the pane, for the checks of what it sent.
 tmux_ pipe-pane -o -t show "cat >>'$work/stream'"
-
-alternate_on() { [ "$(tmux_ display -p -t show '#{alternate_on}')" = 1 ]; }
 
 case $case_name in
   small | dumb | noterm)
@@ -168,7 +142,6 @@ case $case_name in
     [ "$colours" -ge 4 ] || fail "only $colours different truecolour colours on the pane"
     ;;
 esac
-pane_has() { tmux_ capture-pane -p -t show | grep -qF "$1"; }
 # Down four times from coder to Leave, then Enter: the show ends without a file.
 choose_leave() {
   for k in Down Down Down Down; do
@@ -191,7 +164,7 @@ case $case_name in
     expect_rc=0
     ;;
   sigterm | sighup | sigquit | sigint | sigusr1 | sigalrm | sigpipe | sigxcpu)
-    sleep 0.5
+    wait_for "pane_has courier" 10 || fail "the menu words don't read"
     case $case_name in
       sigterm) sig=TERM expect_rc=143 ;;
       sighup) sig=HUP expect_rc=129 ;;
@@ -208,9 +181,9 @@ case $case_name in
     tmux_ send-keys -t show Down
     sleep 0.1
     tmux_ send-keys -t show Enter
-    sleep 1
+    wait_for "pane_has handle?" 10 || fail "the first question doesn't read"
     tmux_ send-keys -t show -l "Night"
-    sleep 0.5
+    wait_for "pane_has NIGHT" 10 || fail "the typed answer doesn't read"
     kill -TERM "$(cat "$work/pid")"
     expect_rc=143
     ;;
@@ -264,8 +237,8 @@ case $case_name in
     expect_rc=143
     ;;
   stopped)
-    sleep 0.5
-    server=$(tmux_ display -p '#{pid}')
+    wait_for "pane_has courier" 10 || fail "the menu words don't read"
+    server=$tmux_server
     kill -STOP "$server"
     kill -TERM "$(cat "$work/pid")"
     wait_for "[ -f '$work/rc' ]" 10 || { kill -CONT "$server"; fail "SIGTERM hung on a stopped terminal"; }
@@ -273,9 +246,10 @@ case $case_name in
     expect_rc=143
     ;;
   vanished)
-    sleep 0.5
+    wait_for "pane_has courier" 10 || fail "the menu words don't read"
     show_pid=$(cat "$work/pid")
-    kill -KILL "$(tmux_ display -p '#{pid}')"
+    kill -KILL "$tmux_server"
+    tmux_server=
     wait_for "! kill -0 $show_pid 2>/dev/null" 10 || fail "the show kept running without its terminal"
     echo "ok ($case_name)"
     exit 0

@@ -5,7 +5,6 @@
 // missing. Also the program's answer where no window can be opened.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -28,10 +27,11 @@
 #include <vector>
 
 #include "frontends/window/x11_close.h"
+#include "pc/dac.h"
 #include "platform/clock.h"
 #include "platform/text_screen.h"
 #include "runner/exit_codes.h"
-#include "support/indexed_png.h"
+#include "support/image.h"
 #include "support/process.h"
 #include "support/x_server_test.h"
 #include "textmode/text_renderer.h"
@@ -60,6 +60,7 @@ using Clock = std::chrono::steady_clock;
 // display, plus `extra` ("NAME=value").
 using testing::Child;
 using testing::Environment;
+using testing::Image;
 using testing::ReadFile;
 using testing::ReadPpm;
 using testing::RunCommand;
@@ -72,15 +73,14 @@ struct Comparison {
   int background_lit = 0;    // pixels of colours 0..31 that show something
 };
 
-Comparison Compare(const testing::IndexedImage& headless, int width, int height,
-                   const std::vector<std::uint8_t>& rgb, cli::Aspect aspect) {
+Comparison Compare(const Image& headless, const Image& capture, cli::Aspect aspect) {
   Comparison c;
-  const ScaleLayout l = ComputeScaleLayout(width, height, aspect);
+  const ScaleLayout l = ComputeScaleLayout(capture.width, capture.height, aspect);
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
       const int sx = l.x + (2 * x + 1) * l.width / 640;
       const int sy = l.y + (2 * y + 1) * l.height / 400;
-      const std::uint8_t* shown = &rgb[(static_cast<std::size_t>(sy) * width + sx) * 3];
+      const std::uint8_t* shown = capture.At(sx, sy);
       const std::uint8_t index = headless.pixels[y * 320 + x];
       if (index >= 32) {
         ++c.foreground;
@@ -102,15 +102,14 @@ Comparison Compare(const testing::IndexedImage& headless, int width, int height,
 // How many of the text screen's 640 x 400 pixels the window shows in
 // another colour than the golden picture, scaled back by taking the colour at
 // the middle of each pixel's block.
-int TextScreenMismatches(const testing::IndexedImage& golden, int width, int height,
-                         const std::vector<std::uint8_t>& rgb, cli::Aspect aspect) {
-  const ScaleLayout l = ComputeScaleLayout(width, height, aspect, 640, 400);
+int TextScreenMismatches(const Image& golden, const Image& capture, cli::Aspect aspect) {
+  const ScaleLayout l = ComputeScaleLayout(capture.width, capture.height, aspect, 640, 400);
   int wrong = 0;
   for (int y = 0; y < 400; ++y) {
     for (int x = 0; x < 640; ++x) {
       const int sx = l.x + (2 * x + 1) * l.width / 1280;
       const int sy = l.y + (2 * y + 1) * l.height / 800;
-      const std::uint8_t* shown = &rgb[(static_cast<std::size_t>(sy) * width + sx) * 3];
+      const std::uint8_t* shown = capture.At(sx, sy);
       const auto& want = golden.palette[golden.pixels[static_cast<std::size_t>(y) * 640 + x]];
       for (int k = 0; k < 3; ++k) {
         if (std::abs(shown[k] - want[k]) > 2) {
@@ -138,16 +137,14 @@ std::vector<std::uint32_t> WindowIconArgb(const std::string& xprop) {
 
 // An RGBA PNG file as the same list: width, height, ARGB pixels.
 std::vector<std::uint32_t> IconFileArgb(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return {};
-  std::vector<std::uint32_t> values{image.width, image.height};
-  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
-    values.push_back(std::uint32_t{rgba[i + 3]} << 24 | std::uint32_t{rgba[i]} << 16 |
-                     std::uint32_t{rgba[i + 1]} << 8 | rgba[i + 2]);
+  const Image image = testing::ReadPng(path);
+  if (!image.ok) return {};
+  std::vector<std::uint32_t> values{static_cast<std::uint32_t>(image.width),
+                                    static_cast<std::uint32_t>(image.height)};
+  for (std::size_t i = 0; i < image.alpha.size(); ++i) {
+    const std::uint8_t* p = &image.rgb[i * 3];
+    values.push_back(std::uint32_t{image.alpha[i]} << 24 | std::uint32_t{p[0]} << 16 |
+                     std::uint32_t{p[1]} << 8 | p[2]);
   }
   return values;
 }
@@ -205,11 +202,10 @@ class RealWindowTest : public testing::XServerTest<::testing::TestWithParam<cli:
   // golden picture `name` (fixtures/textmode/NAME.png, or its blink-off
   // twin) over a few captures.
   int BestTextScreenMatch(const std::string& id, cli::Aspect aspect, const std::string& name) {
-    testing::IndexedImage on;
-    testing::IndexedImage off;
     const std::string base = std::string(MOONFORM_FIXTURES) + "/textmode/" + name;
-    if (!testing::ReadIndexedPng(base + ".png", &on) ||
-        !testing::ReadIndexedPng(base + "_blink_off.png", &off)) {
+    const Image on = testing::ReadIndexedPng(base + ".png");
+    const Image off = testing::ReadIndexedPng(base + "_blink_off.png");
+    if (!on.ok || !off.ok) {
       ADD_FAILURE() << "missing golden picture " << base << ".png";
       return -1;
     }
@@ -220,12 +216,10 @@ class RealWindowTest : public testing::XServerTest<::testing::TestWithParam<cli:
       if (RunCommand({"import", "-window", id, "-depth", "8", "ppm:" + capture.string()}, XEnv(),
                      dir_) != 0)
         continue;
-      int width = 0;
-      int height = 0;
-      std::vector<std::uint8_t> rgb;
-      if (!ReadPpm(capture, &width, &height, &rgb)) continue;
-      best = std::min({best, TextScreenMismatches(on, width, height, rgb, aspect),
-                       TextScreenMismatches(off, width, height, rgb, aspect)});
+      const Image picture = ReadPpm(capture.string());
+      if (!picture.ok) continue;
+      best = std::min({best, TextScreenMismatches(on, picture, aspect),
+                       TextScreenMismatches(off, picture, aspect)});
       if (best < 640 * 400 / 100) break;
     } while (Clock::now() < end);
     return best;
@@ -248,8 +242,8 @@ TEST_P(RealWindowTest, ShowsWhatHeadlessShowsAndRunsToItsEnd) {
                         "--seed", seed, "--shots", (dir_ / "shots").string()},
                        Environment({}), dir_, &headless_out),
             0);
-  testing::IndexedImage headless;
-  ASSERT_TRUE(testing::ReadIndexedPng((dir_ / "shots" / "menu.png").string(), &headless));
+  const Image headless = testing::ReadIndexedPng((dir_ / "shots" / "menu.png").string());
+  ASSERT_TRUE(headless.ok);
   ASSERT_EQ(headless.palette.size(), 256u);
   ASSERT_EQ(headless.width, 320);
   ASSERT_EQ(headless.height, 200);
@@ -273,9 +267,11 @@ TEST_P(RealWindowTest, ShowsWhatHeadlessShowsAndRunsToItsEnd) {
     if (RunCommand({"import", "-window", id, "-depth", "8", "ppm:" + capture.string()}, XEnv(),
                    dir_) != 0)
       continue;
-    std::vector<std::uint8_t> rgb;
-    if (!ReadPpm(capture, &width, &height, &rgb)) continue;
-    best = Compare(headless, width, height, rgb, aspect);
+    const Image picture = ReadPpm(capture.string());
+    if (!picture.ok) continue;
+    width = picture.width;
+    height = picture.height;
+    best = Compare(headless, picture, aspect);
     if (best.foreground_wrong == 0 && best.background_lit > 100) break;
   } while (Clock::now() < end);
   ASSERT_GT(width, 0) << "the window could not be captured";
@@ -450,7 +446,7 @@ TEST_P(RealWindowTest, ARuntimeErrorStandsOnTheTextScreenUntilAKey) {
   screen.EndLine();
   int best = 640 * 400;
   for (const bool cursor_on : {true, false}) {
-    testing::IndexedImage want;
+    Image want;
     want.width = 640;
     want.height = 400;
     want.pixels.resize(textmode::kPictureBytes);
@@ -462,11 +458,9 @@ TEST_P(RealWindowTest, ARuntimeErrorStandsOnTheTextScreenUntilAKey) {
     ASSERT_EQ(RunCommand({"import", "-window", id, "-depth", "8", "ppm:" + capture.string()},
                          XEnv(), dir_),
               0);
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;
-    ASSERT_TRUE(ReadPpm(capture, &width, &height, &rgb));
-    best = std::min(best, TextScreenMismatches(want, width, height, rgb, cli::Aspect::kVga));
+    const Image picture = ReadPpm(capture.string());
+    ASSERT_TRUE(picture.ok);
+    best = std::min(best, TextScreenMismatches(want, picture, cli::Aspect::kVga));
   }
   EXPECT_LT(best, 640 * 400 / 100) << "the window does not show the error";
   EXPECT_FALSE(window_.Wait(std::chrono::milliseconds(300))) << "the window did not wait";
@@ -527,9 +521,8 @@ INSTANTIATE_TEST_SUITE_P(Aspects, RealWindowTest,
 // Where no window can be opened the program says so in one line that names
 // --headless, and exits with the code for a front-end that can't start.
 TEST(NoDisplay, StopsWithOneLineNamingHeadless) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("moonform-nodisplay-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const testing::TempDir temp("nodisplay");
+  const fs::path& dir = temp.path();
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -550,7 +543,6 @@ TEST(NoDisplay, StopsWithOneLineNamingHeadless) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_EQ(ReadFile(dir / "out"), "");
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

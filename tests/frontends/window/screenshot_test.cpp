@@ -13,6 +13,8 @@
 #include <set>
 #include <string>
 
+#include "support/run_program.h"
+
 namespace moonform::window {
 namespace {
 
@@ -48,10 +50,8 @@ TEST(RenderScreenshot4x3, EnlargesEachPixelToAFiveBySixBlock) {
 }
 
 TEST(SaveScreenshot, NeverOverwritesAFile) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("moonform-names-" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const testing::TempDir temp("names");
+  const std::filesystem::path& dir = temp.path();
   // Someone else's files: 0001 is taken whole, of 0002 only the 4:3 copy;
   // 0003 is a link to nowhere, which is a taken name and never followed.
   for (const char* name : {"moonform-0001.png", "moonform-0001-4x3.png", "moonform-0002-4x3.png"}) {
@@ -74,7 +74,6 @@ TEST(SaveScreenshot, NeverOverwritesAFile) {
     in >> text;
     EXPECT_EQ(text, "keep") << name;
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(SaveScreenshot, ReportsADirectoryItCannotWriteTo) {
@@ -90,10 +89,8 @@ TEST(SaveScreenshot, ReportsADirectoryItCannotWriteTo) {
 // A size limit that the 4:3 copy crosses, in a child process: neither picture
 // stands afterwards, nothing partial is left, and the line gives the reason.
 TEST(SaveScreenshot, AFailedWriteLeavesNeitherPicture) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("moonform-limit-" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const testing::TempDir temp("limit");
+  const std::filesystem::path& dir = temp.path();
   platform::FrameBuffer frame{};
   std::uint32_t x = 7;
   for (auto& pixel : frame) pixel = static_cast<std::uint8_t>((x = x * 134775813u + 1u) >> 24);
@@ -121,7 +118,6 @@ TEST(SaveScreenshot, AFailedWriteLeavesNeitherPicture) {
   ::waitpid(pid, nullptr, 0);
   EXPECT_NE(report.find("File too large"), std::string::npos) << report;
   EXPECT_EQ(Entries(dir), std::set<std::string>{});
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/halt.h"
 #include "platform/text_screen.h"
 #include "runner/exit_codes.h"
+#include "support/run_program.h"
 #include "textmode/text_renderer.h"
 #include "window/window_text_mode.h"
 
@@ -54,7 +55,8 @@ class WindowDisplayTest : public ::testing::Test {
   // A frame in which every pixel differs from its four neighbours.
   static void DrawPattern(platform::Display& display) {
     for (int y = 0; y < 200; ++y) {
-      for (int x = 0; x < 320; ++x) display.frame()[y * 320 + x] = (x * 7 + y * 13) % 256;
+      for (int x = 0; x < 320; ++x)
+        display.frame()[y * 320 + x] = static_cast<std::uint8_t>((x * 7 + y * 13) % 256);
     }
     for (int i = 0; i < 256; ++i) {
       display.palette()[i] = {static_cast<std::uint8_t>(i % 64), static_cast<std::uint8_t>(i / 4),
@@ -257,10 +259,8 @@ TEST_F(WindowDisplayTest, PacesFramesAtTheFrameClock) {
 }
 
 TEST_F(WindowDisplayTest, F12SavesBothScreenshotsAndKeepsTheShowGoing) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("moonform-shots-" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const testing::TempDir temp("shots");
+  const std::filesystem::path& dir = temp.path();
   auto display = Open(640, 480, cli::Aspect::kVga, dir.string());
   ASSERT_NE(display, nullptr);
   for (int i = 0; i < 2; ++i) {
@@ -278,7 +278,6 @@ TEST_F(WindowDisplayTest, F12SavesBothScreenshotsAndKeepsTheShowGoing) {
                            "moonform-0002-4x3.png"}) {
     EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(WindowDisplayTest, TakesTheCpuPathWhereTheRendererIsSoftwareOrWhereItIsTold) {
@@ -456,10 +455,8 @@ TEST_F(WindowDisplayTest, TheTextModeHandsEveryChangeOnAndWaitsForAKeyOrTheClose
 }
 
 TEST_F(WindowDisplayTest, F12AtTheTextScreenSavesTheTextScreen) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("moonform-text-shots-" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const testing::TempDir temp("text-shots");
+  const std::filesystem::path& dir = temp.path();
   auto display = Open(640, 480, cli::Aspect::kVga, dir.string());
   ASSERT_NE(display, nullptr);
   display->LeaveGraphics();
@@ -481,7 +478,6 @@ TEST_F(WindowDisplayTest, F12AtTheTextScreenSavesTheTextScreen) {
   EXPECT_EQ(be32(16), 640);
   EXPECT_EQ(be32(20), 400);
   EXPECT_FALSE(std::filesystem::exists(dir / "moonform-0001-4x3.png"));
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(WindowDisplayTest, CountsFramesPicturesAndLateFramesInGraphics) {

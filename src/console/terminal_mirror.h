@@ -9,7 +9,7 @@
 
 #include "platform/text_screen.h"
 
-namespace moonform::posix {
+namespace moonform::console {
 
 // The ANSI foreground colour (SGR parameter) that shows PC text colour
 // `colour` (0..15): 30..37 for the dark eight, 90..97 for the bright eight,
@@ -74,14 +74,16 @@ class TerminalMirror final : public platform::TextScreenObserver {
   // The errno of the first write to the output that failed, or 0.
   int write_error() const { return write_error_; }
 
-  void OnRestore(const platform::TextScreen& screen) override;
+ private:
+  // The screen's calls, for it alone (through its observer list). A restored
+  // screen needs none: the terminal is not cleared, and typing starts where
+  // its cursor stands.
   void OnWrite(const platform::TextScreen& screen, int x, int y) override;
   void OnNewLine(const platform::TextScreen& screen, int y) override;
   void OnCursorMoved(const platform::TextScreen& screen, int from_x, int from_y) override;
   void OnCursorShape(const platform::TextScreen& screen) override;
   void OnDelay(const platform::TextScreen& screen, int ms) override;
 
- private:
   TerminalMirror(platform::TextScreen& screen, Style style,
                  std::function<void(std::string_view)> sink);
   void Flush();
@@ -100,4 +102,4 @@ class TerminalMirror final : public platform::TextScreenObserver {
   platform::TextScreen::Subscription subscription_;
 };
 
-}  // namespace moonform::posix
+}  // namespace moonform::console

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "posix/console_hooks.h"
+#include "console/console_hooks.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,7 +7,7 @@
 
 #include "runner/exit_codes.h"
 
-namespace moonform::posix {
+namespace moonform::console {
 
 ConsoleHooks::ConsoleHooks(platform::TextScreen& screen, std::function<void()> tear_down)
     : tear_down_(std::move(tear_down)), mirror_(screen, stdout) {}
@@ -36,4 +36,4 @@ void ConsoleHooks::ReportHalt(const runner::RunOutcome& outcome) {
   std::fflush(stderr);
 }
 
-}  // namespace moonform::posix
+}  // namespace moonform::console

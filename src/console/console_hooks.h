@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <functional>
 
+#include "console/terminal_mirror.h"
 #include "platform/text_screen.h"
-#include "posix/terminal_mirror.h"
 #include "runner/run_sequence.h"
 
-namespace moonform::posix {
+namespace moonform::console {
 
 // The run hooks of the native front-ends: the closing screen is typed on
 // standard output as it is written (`TerminalMirror`), and a halt is reported
@@ -37,4 +37,4 @@ class ConsoleHooks final : public runner::RunHooks {
   TerminalMirror mirror_;
 };
 
-}  // namespace moonform::posix
+}  // namespace moonform::console

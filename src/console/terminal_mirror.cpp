@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "posix/terminal_mirror.h"
+#include "console/terminal_mirror.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 
 #include "pc/cp437.h"
 
-namespace moonform::posix {
+namespace moonform::console {
 namespace {
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, gray) to the
@@ -95,10 +95,6 @@ void TerminalMirror::PrintRow(const platform::TextScreen& screen, int y) {
   pending_ += '\n';
 }
 
-void TerminalMirror::OnRestore(const platform::TextScreen&) {
-  // The terminal is not cleared: typing starts where its cursor stands.
-}
-
 void TerminalMirror::OnWrite(const platform::TextScreen& screen, int x, int y) {
   if (style_ != Style::kTerminal || finished_) return;
   const platform::TextCell& cell = screen.Cell(x, y);
@@ -153,4 +149,4 @@ void TerminalMirror::OnDelay(const platform::TextScreen&, int) {
   Flush();
 }
 
-}  // namespace moonform::posix
+}  // namespace moonform::console

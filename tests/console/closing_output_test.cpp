@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "console/terminal_mirror.h"
 #include "finale/closing_screen.h"
 #include "gfx/vga.h"
 #include "headless/screen_json.h"
 #include "pc/cp437.h"
 #include "platform/clock.h"
 #include "platform/text_screen.h"
-#include "posix/terminal_mirror.h"
 #include "support/fakes.h"
 #include "support/files.h"
 
-namespace moonform::posix {
+namespace moonform::console {
 namespace {
 
 using Style = TerminalMirror::Style;
@@ -55,7 +55,7 @@ struct ClosingRun {
     std::optional<TerminalMirror> mirror;
     if (style) mirror.emplace(screen, out, *style);
     display.SetMode13h();
-    ClosingScreen(vga, screen, app_written, kAppName);
+    ClosingScreen(vga, screen, app_written, kAppName, BuiltinForm());
   }
   testing::TestDisplay display;
   platform::VirtualClock clock;
@@ -283,4 +283,4 @@ TEST(TerminalMirrorStyleTest, IsTerminalStyleOnlyOnATerminal) {
 }
 
 }  // namespace
-}  // namespace moonform::posix
+}  // namespace moonform::console
