@@ -206,6 +206,39 @@ TEST_P(RepositoryTest, ConcurrentInsertsLoseNoneAndDuplicateNone) {
   for (const auto& [key, id] : ids) EXPECT_TRUE(listed.count(id)) << key;
 }
 
+// One process's repository shared by more threads than it has connections,
+// as the server's threads share it: every write lands, none waits forever.
+TEST_P(RepositoryTest, OneRepositoryServesMoreThreadsThanConnections) {
+  constexpr int kThreads = 10;
+  constexpr int kEach = 12;
+  StoreSettings few = settings_;
+  few.connections = 3;
+  auto repo = OpenRepository(few);
+  const std::int64_t voted = repo->InsertApplication(Sample("voted")).id;
+  std::barrier start(kThreads);
+  std::atomic<int> failures = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (int i = 0; i < kEach; ++i) {
+        try {
+          const std::string key = std::to_string(t) + "-" + std::to_string(i);
+          repo->InsertApplication(Sample(key), {{"submit:" + std::to_string(t), 1000, 60s}});
+          repo->SetVote(voted, "m" + std::to_string(t), Vote::kFor, kT0);
+          repo->ListApplications(Filter());
+        } catch (const StoreError& e) {
+          ++failures;
+          ADD_FAILURE() << e.what();
+        }
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(repo->ListApplications(Filter()).total, 1 + kThreads * kEach);
+  EXPECT_EQ(repo->Votes(voted).size(), static_cast<std::size_t>(kThreads));
+}
+
 // Board processes that start together on an empty database: every one opens
 // it, the schema is made once.
 TEST_P(RepositoryTest, ProcessesOpeningTogetherMigrateOnce) {
@@ -512,6 +545,46 @@ TEST_P(RepositoryTest, RateLimitsCountEventsWithinTheirWindow) {
   repo->PruneEvents(kT0 + 30s);
   EXPECT_EQ(repo->CountEvents("login:bob", 3600s, kT0 + 60s), 1);
   EXPECT_EQ(repo->CountEvents("submit:*", 3600s, kT0 + 100s), 1);
+}
+
+// A submission's rate limits taken in its own transaction: a new key counts
+// and is stored, a full limit stores nothing, a retry of a stored key counts
+// nothing and is never refused.
+TEST_P(RepositoryTest, AnInsertTakesItsRateLimitsInItsOwnTransaction) {
+  auto repo = Open();
+  auto other = Open();
+  const std::vector<RateRule> limits = {{"submit:192.0.2.1", 2, 60s}, {"submit:*", 10, 3600s}};
+  struct Step {
+    const char* name;
+    Repository* by;
+    const char* key;
+    Time at;
+    bool existing;
+    bool limited;
+  };
+  const Step steps[] = {
+      {"first", repo.get(), "a", kT0, false, false},
+      {"a retry from another process", other.get(), "a", kT0 + 1s, true, false},
+      {"second", other.get(), "b", kT0 + 2s, false, false},
+      {"third in the window", repo.get(), "c", kT0 + 3s, false, true},
+      {"a retry while full", repo.get(), "b", kT0 + 4s, true, false},
+      {"the first has left the window", repo.get(), "c", kT0 + 60s, false, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const InsertResult r = step.by->InsertApplication(Sample(step.key, step.at), limits);
+    EXPECT_EQ(r.existing, step.existing);
+    EXPECT_EQ(!r.limit.allowed, step.limited);
+    if (step.limited) {
+      EXPECT_EQ(r.id, 0);
+      EXPECT_EQ(r.limit.key, "submit:192.0.2.1");
+      EXPECT_EQ(r.limit.retry_at, kT0 + 60s);
+    } else {
+      EXPECT_GT(r.id, 0);
+    }
+  }
+  EXPECT_EQ(repo->ListApplications(Filter()).total, 3);
+  EXPECT_EQ(repo->CountEvents("submit:*", 3600s, kT0 + 61s), 3);
 }
 
 // Threads of separate connections taking one key at once never pass its

@@ -91,13 +91,16 @@ class Pool {
 // never fails half-way under another writer), rolled back unless committed.
 class Transaction {
  public:
-  Transaction(Connection& connection, Dialect dialect, bool write);
+  // `queue`, when given, is held from before the transaction begins to
+  // after it ends.
+  Transaction(Connection& connection, Dialect dialect, bool write, std::mutex* queue = nullptr);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
   void Commit();
 
  private:
+  std::unique_lock<std::mutex> queued_;  // released after the members below
   Connection& connection_;
   bool open_ = true;
 };

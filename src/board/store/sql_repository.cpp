@@ -103,8 +103,9 @@ void Pool::Return(std::unique_ptr<Connection> connection) {
   returned_.notify_one();
 }
 
-Transaction::Transaction(Connection& connection, Dialect dialect, bool write)
+Transaction::Transaction(Connection& connection, Dialect dialect, bool write, std::mutex* queue)
     : connection_(connection) {
+  if (queue) queued_ = std::unique_lock(*queue);
   if (dialect == Dialect::kSqlite)
     connection_.Run(write ? "BEGIN IMMEDIATE" : "BEGIN");
   else
@@ -123,6 +124,7 @@ Transaction::~Transaction() {
 void Transaction::Commit() {
   connection_.Run("COMMIT");
   open_ = false;
+  if (queued_.owns_lock()) queued_.unlock();
 }
 
 }  // namespace sql
@@ -251,12 +253,25 @@ class SqlRepository : public Repository {
     }
   }
 
-  InsertResult InsertApplication(const NewApplication& a) override {
+  InsertResult InsertApplication(const NewApplication& a,
+                                 const std::vector<RateRule>& limits) override {
     auto c = pool_.Take();
-    Transaction t(*c, dialect_, true);
+    Transaction t(*c, dialect_, true, WriteLock());
     // A key stored before, by any process, wins: its row stands and this one
-    // is dropped (on PostgreSQL the insert waits for another transaction of
-    // the same key to end and then sees its row).
+    // is dropped, and a retry counts against no limit.
+    const auto stored = [&]() -> std::optional<std::int64_t> {
+      const Result existing =
+          c->Run("SELECT id FROM applications WHERE idempotency_key = $1", {a.idempotency_key});
+      if (existing.empty()) return std::nullopt;
+      return existing.Int(0, 0);
+    };
+    if (const auto id = stored()) {
+      t.Commit();
+      return {*id, true, {}};
+    }
+    if (const RateDecision d = CountRates(*c, limits, a.received); !d.allowed) return {0, false, d};
+    // On PostgreSQL a transaction of the same key at once waits here for the
+    // other to end and then sees its row.
     const Result inserted = c->Run(
         "INSERT INTO applications (idempotency_key, bytes, handle, role, source, received,"
         " form_title, form_digest) VALUES ($1, $2, $3, $4, $5, $6, $7, $8)"
@@ -264,11 +279,10 @@ class SqlRepository : public Repository {
         {a.idempotency_key, Blob{a.bytes}, a.handle, a.role, a.source, Seconds(a.received),
          a.form_title, a.form_digest});
     if (inserted.empty()) {
-      const Result existing =
-          c->Run("SELECT id FROM applications WHERE idempotency_key = $1", {a.idempotency_key});
-      if (existing.empty()) throw StoreError("an application's key vanished while stored");
+      const auto id = stored();
+      if (!id) throw StoreError("an application's key vanished while stored");
       t.Commit();
-      return {existing.Int(0, 0), true};
+      return {*id, true, {}};
     }
     const std::int64_t id = inserted.Int(0, 0);
     std::int64_t position = 0;
@@ -277,8 +291,9 @@ class SqlRepository : public Repository {
           "INSERT INTO answers (application_id, position, label, answer) VALUES ($1, $2, $3, $4)",
           {id, position++, answer.label, answer.answer});
     Audited(*c, id, "", "received", a.source, a.received);
+    RecordRates(*c, limits, a.received);
     t.Commit();
-    return {id, false};
+    return {id, false, {}};
   }
 
   ApplicationList ListApplications(const ListFilter& filter) override {
@@ -341,7 +356,7 @@ class SqlRepository : public Repository {
   bool DeleteApplication(std::int64_t id, const std::string& member, Time at) override {
     {
       auto c = pool_.Take();
-      Transaction t(*c, dialect_, true);
+      Transaction t(*c, dialect_, true, WriteLock());
       c->Run("DELETE FROM votes WHERE application_id = $1", {id});
       c->Run("DELETE FROM notes WHERE application_id = $1", {id});
       c->Run("DELETE FROM answers WHERE application_id = $1", {id});
@@ -387,7 +402,7 @@ class SqlRepository : public Repository {
 
   bool RemoveMember(const std::string& name) override {
     auto c = pool_.Take();
-    Transaction t(*c, dialect_, true);
+    Transaction t(*c, dialect_, true, WriteLock());
     c->Run("DELETE FROM sessions WHERE member_id IN (SELECT id FROM members WHERE name = $1)",
            {name});
     const bool removed = c->Run("DELETE FROM members WHERE name = $1", {name}).changed == 1;
@@ -462,7 +477,7 @@ class SqlRepository : public Repository {
 
   bool SetVote(std::int64_t application, const std::string& member, Vote vote, Time at) override {
     auto c = pool_.Take();
-    Transaction t(*c, dialect_, true);
+    Transaction t(*c, dialect_, true, WriteLock());
     if (!Exists(*c, application)) return false;
     c->Run(
         "INSERT INTO votes (application_id, member, vote, at) VALUES ($1, $2, $3, $4)"
@@ -489,7 +504,7 @@ class SqlRepository : public Repository {
   std::optional<std::int64_t> AddNote(std::int64_t application, const std::string& member,
                                       const std::string& text, Time at) override {
     auto c = pool_.Take();
-    Transaction t(*c, dialect_, true);
+    Transaction t(*c, dialect_, true, WriteLock());
     if (!Exists(*c, application)) return std::nullopt;
     const std::int64_t id =
         c->Run(
@@ -516,7 +531,7 @@ class SqlRepository : public Repository {
   bool SetStatus(std::int64_t application, Status status, const std::string& member,
                  Time at) override {
     auto c = pool_.Take();
-    Transaction t(*c, dialect_, true);
+    Transaction t(*c, dialect_, true, WriteLock());
     const std::string name(StatusName(status));
     if (c->Run("UPDATE applications SET status = $1, status_by = $2, status_at = $3 WHERE id = $4",
                {name, member, Seconds(at), application})
@@ -542,30 +557,9 @@ class SqlRepository : public Repository {
 
   RateDecision TakeRate(const std::vector<RateRule>& rules, Time now) override {
     auto c = pool_.Take();
-    Transaction t(*c, dialect_, true);
-    if (dialect_ == Dialect::kPostgres) {
-      // One key's count and its new event, one process at a time; keys
-      // locked in one order, so two takers never wait on each other.
-      std::vector<std::string> keys;
-      for (const RateRule& rule : rules) keys.push_back(rule.key);
-      std::sort(keys.begin(), keys.end());
-      keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-      for (const std::string& key : keys)
-        c->Run("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {key});
-    }
-    for (const RateRule& rule : rules) {
-      const std::int64_t since = Seconds(now - rule.window);
-      c->Run("DELETE FROM rate_events WHERE rate_key = $1 AND at <= $2", {rule.key, since});
-      const Result count =
-          c->Run("SELECT COUNT(*), MIN(at) FROM rate_events WHERE rate_key = $1 AND at > $2",
-                 {rule.key, since});
-      if (count.Int(0, 0) >= rule.limit) {
-        const Time oldest = count.rows[0][1] ? TimeOf(count.Int(0, 1)) : now;
-        return {false, rule.key, oldest + rule.window};
-      }
-    }
-    for (const RateRule& rule : rules)
-      c->Run("INSERT INTO rate_events (rate_key, at) VALUES ($1, $2)", {rule.key, Seconds(now)});
+    Transaction t(*c, dialect_, true, WriteLock());
+    if (const RateDecision d = CountRates(*c, rules, now); !d.allowed) return d;
+    RecordRates(*c, rules, now);
     t.Commit();
     return {};
   }
@@ -594,11 +588,49 @@ class SqlRepository : public Repository {
   }
 
  private:
+  // Where this process's writers queue on SQLite: one at a time in the
+  // process, so that they wait on each other here, woken as the last one
+  // commits, instead of in SQLite's busy handler, which sleeps and polls
+  // (other processes still meet there). PostgreSQL's writers need no queue.
+  std::mutex* WriteLock() { return dialect_ == Dialect::kSqlite ? &write_mutex_ : nullptr; }
+
+  // Counts each rule's events within its window before `now` (on
+  // PostgreSQL with each key locked to the transaction, in one order so that
+  // two never wait on each other); the first rule that is full refuses.
+  RateDecision CountRates(sql::Connection& c, const std::vector<RateRule>& rules, Time now) {
+    if (rules.empty()) return {};
+    if (dialect_ == Dialect::kPostgres) {
+      std::vector<std::string> keys;
+      for (const RateRule& rule : rules) keys.push_back(rule.key);
+      std::sort(keys.begin(), keys.end());
+      keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+      for (const std::string& key : keys)
+        c.Run("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {key});
+    }
+    for (const RateRule& rule : rules) {
+      const std::int64_t since = Seconds(now - rule.window);
+      c.Run("DELETE FROM rate_events WHERE rate_key = $1 AND at <= $2", {rule.key, since});
+      const Result count =
+          c.Run("SELECT COUNT(*), MIN(at) FROM rate_events WHERE rate_key = $1 AND at > $2",
+                {rule.key, since});
+      if (count.Int(0, 0) >= rule.limit) {
+        const Time oldest = count.rows[0][1] ? TimeOf(count.Int(0, 1)) : now;
+        return {false, rule.key, oldest + rule.window};
+      }
+    }
+    return {};
+  }
+
+  void RecordRates(sql::Connection& c, const std::vector<RateRule>& rules, Time now) {
+    for (const RateRule& rule : rules)
+      c.Run("INSERT INTO rate_events (rate_key, at) VALUES ($1, $2)", {rule.key, Seconds(now)});
+  }
+
   // One statement that writes, in a transaction of its own: on SQLite every
   // write begins BEGIN IMMEDIATE, a single statement too.
   Result Write(const char* statement, const std::vector<Value>& params) {
     auto c = pool_.Take();
-    Transaction t(*c, dialect_, true);
+    Transaction t(*c, dialect_, true, WriteLock());
     Result result = c->Run(statement, params);
     t.Commit();
     return result;
@@ -606,7 +638,7 @@ class SqlRepository : public Repository {
 
   void Migrate() {
     auto c = pool_.Take();
-    Transaction t(*c, dialect_, true);
+    Transaction t(*c, dialect_, true, WriteLock());
     if (dialect_ == Dialect::kPostgres)
       c->Run("SELECT pg_advisory_xact_lock($1)", {kMigrationLock});
     c->Run("CREATE TABLE IF NOT EXISTS board_schema (version BIGINT NOT NULL)");
@@ -657,6 +689,7 @@ class SqlRepository : public Repository {
   }
 
   Dialect dialect_;
+  std::mutex write_mutex_;
   sql::Pool pool_;
 };
 
