@@ -38,7 +38,7 @@ bool ToAnswerSlot(std::string_view utf8, std::string& slot) {
     if (!byte) return false;
     slot.push_back(static_cast<char>(*byte));
   }
-  slot.resize(std::max<std::size_t>(slot.size(), Form::kAnswerLength), ' ');
+  slot.resize(std::max<std::size_t>(slot.size(), kAnswerLength), ' ');
   return true;
 }
 
@@ -82,16 +82,16 @@ std::string CheckApplicationInput(const std::uint8_t* data, std::size_t size) {
       return "answer " + std::to_string(i + 1) + " holds a character of no code page 437 byte";
     const std::size_t typed =
         slot.find_last_not_of(' ') == std::string::npos ? 0 : slot.find_last_not_of(' ') + 1;
-    if (slot.size() > static_cast<std::size_t>(Form::kAnswerLength) ||
+    if (slot.size() > static_cast<std::size_t>(kAnswerLength) ||
         typed > static_cast<std::size_t>(asked[i]->max_length))
       return "answer " + std::to_string(i + 1) + " is longer than its question takes";
   }
-  if (content.handle != content.answers[form.handle].answer) return "the handle is another answer";
+  if (content.handle != content.answers.front().answer) return "the handle is another answer";
 
   MemoryFiles files;
   AppFile file(files, slots, form);
   file.OpenAppFile();
-  file.WriteRoleSection(static_cast<Role>(content.role));
+  file.WriteRoleSection(content.role);
   file.CloseAppFile();
   const board::ApplicationReading again = board::ReadApplication(form, files.bytes);
   if (!again.content || !(*again.content == content))

@@ -21,8 +21,12 @@ namespace {
 using moonform::testing::NightOwl;
 using moonform::testing::Padded;
 
+// The built-in form's roles by their menu lines.
+constexpr int kCoder = 1;
+constexpr int kCourier = 2;
+
 // The file the show writes for `answers` and `role` of `form`.
-std::string Written(const Answers& answers, Role role, const Form& form = BuiltinForm()) {
+std::string Written(const Answers& answers, int role, const Form& form = BuiltinForm()) {
   moonform::testing::MemoryFileSystem files;
   AppFile file(files, answers, form);
   file.OpenAppFile();
@@ -53,10 +57,9 @@ TEST(ApplicationFileTest, TheGoldenFileReadsAsNightOwlTheCourier) {
   ASSERT_TRUE(reading.content) << reading.fault->line << ": " << reading.fault->expected;
   EXPECT_FALSE(reading.fault);
   EXPECT_EQ(reading.content->handle, "Night Owl");
-  EXPECT_EQ(reading.content->role, static_cast<int>(Role::kCourier));
-  EXPECT_EQ(reading.content->role_header,
-            pc::Cp437ToUtf8(BuiltinForm().RoleAt(static_cast<int>(Role::kCourier)).header));
-  const std::size_t asked = BuiltinForm().QuestionCount(static_cast<int>(Role::kCourier));
+  EXPECT_EQ(reading.content->role, kCourier);
+  EXPECT_EQ(reading.content->role_header, pc::Cp437ToUtf8(BuiltinForm().RoleAt(kCourier).header));
+  const std::size_t asked = BuiltinForm().QuestionCount(kCourier);
   ASSERT_EQ(reading.content->answers.size(), asked);
   for (std::size_t i = 0; i < asked; ++i)
     EXPECT_EQ(reading.content->answers[i].answer, moonform::testing::kNightOwlTyped[i]) << i;
@@ -83,8 +86,7 @@ TEST(ApplicationFileTest, EveryRoleReadsBackWhatWasTyped) {
     const std::size_t asked = form.QuestionCount(role);
     for (std::size_t i = 0; i < asked; ++i)
       answers[static_cast<int>(i) + 1] = Padded(typed[i % typed.size()]);
-    const ApplicationReading reading =
-        ReadApplication(form, Written(answers, static_cast<Role>(role)));
+    const ApplicationReading reading = ReadApplication(form, Written(answers, role));
     ASSERT_TRUE(reading.content) << reading.fault->line << ": " << reading.fault->expected;
     EXPECT_EQ(reading.content->role, role);
     ASSERT_EQ(reading.content->answers.size(), asked);
@@ -92,7 +94,7 @@ TEST(ApplicationFileTest, EveryRoleReadsBackWhatWasTyped) {
       const std::string expected = pc::Cp437ToUtf8(AnswerInFile(typed[i % typed.size()]));
       EXPECT_EQ(reading.content->answers[i].answer, expected) << i;
     }
-    EXPECT_EQ(reading.content->handle, reading.content->answers[form.handle].answer);
+    EXPECT_EQ(reading.content->handle, reading.content->answers.front().answer);
   }
 }
 
@@ -105,8 +107,7 @@ TEST(ApplicationFileTest, TwoRolesOfOneHeaderAreToldApartByTheirQuestions) {
   form.roles[1].questions.resize(1);
   form.roles[1].questions[0].label = "Something else:";
   for (int role : {1, 2}) {
-    const ApplicationReading reading =
-        ReadApplication(form, Written(NightOwl(), static_cast<Role>(role), form));
+    const ApplicationReading reading = ReadApplication(form, Written(NightOwl(), role, form));
     ASSERT_TRUE(reading.content) << reading.fault->line << ": " << reading.fault->expected;
     EXPECT_EQ(reading.content->role, role);
   }
@@ -141,8 +142,8 @@ TEST(ApplicationFileTest, EachBadFileIsNamedAtItsLine) {
   const BadFile bad_files[] = {
       {"garbage", [](auto) { return std::string("GET / HTTP/1.1\r\nHost: x\r\n"); }, 1, "banner"},
       {"empty", [](auto) { return std::string(); }, 1, "ends there"},
-      {"another form's file", [](auto) { return Written(NightOwl(), Role::kCourier, OtherForm()); },
-       1, "another form"},
+      {"another form's file", [](auto) { return Written(NightOwl(), kCourier, OtherForm()); }, 1,
+       "another form"},
       {"line feeds alone",
        [](std::vector<std::string> lines) {
          std::string file;
@@ -153,7 +154,7 @@ TEST(ApplicationFileTest, EachBadFileIsNamedAtItsLine) {
       {"one role's header with another's labels",
        [](std::vector<std::string> lines) {
          lines[static_cast<std::size_t>(BuiltinForm().OpenLines())] =
-             BuiltinForm().RoleAt(static_cast<int>(Role::kCoder)).header;
+             BuiltinForm().RoleAt(kCoder).header;
          return Joined(lines);
        },
        FirstRoleLabel(), "label"},
@@ -212,7 +213,7 @@ TEST(ApplicationFileTest, EachBadFileIsNamedAtItsLine) {
        "end of the file"},
       {"two roles' parts",
        [](std::vector<std::string> lines) {
-         const std::vector<std::string> coder = Lines(Written(NightOwl(), Role::kCoder));
+         const std::vector<std::string> coder = Lines(Written(NightOwl(), kCoder));
          lines.insert(lines.end(), coder.begin() + BuiltinForm().OpenLines(), coder.end());
          return Joined(lines);
        },
@@ -230,7 +231,7 @@ TEST(ApplicationFileTest, EachBadFileIsNamedAtItsLine) {
 
   for (const BadFile& bad : bad_files) {
     SCOPED_TRACE(bad.name);
-    const std::string file = bad.make(Lines(Written(NightOwl(), Role::kCourier)));
+    const std::string file = bad.make(Lines(Written(NightOwl(), kCourier)));
     const ApplicationReading reading = ReadApplication(BuiltinForm(), file);
     EXPECT_FALSE(reading.content);
     if (!reading.fault) {
@@ -250,9 +251,9 @@ TEST(ApplicationFileTest, AnAnswerOverItsQuestionsLengthIsRefused) {
   form.common[1].max_length = 4;
   Answers answers = NightOwl();
   answers[2] = Padded("fits");
-  EXPECT_TRUE(ReadApplication(form, Written(answers, Role::kCourier, form)).content);
+  EXPECT_TRUE(ReadApplication(form, Written(answers, kCourier, form)).content);
   answers[2] = Padded("five!");
-  const ApplicationReading reading = ReadApplication(form, Written(answers, Role::kCourier, form));
+  const ApplicationReading reading = ReadApplication(form, Written(answers, kCourier, form));
   ASSERT_TRUE(reading.fault);
   EXPECT_EQ(reading.fault->line, static_cast<int>(form.banner.size()) + 5);
   EXPECT_NE(reading.fault->expected.find("at most 4"), std::string::npos);

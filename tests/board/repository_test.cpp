@@ -4,9 +4,13 @@
 #include "board/store/repository.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <barrier>
+#include <cerrno>
 #include <fstream>
 #include <map>
 #include <set>
@@ -23,6 +27,7 @@ namespace moonform::board::store {
 namespace {
 
 using namespace std::chrono_literals;
+using sql::Result;
 
 const Time kT0 = Time(std::chrono::seconds(1'800'000'000));
 
@@ -199,6 +204,39 @@ TEST_P(RepositoryTest, ConcurrentInsertsLoseNoneAndDuplicateNone) {
   std::set<std::int64_t> listed;
   for (const ApplicationSummary& s : list.applications) listed.insert(s.id);
   for (const auto& [key, id] : ids) EXPECT_TRUE(listed.count(id)) << key;
+}
+
+// One process's repository shared by more threads than it has connections,
+// as the server's threads share it: every write lands, none waits forever.
+TEST_P(RepositoryTest, OneRepositoryServesMoreThreadsThanConnections) {
+  constexpr int kThreads = 10;
+  constexpr int kEach = 12;
+  StoreSettings few = settings_;
+  few.connections = 3;
+  auto repo = OpenRepository(few);
+  const std::int64_t voted = repo->InsertApplication(Sample("voted")).id;
+  std::barrier start(kThreads);
+  std::atomic<int> failures = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (int i = 0; i < kEach; ++i) {
+        try {
+          const std::string key = std::to_string(t) + "-" + std::to_string(i);
+          repo->InsertApplication(Sample(key), {{"submit:" + std::to_string(t), 1000, 60s}});
+          repo->SetVote(voted, "m" + std::to_string(t), Vote::kFor, kT0);
+          repo->ListApplications(Filter());
+        } catch (const StoreError& e) {
+          ++failures;
+          ADD_FAILURE() << e.what();
+        }
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(repo->ListApplications(Filter()).total, 1 + kThreads * kEach);
+  EXPECT_EQ(repo->Votes(voted).size(), static_cast<std::size_t>(kThreads));
 }
 
 // Board processes that start together on an empty database: every one opens
@@ -509,6 +547,46 @@ TEST_P(RepositoryTest, RateLimitsCountEventsWithinTheirWindow) {
   EXPECT_EQ(repo->CountEvents("submit:*", 3600s, kT0 + 100s), 1);
 }
 
+// A submission's rate limits taken in its own transaction: a new key counts
+// and is stored, a full limit stores nothing, a retry of a stored key counts
+// nothing and is never refused.
+TEST_P(RepositoryTest, AnInsertTakesItsRateLimitsInItsOwnTransaction) {
+  auto repo = Open();
+  auto other = Open();
+  const std::vector<RateRule> limits = {{"submit:192.0.2.1", 2, 60s}, {"submit:*", 10, 3600s}};
+  struct Step {
+    const char* name;
+    Repository* by;
+    const char* key;
+    Time at;
+    bool existing;
+    bool limited;
+  };
+  const Step steps[] = {
+      {"first", repo.get(), "a", kT0, false, false},
+      {"a retry from another process", other.get(), "a", kT0 + 1s, true, false},
+      {"second", other.get(), "b", kT0 + 2s, false, false},
+      {"third in the window", repo.get(), "c", kT0 + 3s, false, true},
+      {"a retry while full", repo.get(), "b", kT0 + 4s, true, false},
+      {"the first has left the window", repo.get(), "c", kT0 + 60s, false, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const InsertResult r = step.by->InsertApplication(Sample(step.key, step.at), limits);
+    EXPECT_EQ(r.existing, step.existing);
+    EXPECT_EQ(!r.limit.allowed, step.limited);
+    if (step.limited) {
+      EXPECT_EQ(r.id, 0);
+      EXPECT_EQ(r.limit.key, "submit:192.0.2.1");
+      EXPECT_EQ(r.limit.retry_at, kT0 + 60s);
+    } else {
+      EXPECT_GT(r.id, 0);
+    }
+  }
+  EXPECT_EQ(repo->ListApplications(Filter()).total, 3);
+  EXPECT_EQ(repo->CountEvents("submit:*", 3600s, kT0 + 61s), 3);
+}
+
 // Threads of separate connections taking one key at once never pass its
 // limit.
 TEST_P(RepositoryTest, ConcurrentTakersNeverPassALimit) {
@@ -610,15 +688,96 @@ TEST_P(RepositoryTest, ABackupIsAConsistentCopyOrRefusedOnPostgres) {
             std::filesystem::perms::none);
 }
 
+// A writer killed in the middle of its inserts: every insert that had
+// returned is in the store, whole, and nothing of the one cut short is.
+TEST_P(RepositoryTest, NothingThatWasAnsweredIsLostToAKill) {
+  Open();  // the schema made before the writer starts
+  int ids[2];
+  ASSERT_EQ(::pipe(ids), 0);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    // The writer: a repository of its own, each id told once its insert has
+    // returned; it runs until it is killed.
+    ::close(ids[0]);
+    try {
+      auto repo = Open();
+      for (int i = 0;; ++i) {
+        const std::int64_t id = repo->InsertApplication(Sample("kill-" + std::to_string(i))).id;
+        if (::write(ids[1], &id, sizeof id) != sizeof id) ::_exit(2);
+      }
+    } catch (...) {
+      ::_exit(3);
+    }
+  }
+  ::close(ids[1]);
+  std::vector<std::int64_t> answered;
+  std::int64_t id = 0;
+  while (answered.size() < 40 && ::read(ids[0], &id, sizeof id) == sizeof id)
+    answered.push_back(id);
+  ::kill(writer, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  // Those it told of after the 40th count too.
+  while (::read(ids[0], &id, sizeof id) == sizeof id) answered.push_back(id);
+  ::close(ids[0]);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself: " << status;
+  ASSERT_GE(answered.size(), 40u);
+
+  auto repo = Open();
+  for (std::int64_t stored : answered) {
+    const std::optional<Application> a = repo->GetApplication(stored);
+    ASSERT_TRUE(a) << "application " << stored << " was answered and is lost";
+    EXPECT_EQ(a->answers.size(), 3u) << stored;
+  }
+  // Whatever is there is whole: its answers and its "received" line.
+  repo->ForEachApplication([&](const Application& a) {
+    EXPECT_EQ(a.answers.size(), 3u) << a.summary.id;
+    EXPECT_EQ(repo->Audit(a.summary.id).size(), 1u) << a.summary.id;
+  });
+  EXPECT_LE(repo->ListApplications(Filter()).total, static_cast<std::int64_t>(answered.size()) + 1);
+}
+
 TEST_P(RepositoryTest, PingAnswersWhileTheDatabaseDoes) {
   EXPECT_TRUE(Open()->Ping());
   EXPECT_EQ(Open()->Kind(), GetParam() == Kind::kSqlite ? "sqlite" : "postgresql");
+}
+
+// The server ends every connection of the board (a restart, an
+// administrator): the next operations get new ones, none fails.
+// What only a database server does.
+class ServerRepositoryTest : public RepositoryTest {};
+
+TEST_P(ServerRepositoryTest, ConnectionsTheServerEndedAreReplaced) {
+  auto repo = Open();
+  // Several connections in the pool, each used once.
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] { repo->InsertApplication(Sample("before" + std::to_string(t))); });
+  for (auto& thread : threads) thread.join();
+  const Result ended = Raw()->Run(
+      "SELECT pid, pg_terminate_backend(pid) FROM pg_stat_activity"
+      " WHERE datname = current_database() AND pid <> pg_backend_pid()");
+  ASSERT_GE(ended.rows.size(), 1u);
+  // A connection has ended when its server process has: the process sends
+  // its last message and the system closes the socket as it exits.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  for (std::size_t r = 0; r < ended.rows.size(); ++r) {
+    const auto pid = static_cast<pid_t>(ended.Int(r, 0));
+    while (::kill(pid, 0) == 0 || errno != ESRCH)
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "server process " << pid << " stays";
+  }
+  EXPECT_TRUE(repo->Ping());
+  EXPECT_FALSE(repo->InsertApplication(Sample("after")).existing);
+  EXPECT_EQ(repo->ListApplications(Filter()).total, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, RepositoryTest, ::testing::Values(Kind::kSqlite, Kind::kPostgres),
                          [](const auto& param_info) {
                            return param_info.param == Kind::kSqlite ? "Sqlite" : "Postgres";
                          });
+INSTANTIATE_TEST_SUITE_P(Stores, ServerRepositoryTest, ::testing::Values(Kind::kPostgres),
+                         [](const auto&) { return "Postgres"; });
 
 // Opening from the settings, before any database is touched.
 TEST(OpenRepositoryTest, SettingsThatNameNoUsableDatabaseAreRefused) {

@@ -42,6 +42,20 @@ std::string Tail(const std::filesystem::path& log) {
   return text.size() > 600 ? text.substr(text.size() - 600) : text;
 }
 
+// Whether every folder on the way to `path` lets any user through: the
+// server, running as nobody, must reach its own folder in it.
+bool EnterableByAll(const std::filesystem::path& path) {
+  std::error_code error;
+  for (std::filesystem::path p = std::filesystem::absolute(path, error); !error;
+       p = p.parent_path()) {
+    const auto perms = std::filesystem::status(p, error).permissions();
+    if (error || (perms & std::filesystem::perms::others_exec) == std::filesystem::perms::none)
+      return false;
+    if (p == p.root_path()) return true;
+  }
+  return false;
+}
+
 bool Alive(pid_t pid) {
   return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
 }
@@ -56,7 +70,11 @@ std::unique_ptr<PostgresServer> PostgresServer::Start(std::string* why) {
   }
   std::unique_ptr<PostgresServer> server(new PostgresServer());
   server->bin_ = *bin;
-  std::string pattern = (std::filesystem::temp_directory_path() / "moonform-pg-XXXXXX").string();
+  // A temporary folder only its owner may enter is passed over for /tmp when
+  // the server is to run as nobody.
+  std::filesystem::path parent = std::filesystem::temp_directory_path();
+  if (::geteuid() == 0 && !EnterableByAll(parent)) parent = "/tmp";
+  std::string pattern = (parent / "moonform-pg-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) {
     *why = "can't make a folder for PostgreSQL";
     return nullptr;

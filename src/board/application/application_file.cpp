@@ -47,7 +47,12 @@ class LineReader {
 };
 
 std::string Quoted(std::string_view cp437) {
-  return "\"" + pc::Cp437ToUtf8(cp437) + "\"";
+  // Appended, not added to a literal: GCC 12's -Wrestrict misreads the latter
+  // at -O3.
+  std::string quoted = "\"";
+  quoted += pc::Cp437ToUtf8(cp437);
+  quoted += '"';
+  return quoted;
 }
 
 std::string_view TrimBlanks(std::string_view answer) {
@@ -63,11 +68,10 @@ std::optional<ApplicationFault> ReadQuestion(LineReader& lines, const FormQuesti
   if (auto fault = lines.Next(line, label)) return fault;
   if (line != question.label) return ApplicationFault{lines.last(), label};
   const std::string answer = "an answer of at most " + std::to_string(question.max_length) +
-                             " characters, padded with blanks to " +
-                             std::to_string(Form::kAnswerLength);
+                             " characters, padded with blanks to " + std::to_string(kAnswerLength);
   if (auto fault = lines.Next(line, answer)) return fault;
   const std::string_view typed = TrimBlanks(line);
-  if (line.size() > static_cast<std::size_t>(Form::kAnswerLength) ||
+  if (line.size() > static_cast<std::size_t>(kAnswerLength) ||
       typed.size() > static_cast<std::size_t>(question.max_length))
     return ApplicationFault{lines.last(), answer};
   answers.push_back({pc::Cp437ToUtf8(question.label), pc::Cp437ToUtf8(typed)});
@@ -132,8 +136,7 @@ ApplicationReading ReadApplication(const Form& form, std::string_view bytes) {
       content.role = static_cast<int>(r) + 1;
       content.role_header = pc::Cp437ToUtf8(form.roles[r].header);
       content.answers = std::move(answers);
-      if (form.handle < content.answers.size())
-        content.handle = content.answers[form.handle].answer;
+      if (!content.answers.empty()) content.handle = content.answers.front().answer;
       reading.content = std::move(content);
       return reading;
     }

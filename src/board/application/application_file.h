@@ -25,7 +25,9 @@ struct ApplicationAnswer {
 
 // An application file read against the form it was written for.
 struct ApplicationContent {
-  std::string handle;       // the handle's answer, UTF-8, blanks trimmed
+  // The first common answer, the one that names the file (UTF-8, blanks
+  // trimmed).
+  std::string handle;
   int role = 0;             // the role's menu line, 1-based
   std::string role_header;  // the role's header line, UTF-8
   // The common answers, then the role's, in the file's order.

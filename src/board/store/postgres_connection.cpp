@@ -112,13 +112,23 @@ class PostgresConnection : public Connection {
     return out;
   }
 
-  bool Usable() override { return PQstatus(connection_) == CONNECTION_OK; }
+  // Reads what the server sent unasked (libpq's socket never blocks): a
+  // server that ended the connection (restarted, or an administrator's
+  // pg_terminate_backend) has sent its last message and closed it; the
+  // first read takes the message, the second finds the end, and the
+  // connection is then bad.
+  bool Usable() override {
+    for (int read = 0; read < 2 && PQstatus(connection_) == CONNECTION_OK; ++read)
+      if (PQconsumeInput(connection_) != 1) return false;
+    return PQstatus(connection_) == CONNECTION_OK;
+  }
 
  private:
   const std::string& Prepared(const char* sql) {
     auto found = statements_.find(sql);
     if (found != statements_.end()) return found->second;
-    std::string name = "s" + std::to_string(statements_.size() + 1);
+    std::string name = "s";
+    name += std::to_string(statements_.size() + 1);
     ResultPtr result(PQprepare(connection_, name.c_str(), sql, 0, nullptr));
     Check(result.get());
     return statements_.emplace(sql, std::move(name)).first->second;

@@ -64,11 +64,29 @@ struct NewApplication {
   std::string form_digest;
 };
 
+// A rate limit: at most `limit` events of `key` within `window` before now.
+struct RateRule {
+  std::string key;  // e.g. "submit:192.0.2.1", "submit:*", "login:alice"
+  std::int64_t limit = 0;
+  std::chrono::seconds window{};
+};
+
+struct RateDecision {
+  bool allowed = true;
+  // When refused: the first rule that is full, and when its oldest event in
+  // the window leaves it.
+  std::string key;
+  Time retry_at{};
+};
+
 struct InsertResult {
   std::int64_t id = 0;
   // The key was stored before (by this process or another): `id` is that
   // application's and nothing new was stored.
   bool existing = false;
+  // A rate limit was full (`limit.allowed` false, its key and when it has
+  // room): nothing was stored, `id` is 0.
+  RateDecision limit;
 };
 
 struct ApplicationSummary {
@@ -165,21 +183,6 @@ struct AuditEntry {
   friend bool operator==(const AuditEntry&, const AuditEntry&) = default;
 };
 
-// A rate limit: at most `limit` events of `key` within `window` before now.
-struct RateRule {
-  std::string key;  // e.g. "submit:192.0.2.1", "submit:*", "login:alice"
-  std::int64_t limit = 0;
-  std::chrono::seconds window{};
-};
-
-struct RateDecision {
-  bool allowed = true;
-  // When refused: the first rule that is full, and when its oldest event in
-  // the window leaves it.
-  std::string key;
-  Time retry_at{};
-};
-
 class Repository {
  public:
   virtual ~Repository() = default;
@@ -193,8 +196,12 @@ class Repository {
 
   // --- Applications
   // Stores the application unless its idempotency key is there already; in
-  // one transaction with its answers and its "received" audit line.
-  virtual InsertResult InsertApplication(const NewApplication& application) = 0;
+  // one transaction with its answers and its "received" audit line. With
+  // `limits`, the same transaction takes them as `TakeRate` does at its
+  // received time, for a new key only (a retry of a stored one counts
+  // nothing): one commit, one sync of the disk, a submission.
+  virtual InsertResult InsertApplication(const NewApplication& application,
+                                         const std::vector<RateRule>& limits = {}) = 0;
   virtual ApplicationList ListApplications(const ListFilter& filter) = 0;
   virtual std::optional<Application> GetApplication(std::int64_t id) = 0;
   // Removes the application with its bytes, answers, votes, notes and audit;

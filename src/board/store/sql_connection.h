@@ -45,7 +45,8 @@ class Connection {
   // bound to its `$1`, `$2`, ... (numbered in order of first use). Each is
   // prepared once per connection and kept. Throws StoreError.
   virtual Result Run(const char* sql, const std::vector<Value>& params = {}) = 0;
-  // False once the connection is lost; the pool then drops it.
+  // False once the connection is lost; the pool then drops it (asked when
+  // a connection is given back and before an idle one is taken again).
   virtual bool Usable() = 0;
 };
 
@@ -90,13 +91,16 @@ class Pool {
 // never fails half-way under another writer), rolled back unless committed.
 class Transaction {
  public:
-  Transaction(Connection& connection, Dialect dialect, bool write);
+  // `queue`, when given, is held from before the transaction begins to
+  // after it ends.
+  Transaction(Connection& connection, Dialect dialect, bool write, std::mutex* queue = nullptr);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
   void Commit();
 
  private:
+  std::unique_lock<std::mutex> queued_;  // released after the members below
   Connection& connection_;
   bool open_ = true;
 };

@@ -72,10 +72,12 @@ Pool::Pool(Factory factory, int size) : factory_(std::move(factory)), size_(std:
 Pool::Lease Pool::Take() {
   std::unique_lock lock(mutex_);
   returned_.wait(lock, [&] { return !idle_.empty() || open_ < size_; });
-  if (!idle_.empty()) {
+  // An idle connection the server has ended since is dropped for a new one.
+  while (!idle_.empty()) {
     std::unique_ptr<Connection> connection = std::move(idle_.back());
     idle_.pop_back();
-    return Lease(*this, std::move(connection));
+    if (connection->Usable()) return Lease(*this, std::move(connection));
+    --open_;
   }
   ++open_;
   lock.unlock();
@@ -101,8 +103,9 @@ void Pool::Return(std::unique_ptr<Connection> connection) {
   returned_.notify_one();
 }
 
-Transaction::Transaction(Connection& connection, Dialect dialect, bool write)
+Transaction::Transaction(Connection& connection, Dialect dialect, bool write, std::mutex* queue)
     : connection_(connection) {
+  if (queue) queued_ = std::unique_lock(*queue);
   if (dialect == Dialect::kSqlite)
     connection_.Run(write ? "BEGIN IMMEDIATE" : "BEGIN");
   else
@@ -121,6 +124,7 @@ Transaction::~Transaction() {
 void Transaction::Commit() {
   connection_.Run("COMMIT");
   open_ = false;
+  if (queued_.owns_lock()) queued_.unlock();
 }
 
 }  // namespace sql
@@ -249,12 +253,25 @@ class SqlRepository : public Repository {
     }
   }
 
-  InsertResult InsertApplication(const NewApplication& a) override {
+  InsertResult InsertApplication(const NewApplication& a,
+                                 const std::vector<RateRule>& limits) override {
     auto c = pool_.Take();
-    Transaction t(*c, dialect_, true);
+    Transaction t(*c, dialect_, true, WriteLock());
     // A key stored before, by any process, wins: its row stands and this one
-    // is dropped (on PostgreSQL the insert waits for another transaction of
-    // the same key to end and then sees its row).
+    // is dropped, and a retry counts against no limit.
+    const auto stored = [&]() -> std::optional<std::int64_t> {
+      const Result existing =
+          c->Run("SELECT id FROM applications WHERE idempotency_key = $1", {a.idempotency_key});
+      if (existing.empty()) return std::nullopt;
+      return existing.Int(0, 0);
+    };
+    if (const auto id = stored()) {
+      t.Commit();
+      return {*id, true, {}};
+    }
+    if (const RateDecision d = CountRates(*c, limits, a.received); !d.allowed) return {0, false, d};
+    // On PostgreSQL a transaction of the same key at once waits here for the
+    // other to end and then sees its row.
     const Result inserted = c->Run(
         "INSERT INTO applications (idempotency_key, bytes, handle, role, source, received,"
         " form_title, form_digest) VALUES ($1, $2, $3, $4, $5, $6, $7, $8)"
@@ -262,11 +279,10 @@ class SqlRepository : public Repository {
         {a.idempotency_key, Blob{a.bytes}, a.handle, a.role, a.source, Seconds(a.received),
          a.form_title, a.form_digest});
     if (inserted.empty()) {
-      const Result existing =
-          c->Run("SELECT id FROM applications WHERE idempotency_key = $1", {a.idempotency_key});
-      if (existing.empty()) throw StoreError("an application's key vanished while stored");
+      const auto id = stored();
+      if (!id) throw StoreError("an application's key vanished while stored");
       t.Commit();
-      return {existing.Int(0, 0), true};
+      return {*id, true, {}};
     }
     const std::int64_t id = inserted.Int(0, 0);
     std::int64_t position = 0;
@@ -275,8 +291,9 @@ class SqlRepository : public Repository {
           "INSERT INTO answers (application_id, position, label, answer) VALUES ($1, $2, $3, $4)",
           {id, position++, answer.label, answer.answer});
     Audited(*c, id, "", "received", a.source, a.received);
+    RecordRates(*c, limits, a.received);
     t.Commit();
-    return {id, false};
+    return {id, false, {}};
   }
 
   ApplicationList ListApplications(const ListFilter& filter) override {
@@ -339,7 +356,7 @@ class SqlRepository : public Repository {
   bool DeleteApplication(std::int64_t id, const std::string& member, Time at) override {
     {
       auto c = pool_.Take();
-      Transaction t(*c, dialect_, true);
+      Transaction t(*c, dialect_, true, WriteLock());
       c->Run("DELETE FROM votes WHERE application_id = $1", {id});
       c->Run("DELETE FROM notes WHERE application_id = $1", {id});
       c->Run("DELETE FROM answers WHERE application_id = $1", {id});
@@ -376,17 +393,16 @@ class SqlRepository : public Repository {
   }
 
   bool AddMember(const std::string& name, const std::string& password_hash, Time created) override {
-    auto c = pool_.Take();
-    return c->Run(
-                "INSERT INTO members (name, password_hash, created) VALUES ($1, $2, $3)"
-                " ON CONFLICT (name) DO NOTHING",
-                {name, password_hash, Seconds(created)})
+    return Write(
+               "INSERT INTO members (name, password_hash, created) VALUES ($1, $2, $3)"
+               " ON CONFLICT (name) DO NOTHING",
+               {name, password_hash, Seconds(created)})
                .changed == 1;
   }
 
   bool RemoveMember(const std::string& name) override {
     auto c = pool_.Take();
-    Transaction t(*c, dialect_, true);
+    Transaction t(*c, dialect_, true, WriteLock());
     c->Run("DELETE FROM sessions WHERE member_id IN (SELECT id FROM members WHERE name = $1)",
            {name});
     const bool removed = c->Run("DELETE FROM members WHERE name = $1", {name}).changed == 1;
@@ -413,8 +429,7 @@ class SqlRepository : public Repository {
 
   std::optional<NewSession> CreateSession(const std::string& member, Time now) override {
     NewSession session{accounts::RandomToken(32), accounts::RandomToken(32)};
-    auto c = pool_.Take();
-    const Result made = c->Run(
+    const Result made = Write(
         "INSERT INTO sessions (token_hash, csrf_token, created, last_used, member_id)"
         " SELECT $1, $2, $3, $3, id FROM members WHERE name = $4",
         {accounts::Sha256Hex(session.token), session.csrf_token, Seconds(now), member});
@@ -424,47 +439,45 @@ class SqlRepository : public Repository {
 
   std::optional<Session> FindSession(const std::string& token, Time now,
                                      const SessionPolicy& policy) override {
-    auto c = pool_.Take();
-    const std::string hash = accounts::Sha256Hex(token);
-    const Result rows = c->Run(
-        "SELECT s.id, m.name, s.csrf_token, s.created, s.last_used FROM sessions s"
-        " JOIN members m ON m.id = s.member_id WHERE s.token_hash = $1",
-        {hash});
+    const Result rows = [&] {
+      auto c = pool_.Take();
+      return c->Run(
+          "SELECT s.id, m.name, s.csrf_token, s.created, s.last_used FROM sessions s"
+          " JOIN members m ON m.id = s.member_id WHERE s.token_hash = $1",
+          {accounts::Sha256Hex(token)});
+    }();
     if (rows.empty()) return std::nullopt;
     Session session{rows.Int(0, 0), rows.Text(0, 1), rows.Text(0, 2), TimeOf(rows.Int(0, 3)),
                     TimeOf(rows.Int(0, 4))};
     if (Expired(session.created, session.last_used, now, policy)) {
-      c->Run("DELETE FROM sessions WHERE id = $1", {session.id});
+      Write("DELETE FROM sessions WHERE id = $1", {session.id});
       return std::nullopt;
     }
     if (now > session.last_used) {
-      c->Run("UPDATE sessions SET last_used = $1 WHERE id = $2 AND last_used < $1",
-             {Seconds(now), session.id});
+      Write("UPDATE sessions SET last_used = $1 WHERE id = $2 AND last_used < $1",
+            {Seconds(now), session.id});
       session.last_used = now;
     }
     return session;
   }
 
   void DeleteSession(const std::string& token) override {
-    auto c = pool_.Take();
-    c->Run("DELETE FROM sessions WHERE token_hash = $1", {accounts::Sha256Hex(token)});
+    Write("DELETE FROM sessions WHERE token_hash = $1", {accounts::Sha256Hex(token)});
   }
 
   void DeleteSessionsOf(const std::string& member) override {
-    auto c = pool_.Take();
-    c->Run("DELETE FROM sessions WHERE member_id IN (SELECT id FROM members WHERE name = $1)",
-           {member});
+    Write("DELETE FROM sessions WHERE member_id IN (SELECT id FROM members WHERE name = $1)",
+          {member});
   }
 
   void PruneSessions(Time now, const SessionPolicy& policy) override {
-    auto c = pool_.Take();
-    c->Run("DELETE FROM sessions WHERE last_used <= $1 OR created <= $2",
-           {Seconds(now - policy.idle), Seconds(now - policy.absolute)});
+    Write("DELETE FROM sessions WHERE last_used <= $1 OR created <= $2",
+          {Seconds(now - policy.idle), Seconds(now - policy.absolute)});
   }
 
   bool SetVote(std::int64_t application, const std::string& member, Vote vote, Time at) override {
     auto c = pool_.Take();
-    Transaction t(*c, dialect_, true);
+    Transaction t(*c, dialect_, true, WriteLock());
     if (!Exists(*c, application)) return false;
     c->Run(
         "INSERT INTO votes (application_id, member, vote, at) VALUES ($1, $2, $3, $4)"
@@ -491,7 +504,7 @@ class SqlRepository : public Repository {
   std::optional<std::int64_t> AddNote(std::int64_t application, const std::string& member,
                                       const std::string& text, Time at) override {
     auto c = pool_.Take();
-    Transaction t(*c, dialect_, true);
+    Transaction t(*c, dialect_, true, WriteLock());
     if (!Exists(*c, application)) return std::nullopt;
     const std::int64_t id =
         c->Run(
@@ -518,7 +531,7 @@ class SqlRepository : public Repository {
   bool SetStatus(std::int64_t application, Status status, const std::string& member,
                  Time at) override {
     auto c = pool_.Take();
-    Transaction t(*c, dialect_, true);
+    Transaction t(*c, dialect_, true, WriteLock());
     const std::string name(StatusName(status));
     if (c->Run("UPDATE applications SET status = $1, status_by = $2, status_at = $3 WHERE id = $4",
                {name, member, Seconds(at), application})
@@ -544,30 +557,9 @@ class SqlRepository : public Repository {
 
   RateDecision TakeRate(const std::vector<RateRule>& rules, Time now) override {
     auto c = pool_.Take();
-    Transaction t(*c, dialect_, true);
-    if (dialect_ == Dialect::kPostgres) {
-      // One key's count and its new event, one process at a time; keys
-      // locked in one order, so two takers never wait on each other.
-      std::vector<std::string> keys;
-      for (const RateRule& rule : rules) keys.push_back(rule.key);
-      std::sort(keys.begin(), keys.end());
-      keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-      for (const std::string& key : keys)
-        c->Run("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {key});
-    }
-    for (const RateRule& rule : rules) {
-      const std::int64_t since = Seconds(now - rule.window);
-      c->Run("DELETE FROM rate_events WHERE rate_key = $1 AND at <= $2", {rule.key, since});
-      const Result count =
-          c->Run("SELECT COUNT(*), MIN(at) FROM rate_events WHERE rate_key = $1 AND at > $2",
-                 {rule.key, since});
-      if (count.Int(0, 0) >= rule.limit) {
-        const Time oldest = count.rows[0][1] ? TimeOf(count.Int(0, 1)) : now;
-        return {false, rule.key, oldest + rule.window};
-      }
-    }
-    for (const RateRule& rule : rules)
-      c->Run("INSERT INTO rate_events (rate_key, at) VALUES ($1, $2)", {rule.key, Seconds(now)});
+    Transaction t(*c, dialect_, true, WriteLock());
+    if (const RateDecision d = CountRates(*c, rules, now); !d.allowed) return d;
+    RecordRates(*c, rules, now);
     t.Commit();
     return {};
   }
@@ -581,13 +573,11 @@ class SqlRepository : public Repository {
   }
 
   void RecordEvent(const std::string& key, Time now) override {
-    auto c = pool_.Take();
-    c->Run("INSERT INTO rate_events (rate_key, at) VALUES ($1, $2)", {key, Seconds(now)});
+    Write("INSERT INTO rate_events (rate_key, at) VALUES ($1, $2)", {key, Seconds(now)});
   }
 
   void PruneEvents(Time before) override {
-    auto c = pool_.Take();
-    c->Run("DELETE FROM rate_events WHERE at < $1", {Seconds(before)});
+    Write("DELETE FROM rate_events WHERE at < $1", {Seconds(before)});
   }
 
   void Backup(const std::filesystem::path& path) override {
@@ -598,9 +588,57 @@ class SqlRepository : public Repository {
   }
 
  private:
+  // Where this process's writers queue on SQLite: one at a time in the
+  // process, so that they wait on each other here, woken as the last one
+  // commits, instead of in SQLite's busy handler, which sleeps and polls
+  // (other processes still meet there). PostgreSQL's writers need no queue.
+  std::mutex* WriteLock() { return dialect_ == Dialect::kSqlite ? &write_mutex_ : nullptr; }
+
+  // Counts each rule's events within its window before `now` (on
+  // PostgreSQL with each key locked to the transaction, in one order so that
+  // two never wait on each other); the first rule that is full refuses.
+  RateDecision CountRates(sql::Connection& c, const std::vector<RateRule>& rules, Time now) {
+    if (rules.empty()) return {};
+    if (dialect_ == Dialect::kPostgres) {
+      std::vector<std::string> keys;
+      for (const RateRule& rule : rules) keys.push_back(rule.key);
+      std::sort(keys.begin(), keys.end());
+      keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+      for (const std::string& key : keys)
+        c.Run("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {key});
+    }
+    for (const RateRule& rule : rules) {
+      const std::int64_t since = Seconds(now - rule.window);
+      c.Run("DELETE FROM rate_events WHERE rate_key = $1 AND at <= $2", {rule.key, since});
+      const Result count =
+          c.Run("SELECT COUNT(*), MIN(at) FROM rate_events WHERE rate_key = $1 AND at > $2",
+                {rule.key, since});
+      if (count.Int(0, 0) >= rule.limit) {
+        const Time oldest = count.rows[0][1] ? TimeOf(count.Int(0, 1)) : now;
+        return {false, rule.key, oldest + rule.window};
+      }
+    }
+    return {};
+  }
+
+  void RecordRates(sql::Connection& c, const std::vector<RateRule>& rules, Time now) {
+    for (const RateRule& rule : rules)
+      c.Run("INSERT INTO rate_events (rate_key, at) VALUES ($1, $2)", {rule.key, Seconds(now)});
+  }
+
+  // One statement that writes, in a transaction of its own: on SQLite every
+  // write begins BEGIN IMMEDIATE, a single statement too.
+  Result Write(const char* statement, const std::vector<Value>& params) {
+    auto c = pool_.Take();
+    Transaction t(*c, dialect_, true, WriteLock());
+    Result result = c->Run(statement, params);
+    t.Commit();
+    return result;
+  }
+
   void Migrate() {
     auto c = pool_.Take();
-    Transaction t(*c, dialect_, true);
+    Transaction t(*c, dialect_, true, WriteLock());
     if (dialect_ == Dialect::kPostgres)
       c->Run("SELECT pg_advisory_xact_lock($1)", {kMigrationLock});
     c->Run("CREATE TABLE IF NOT EXISTS board_schema (version BIGINT NOT NULL)");
@@ -651,6 +689,7 @@ class SqlRepository : public Repository {
   }
 
   Dialect dialect_;
+  std::mutex write_mutex_;
   sql::Pool pool_;
 };
 

@@ -106,7 +106,7 @@ class SqliteConnection : public Connection {
     const int count = sqlite3_bind_parameter_count(statement);
     for (int i = 1; i <= count; ++i) {
       const char* name = sqlite3_bind_parameter_name(statement, i);
-      if (!name || std::string(name) != "$" + std::to_string(i)) {
+      if (!name || std::string(name) != std::string("$").append(std::to_string(i))) {
         sqlite3_finalize(statement);
         throw StoreError("a statement's parameters are out of order");
       }
@@ -159,7 +159,8 @@ void BackupSqlite(Connection& source, const std::string& target) {
   // whole: a reader of `target` sees the old copy or the new one.
   const std::filesystem::path final_path(target);
   const std::filesystem::path aside =
-      final_path.parent_path() / ("." + final_path.filename().string() + ".partial");
+      final_path.parent_path() /
+      std::string(".").append(final_path.filename().string()).append(".partial");
   std::filesystem::remove(aside);
   // The copy holds what the store holds: its owner's alone.
   const int created = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
