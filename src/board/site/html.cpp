@@ -56,7 +56,7 @@ std::string JsonEscape(std::string_view text) {
     const char32_t c = pc::DecodeUtf8(text, at);
     if (c < 0x20 || c == U'"' || c == U'\\' || c == U'<' || c == U'>' || c == U'&' || c == 0x2028 ||
         c == 0x2029) {
-      char escape[8];
+      char escape[16];
       std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
       out += escape;
     } else {
