@@ -220,6 +220,8 @@ TEST(BoardSubmitTest, OneAddressOverItsLimitWaitsWhileOthersAreServed) {
   const int wait = std::atoi(refused.Header("Retry-After").c_str());
   EXPECT_GT(wait, 0);
   EXPECT_LE(wait, 3600);
+  // A retry of one it stored is no new application: answered, not counted.
+  EXPECT_EQ(board.Submit(NightOwlFile(), Key(1), {"-H", "X-Forwarded-For: 192.0.2.1"}).status, 200);
   // Another address is served; a proxy's list counts from its right end.
   EXPECT_EQ(board.Submit(NightOwlFile(), Key(++n), {"-H", "X-Forwarded-For: 192.0.2.2"}).status,
             201);

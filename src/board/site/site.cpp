@@ -472,17 +472,6 @@ http::Response Site::Route(const http::Request& request, Context& context) {
                              std::to_string(fault.line) + ",\"expected\":\"" +
                              JsonEscape(fault.expected) + "\"}"));
       }
-      const store::RateDecision rate =
-          repository_.TakeRate({{"submit:" + context.address,
-                                 settings.submissions_per_address_per_hour, std::chrono::hours(1)},
-                                {"submit:*", settings.submissions_per_hour, std::chrono::hours(1)}},
-                               now);
-      if (!rate.allowed) {
-        const auto wait = std::max<std::int64_t>(1, (rate.retry_at - now).count());
-        Response response = cors(JsonError(429, "too many applications; try again later"));
-        response.With("Retry-After", std::to_string(wait));
-        return response;
-      }
       store::NewApplication application;
       application.idempotency_key = std::string(key);
       application.bytes = request.body;
@@ -495,7 +484,18 @@ http::Response Site::Route(const http::Request& request, Context& context) {
       application.received = now;
       application.form_title = setup_.identity.title;
       application.form_digest = setup_.identity.digest;
-      const store::InsertResult stored = repository_.InsertApplication(application);
+      // The limits are counted in the insert's own transaction: one commit a
+      // submission, and a retry of a stored key counts nothing.
+      const store::InsertResult stored = repository_.InsertApplication(
+          application, {{"submit:" + context.address, settings.submissions_per_address_per_hour,
+                         std::chrono::hours(1)},
+                        {"submit:*", settings.submissions_per_hour, std::chrono::hours(1)}});
+      if (!stored.limit.allowed) {
+        const auto wait = std::max<std::int64_t>(1, (stored.limit.retry_at - now).count());
+        Response response = cors(JsonError(429, "too many applications; try again later"));
+        response.With("Retry-After", std::to_string(wait));
+        return response;
+      }
       const std::string address =
           settings.PublicUrl() + "/board/applications/" + std::to_string(stored.id);
       Response response =
