@@ -143,8 +143,40 @@ try {
     }));
     check(sent.sent === "yes", `the page sent the application to the board (${sent.status})`);
     check(
-      sent.said.some((line) => /sent to the board/i.test(line)),
+      sent.said.some((line) => /was sent to the board/i.test(line)),
       "the live region says it was sent to the board"
+    );
+    check(
+      await show.evaluate(() => document.body.dataset.offered === undefined),
+      "the page downloaded nothing when the board took the file"
+    );
+    // When the board can't take it, the page saves the file instead.
+    await show.route("**/api/v1/applications", (route) =>
+      route.fulfill({ status: 503, contentType: "text/plain", body: "down\n" })
+    );
+    await show.getByRole("button", { name: "Play again" }).click();
+    const download = show.waitForEvent("download", { timeout: scaled(120000) });
+    await use("menu");
+    await show.keyboard.press("ArrowDown");
+    await show.keyboard.press("Enter");
+    await use("answer");
+    for (const answer of kAnswers) {
+      await show.keyboard.type(answer, { delay: 30 });
+      await show.keyboard.press("Enter");
+      await show.waitForTimeout(200);
+    }
+    const saved = await download;
+    const failed = await show.evaluate(() => ({
+      sent: document.body.dataset.sent,
+      said: Array.from(document.querySelectorAll("#said p"), (p) => p.textContent),
+    }));
+    check(
+      failed.sent === "no" && saved.suggestedFilename() === "Night_Ow.APP",
+      `a refused application is saved instead (${failed.sent}, ${saved.suggestedFilename()})`
+    );
+    check(
+      failed.said.some((line) => /not sent to the board: the board answered 503/.test(line)),
+      "the live region says why it was not sent"
     );
     await context.close();
   } else {
