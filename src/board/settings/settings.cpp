@@ -69,7 +69,11 @@ std::string Upper(std::string_view key) {
 
 // A text from the settings in a message: escaped and bounded.
 std::string Quoted(std::string_view text) {
-  return "\"" + quoting::Shown(text, quoting::kMaxQuotedChars) + "\"";
+  // Appended, not "..." + text: GCC 12 at -O3 warns falsely of an overlap
+  // (-Wrestrict) in the operator's insert.
+  std::string quoted(1, '"');
+  quoted.append(quoting::Shown(text, quoting::kMaxQuotedChars)).push_back('"');
+  return quoted;
 }
 
 bool Printable(std::string_view text) {
@@ -168,8 +172,8 @@ std::string Settings::PublicOrigin() const {
 
 std::string FaultLine(const SettingsFault& fault) {
   std::string line = fault.where;
-  if (fault.line > 0) line += ":" + std::to_string(fault.line);
-  return line + ": " + fault.what;
+  if (fault.line > 0) line.append(":").append(std::to_string(fault.line));
+  return line.append(": ").append(fault.what);
 }
 
 std::map<std::string, std::string> BoardEnvironment(char** environ) {
