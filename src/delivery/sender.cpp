@@ -89,9 +89,9 @@ Delivery Submit(const Outbox& outbox, Entry entry) {
   entry.key = NewKey();
   if (entry.key.empty()) return {Outcome::kKept, "", "the system gave no random key"};
   if (const int error = outbox.Put(entry); error != 0) {
-    return {
-        Outcome::kKept, "",
-        "the outbox " + ShownPath(outbox.folder()) + " can't be written: " + posix::ReasonOf(error)};
+    return {Outcome::kKept, "",
+            "the outbox " + ShownPath(outbox.folder()) +
+                " can't be written: " + posix::ReasonOf(error)};
   }
   const std::string path = outbox.PathOf(entry);
   return Sent(outbox, path, entry,
@@ -105,9 +105,11 @@ WaitingSent SendWaiting(const Outbox& outbox, const std::string& skip) {
     const Delivery delivery = SendEntry(outbox, path);
     switch (delivery.outcome) {
       case Outcome::kSent:
+        ++out.sent;
         out.lines.push_back("sent: " + ShownPath(path));
         break;
       case Outcome::kRefused:
+        ++out.refused;
         out.lines.push_back("refused (" + delivery.reason + "): " + ShownPath(delivery.path));
         break;
       case Outcome::kKept:
@@ -117,6 +119,20 @@ WaitingSent SendWaiting(const Outbox& outbox, const std::string& skip) {
     }
   }
   return out;
+}
+
+std::string EarlierLine(const WaitingSent& sent, const Outbox& outbox) {
+  const auto counted = [](int n, const char* what) {
+    return std::to_string(n) + " waiting application" + (n == 1 ? "" : "s") + " " + what;
+  };
+  std::string line;
+  const auto add = [&line](const std::string& part) { line += (line.empty() ? "" : "; ") + part; };
+  if (sent.sent > 0) add(counted(sent.sent, "sent to the board"));
+  if (sent.refused > 0)
+    add(counted(sent.refused, "refused by the board, moved to ") +
+        ShownPath(outbox.RefusedFolder()));
+  if (sent.kept > 0) add(counted(sent.kept, "kept to send later in ") + ShownPath(outbox.folder()));
+  return line;
 }
 
 std::string PlayerLine(const Delivery& delivery, const std::string& note) {

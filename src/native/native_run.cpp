@@ -108,7 +108,7 @@ int NativeRun::Run(NativeFrontEnd& front_end) {
   // Ctrl+F12 started goes on through the front-end's `Finish` (its text
   // screen's wait) until Ctrl+F12 or the end.
   capture.FinishRun();
-  if (outcome.app_saved) Deliver(front_end);
+  Deliver(front_end, outcome.app_saved);
   const int exit_code = front_end.Finish(outcome);
   capture.Finish();
   if (command_line_.stats) {
@@ -123,15 +123,25 @@ void NativeFrontEnd::Delivered(const std::string& line) {
   std::cerr << "moonform: " << line << "\n" << std::flush;
 }
 
-void NativeRun::Deliver(NativeFrontEnd& front_end) {
-  const std::optional<FormSubmit>& submit = form().submit;
-  if (!submit) return;
+void NativeRun::Deliver(NativeFrontEnd& front_end, bool saved) {
   const std::string folder = delivery::OutboxFolder();
-  if (folder.empty()) {
-    front_end.Delivered("not sent: neither XDG_STATE_HOME nor HOME names a folder for the outbox");
-    return;
-  }
   const delivery::Outbox outbox(folder);
+  const std::string sent = saved && form().submit ? DeliverSaved(front_end, outbox) : "";
+  // Then what earlier runs left waiting, whatever this run's form, now that
+  // this one's fate is told. An empty outbox loads nothing.
+  if (folder.empty()) return;
+  const delivery::WaitingSent earlier = delivery::SendWaiting(outbox, sent);
+  if (const std::string line = delivery::EarlierLine(earlier, outbox); !line.empty()) {
+    std::cerr << "moonform: " << line << "\n" << std::flush;
+  }
+}
+
+std::string NativeRun::DeliverSaved(NativeFrontEnd& front_end, const delivery::Outbox& outbox) {
+  const FormSubmit& submit = *form().submit;
+  if (outbox.folder().empty()) {
+    front_end.Delivered("not sent: neither XDG_STATE_HOME nor HOME names a folder for the outbox");
+    return "";
+  }
   const std::string saved = files_.SavedPath();
   const int fd = open(saved.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   posix::BoundedText read;
@@ -141,17 +151,16 @@ void NativeRun::Deliver(NativeFrontEnd& front_end) {
   }
   if (!read.text) {
     front_end.Delivered("not sent: the saved file can't be read back");
-    return;
+    return "";
   }
   delivery::Entry entry;
-  entry.url = submit->url;
+  entry.url = submit.url;
   entry.source = std::string(delivery::SourceName(front_end.source()));
   entry.file_name = saved.substr(saved.rfind('/') + 1);
   entry.bytes = std::move(*read.text);
   const delivery::Delivery delivery = delivery::Submit(outbox, std::move(entry));
-  front_end.Delivered(delivery::PlayerLine(delivery, submit->note));
-  // Then what earlier runs left waiting, now that this one's fate is told.
-  delivery::SendWaiting(outbox, delivery.path);
+  front_end.Delivered(delivery::PlayerLine(delivery, submit.note));
+  return delivery.path;
 }
 
 }  // namespace moonform::native

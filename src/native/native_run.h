@@ -100,9 +100,10 @@ enum class Time { kReal, kVirtual };
 //  10. `Restore`, the run's recording finished (`FinishRun`: a video the
 //      window's Ctrl+F12 started goes on), then, when the form (or
 //      --submit) names a board and a file was saved, the application put
-//      in the outbox and sent (`Delivered` says what became of it), and
-//      what waited there from earlier runs sent too; `Finish`, every
-//      recording finished, the --stats line.
+//      in the outbox and sent (`Delivered` says what became of it), and,
+//      whatever the form, what earlier runs left waiting there sent too (one
+//      line on standard error); `Finish`, every recording finished, the
+//      --stats line.
 //
 // The objects are destroyed in the reverse order: the front-end's (made
 // after this object) before the text screen and the file system.
@@ -132,9 +133,11 @@ class NativeRun {
  private:
   NativeRun(const cli::CommandLine& command_line, Time time, std::unique_ptr<platform::Clock> clock,
             std::optional<Form> form, std::uint32_t seed);
-  // Step 10's delivery: the saved file into the outbox and to the board,
-  // then the entries of earlier runs.
-  void Deliver(NativeFrontEnd& front_end);
+  // Step 10's delivery: the saved file (when `saved`) into the outbox and to
+  // the board, then the entries of earlier runs.
+  void Deliver(NativeFrontEnd& front_end, bool saved);
+  // The saved file's entry put and sent; its path while it waits, else "".
+  std::string DeliverSaved(NativeFrontEnd& front_end, const delivery::Outbox& outbox);
 
   const cli::CommandLine& command_line_;
   Time time_;

@@ -419,6 +419,25 @@ TEST(Sender, ASignalWhileSendingLeavesTheEntryWhole) {
   }
 }
 
+// Any run sends what earlier runs left waiting, whatever its form: a show
+// without a board, of any front-end, is the next start that retries it.
+TEST(Sender, AnyRunSendsWhatWaits) {
+  Player player;
+  ScriptedBoard board({{201, {"Content-Type: application/json"}, "{\"id\":7}"}});
+  const Entry entry{board.Url(), NewKey(), "window", "Night_Ow.APP", testing::NightOwlFile()};
+  ASSERT_EQ(Outbox(player.outbox().string()).Put(entry), 0);
+  testing::Child child = player.Start({"--headless", "--keys", player.keys()});
+  const RunResult run = player.Finish(child);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.err.find("moonform: 1 waiting application sent to the board\n"), std::string::npos)
+      << run.err;
+  EXPECT_TRUE(player.OutboxFiles().empty());
+  ExpectTheFileExact(player);
+  ASSERT_EQ(board.Requests().size(), 1u);
+  EXPECT_EQ(board.Requests()[0].headers.at("idempotency-key"), entry.key);
+  EXPECT_EQ(board.Requests()[0].headers.at("x-moonform-source"), "window");
+}
+
 // Two runs that send the same entries at once, from one outbox and from two
 // copies of it, give the board each application once: the key names it.
 TEST(Sender, TwoRunsSendingAtOnceGiveOneApplication) {
