@@ -419,6 +419,28 @@ TEST(Sender, ASignalWhileSendingLeavesTheEntryWhole) {
   }
 }
 
+// A --submit address the rule refuses stops every front-end before the
+// show, with one line and the usage code: nothing played, nothing written.
+TEST(Sender, ABadSubmitAddressIsRefusedBeforeTheShow) {
+  for (const char* url : {"http://board.example.org/api/v1/applications", "ftp://b/api",
+                          "https://user:pw@board.example.org/api"}) {
+    for (const char* front_end : {"--headless", "--terminal"}) {
+      SCOPED_TRACE(std::string(front_end) + " " + url);
+      Player player;
+      std::vector<std::string> args = {front_end, "--submit", url};
+      if (std::string(front_end) == "--headless")
+        args.insert(args.end(), {"--keys", player.keys()});
+      testing::Child child = player.Start(args);
+      const RunResult run = player.Finish(child);
+      EXPECT_EQ(run.exit_code, runner::kExitUsage) << run.err;
+      EXPECT_EQ(run.err.rfind("moonform: --submit ", 0), 0u) << run.err;
+      EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+      EXPECT_TRUE(fs::is_empty(player.play()));
+      EXPECT_FALSE(fs::exists(player.outbox()));
+    }
+  }
+}
+
 // Any run sends what earlier runs left waiting, whatever its form: a show
 // without a board, of any front-end, is the next start that retries it.
 TEST(Sender, AnyRunSendsWhatWaits) {
