@@ -74,6 +74,9 @@ case $case_name in
   # Without --terminal and without a display: the program picks the terminal
   # by itself, and still names what is wrong with it.
   noterm) term= mode= ;;
+  # A board to send to that isn't there (nothing listens on port 1): the
+  # application waits in the outbox, and standard error says where.
+  courier-kept) mode="--terminal --submit http://127.0.0.1:1/api/v1/applications" ;;
 esac
 if [ -n "$term" ]; then set_term="export TERM=$term"; else set_term="unset TERM"; fi
 # Standard error goes to a file, or in the courier case stays on the pane.
@@ -87,6 +90,7 @@ unset DISPLAY WAYLAND_DISPLAY
 $set_term
 $set_ct
 export LANG=$lang LC_ALL=$lang
+export XDG_STATE_HOME="$work/state"
 cd "$work/cwd"
 stty -a >"$work/stty.before"
 $run_show
@@ -194,7 +198,7 @@ case $case_name in
     kill -TERM "$(cat "$work/pid")"
     expect_rc=143
     ;;
-  courier)
+  courier | courier-kept)
     tmux_ send-keys -t show Down
     sleep 0.1
     tmux_ send-keys -t show Enter
@@ -328,8 +332,17 @@ ends_clean() {
   esac
 }
 wait_for ends_clean 5 || fail "the run did not end with the default cursor shape and colours: $tail_bytes"
+if [ "$case_name" = courier-kept ]; then
+  grep -qF "moonform: kept to send later: $work/state/moonform/outbox/" "$work/stderr" ||
+    fail "standard error doesn't say where the application waits: $(cat "$work/stderr")"
+  set -- "$work/state/moonform/outbox/"*.entry
+  [ $# -eq 1 ] && [ -f "$1" ] || fail "the outbox holds $# entries"
+  grep -qx "source terminal" "$1" || fail "the entry doesn't come from the terminal"
+  tail -c "$(wc -c <"$work/cwd/Night_Ow.APP")" "$1" | cmp -s - "$work/cwd/Night_Ow.APP" ||
+    fail "the entry doesn't hold the application file's bytes"
+fi
 
-if [ "$case_name" = courier ] || [ "$case_name" = quit-saved ]; then
+if [ "$case_name" = courier ] || [ "$case_name" = courier-kept ] || [ "$case_name" = quit-saved ]; then
   app=$work/cwd/Night_Ow.APP
   [ -f "$app" ] || fail "no Night_Ow.APP; files: $(ls -a "$work/cwd")"
   size=$(wc -c <"$app")
@@ -344,7 +357,7 @@ if [ "$case_name" = courier ]; then
     "WHQ and call back in ca. 48 houerz!" "I was sick!" "moonform: saved $work/cwd/Night_Ow.APP"; do
     printf '%s\n' "$screen" | grep -qF "$line" || fail "the closing screen lacks: $line"
   done
-elif [ "$case_name" != quit-saved ]; then
+elif [ "$case_name" != quit-saved ] && [ "$case_name" != courier-kept ]; then
   left=$(ls -A "$work/cwd")
   [ -z "$left" ] || fail "files were written: $left"
 fi
