@@ -2,6 +2,7 @@
 // A form's logo: any picture fitted into the logo box, and the box's pixels
 // back as a picture.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "formfile/form_file.h"
@@ -13,7 +14,9 @@ Form::Logo FitLogo(const Picture& picture) {
   Form::Logo logo{};
   const int w = picture.width;
   const int h = picture.height;
-  if (w <= 0 || h <= 0 || picture.rgba.size() < static_cast<std::size_t>(w) * h * 4) return logo;
+  if (w <= 0 || h <= 0) return logo;
+  const auto width = static_cast<std::size_t>(w);
+  if (picture.rgba.size() < width * static_cast<std::size_t>(h) * 4) return logo;
   // The largest size of the same aspect that fits, at least one pixel.
   int fw = kLogoWidth;
   int fh = static_cast<int>((static_cast<std::int64_t>(h) * kLogoWidth + w / 2) / w);
@@ -37,12 +40,14 @@ Form::Logo FitLogo(const Picture& picture) {
       for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
           const std::uint8_t* p =
-              &picture.rgba[(static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)) * 4];
+              &picture
+                   .rgba[(static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 4];
           alpha += p[3];
           luma += static_cast<std::uint64_t>(299 * p[0] + 587 * p[1] + 114 * p[2]) * p[3];
         }
       }
-      const std::uint64_t count = static_cast<std::uint64_t>(y1 - y0) * (x1 - x0);
+      const std::uint64_t count =
+          static_cast<std::uint64_t>(y1 - y0) * static_cast<std::uint64_t>(x1 - x0);
       std::uint8_t index = 0;
       // Mostly transparent is background; so is black.
       if (alpha * 2 >= count * 255 && alpha > 0) {
