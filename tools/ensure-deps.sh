@@ -11,7 +11,7 @@ set -euo pipefail
 # The program itself.
 build_packages=(
   cmake ninja-build g++ pkg-config
-  libpng-dev zlib1g-dev libcli11-dev nlohmann-json3-dev libtomlplusplus-dev
+  libpng-dev zlib1g-dev libcli11-dev nlohmann-json3-dev libtomlplusplus-dev libicu-dev
   libsdl2-dev libx11-dev libncurses-dev
   libavformat-dev libavcodec-dev libavutil-dev
   libsodium-dev libsqlite3-dev libpq-dev

@@ -88,7 +88,9 @@ void AppFile::OpenAppFile() {
   AppName = FormAppName(answers_[1]);
   line_ = 0;
   Check(files_.Create(AppName + form_.extension), CreateCheck());
-  for (const std::string& line : form_.banner) WriteLine(line);
+  // "{file}" in the banner names the file, as in the closing lines.
+  for (const std::string& line : form_.banner)
+    WriteLine(FillInFileName(line, AppName + form_.extension));
   WriteLine("");
   int slot = 1;
   for (const FormQuestion& question : form_.common) {

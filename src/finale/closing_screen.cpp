@@ -92,20 +92,6 @@ void ShowCursor(platform::TextConsole& console) {
   console.SetCursorShape(0x05, 0x06);
 }
 
-std::string FillIn(std::string_view text, std::string_view file_name) {
-  constexpr std::string_view kFile = "{file}";
-  std::string out;
-  for (std::size_t pos = 0; pos < text.size();) {
-    if (text.substr(pos, kFile.size()) == kFile) {
-      out += file_name;
-      pos += kFile.size();
-    } else {
-      out += text[pos++];
-    }
-  }
-  return out;
-}
-
 void ClosingScreen(Vga& vga, platform::TextConsole& console, bool app_written,
                    std::string_view app_name, const Form& form) {
   vga.RestoreTextMode(console);
@@ -115,7 +101,7 @@ void ClosingScreen(Vga& vga, platform::TextConsole& console, bool app_written,
   if (app_written) {
     const std::string file_name = std::string(app_name) + form.extension;
     for (const ClosingLine& line : form.after_application) {
-      SpinWrite(console, FillIn(line.text, file_name), line.colour, 1);
+      SpinWrite(console, FillInFileName(line.text, file_name), line.colour, 1);
       console.EndLine();
     }
     console.EndLine();  // an empty row before the rest

@@ -52,9 +52,6 @@ void SpinWrite(platform::TextConsole& console, std::string_view text, std::int16
 void HideCursor(platform::TextConsole& console);
 void ShowCursor(platform::TextConsole& console);
 
-// `text` with every "{file}" replaced by `file_name`.
-std::string FillIn(std::string_view text, std::string_view file_name);
-
 // The last act of a show, after the fade to black: ends graphics and returns
 // to text mode through `vga`, then types the form's closing messages on
 // `console`, which must be the console `vga` restores. When `app_written`

@@ -132,6 +132,10 @@ struct Form {
   int OpenLines() const { return static_cast<int>(banner.size() + 2 * common.size() + 2); }
 };
 
+// `text` (a closing line, a banner line) with every "{file}" replaced by
+// `file_name`, the application file's whole name.
+std::string FillInFileName(std::string_view text, std::string_view file_name);
+
 // The group's own form: the show as it always was, played byte for byte.
 const Form& BuiltinForm();
 

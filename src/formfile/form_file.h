@@ -77,6 +77,9 @@ using PictureSource =
 struct FormResult {
   std::optional<Form> form;
   std::vector<FormProblem> problems;
+  // What a good form holds that likely plays otherwise than its author
+  // meant (glyphs an explicit x list draws over each other or apart).
+  std::vector<FormProblem> warnings;
 };
 
 // Reads a form from its TOML text.

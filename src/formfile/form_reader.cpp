@@ -11,6 +11,7 @@
 #include "appfile/app_file.h"
 #include "finale/closing_screen.h"
 #include "form/layout.h"
+#include "formfile/character_name.h"
 #include "formfile/form_file.h"
 #include "formfile/safe_toml.h"
 #include "gfx/font.h"
@@ -88,6 +89,8 @@ class Reader {
   explicit Reader(const PictureSource& pictures) : pictures_(pictures) {}
 
   std::vector<FormProblem> problems;
+  // What reads and plays but likely not as meant.
+  std::vector<FormProblem> warnings;
 
   void Problem(const toml::source_region& where, std::string what) {
     problems.push_back({static_cast<int>(where.begin.line), static_cast<int>(where.begin.column),
@@ -193,9 +196,7 @@ class Reader {
       const std::optional<std::uint8_t> byte =
           c == U'\uFFFD' ? std::nullopt : pc::UnicodeToCp437(c);
       if (!byte) {
-        char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-        Problem(node, std::string(what) + " holds " + code +
+        Problem(node, std::string(what) + " holds " + CharacterNamed(c) +
                           ", which code page 437 lacks; use a character the PC's text mode has");
         return std::nullopt;
       }
@@ -210,12 +211,13 @@ class Reader {
       Problem(node, std::string(what) + " is empty; write the words to show");
       return false;
     }
-    for (char c : text) {
-      if (c == ' ') continue;
-      if (SmallGlyph(static_cast<std::uint8_t>(c), sets) == nullptr) {
-        const auto b = static_cast<unsigned char>(c);
-        std::string ch =
-            b >= 32 && b < 127 ? Quoted(std::string(1, c)) : "a character beyond ASCII";
+    for (std::size_t pos = 0; pos < text.size();) {
+      const std::size_t at = pos;
+      const char32_t u = pc::DecodeUtf8(text, pos);
+      if (u == U' ') continue;
+      if (u >= 0x80 || SmallGlyph(static_cast<std::uint8_t>(u), sets) == nullptr) {
+        const std::string ch =
+            u >= 32 && u < 127 ? Quoted(std::string(text.substr(at, 1))) : CharacterNamed(u);
         const std::string extended = "glyphs = \"" + std::string(kExtendedGlyphs) + "\" has " +
                                      DrawableCharacters(GlyphSets::kExtended);
         Problem(node, std::string(what) + " holds " + ch + ", which the pixel font can't draw" +
@@ -251,6 +253,7 @@ class Reader {
     question.prompt.text = *prompt;
     if (x) {
       if (!OneColumnAGlyph(table, where, *prompt, *x)) return std::nullopt;
+      WarnCrammed(table, where, *prompt, *x);
       question.prompt.offsets = *x;
     } else {
       question.prompt.offsets = *SpaceGlyphs(*prompt, sets);
@@ -267,6 +270,53 @@ class Reader {
       return std::nullopt;
     }
     return question;
+  }
+
+  // Warns where a text's explicit `x` list (relative to any origin) draws a
+  // glyph over the one before it, or leaves a gap inside a word nearer a word
+  // gap than a glyph gap: the list was made for other words (a renamed role of the
+  // same length keeps the old word's columns).
+  void WarnCrammed(const toml::table& table, std::string_view where, std::string_view text,
+                   const std::vector<std::int16_t>& x) {
+    const std::string advice = "; delete x, start and row to let moonform lay out your own words";
+    std::size_t k = 0;
+    const Glyph* before = nullptr;
+    char before_ch = 0;
+    int before_right = 0;
+    for (char ch : text) {
+      if (ch == ' ') {
+        before = nullptr;
+        continue;
+      }
+      const Glyph* glyph = SmallGlyph(static_cast<std::uint8_t>(ch), sets);
+      const int origin = x[k++];
+      if (glyph == nullptr) continue;
+      const GlyphInk ink = InkOf(*glyph);
+      if (before != nullptr) {
+        const int gap = origin + ink.left - before_right - 1;
+        const std::string pair = Quoted(std::string(1, before_ch)) + " and " +
+                                 Quoted(std::string(1, ch)) + " in " + Quoted(std::string(text));
+        if (gap < 0) {
+          warnings.push_back(
+              {static_cast<int>(table.get("x")->source().begin.line),
+               static_cast<int>(table.get("x")->source().begin.column),
+               "x in " + std::string(where) + " draws " + pair + " over each other" + advice});
+          return;
+        }
+        // A gap nearer a word gap than a glyph gap reads as a word gap.
+        if (2 * gap > kGlyphGap + kWordGap) {
+          warnings.push_back({static_cast<int>(table.get("x")->source().begin.line),
+                              static_cast<int>(table.get("x")->source().begin.column),
+                              "x in " + std::string(where) + " leaves " + std::to_string(gap) +
+                                  " blank columns between " + pair + ", which reads as a word gap" +
+                                  advice});
+          return;
+        }
+      }
+      before = glyph;
+      before_ch = ch;
+      before_right = origin + ink.right;
+    }
   }
 
   // Whether a text's explicit `x` list gives one column to each of its glyphs
@@ -293,6 +343,7 @@ class Reader {
     word.text = *name;
     if (x) {
       if (!OneColumnAGlyph(table, where, *name, *x)) return std::nullopt;
+      WarnCrammed(table, where, *name, *x);
       word.x = *x;
     } else {
       std::vector<std::int16_t> offsets = *SpaceGlyphs(*name, sets);
@@ -333,7 +384,7 @@ class Reader {
       if (!text || !colour) continue;
       const auto bytes = Cp437Text(*line.get("text"), *text, "the closing text");
       if (!bytes) continue;
-      const std::string shown = FillIn(*bytes, std::string(name_length, 'x'));
+      const std::string shown = FillInFileName(*bytes, std::string(name_length, 'x'));
       if (shown.size() > 79) {
         Problem(*line.get("text"), "the closing text is " + std::to_string(shown.size()) +
                                        " characters wide with the file's name; the text "
@@ -586,6 +637,20 @@ void Reader::ReadFile(const toml::table& root, Form& form) {
   const toml::table* file = Table(root, "file", "[file]");
   if (file == nullptr) return;
   KnownKeys(*file, "[file]", {"banner", "extension"});
+  if (const auto extension = String(*file, "extension", "[file]", false)) {
+    const bool good = extension->size() >= 2 && extension->size() <= 9 &&
+                      extension->front() == '.' &&
+                      std::all_of(extension->begin() + 1, extension->end(), [](char c) {
+                        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+                      });
+    if (!good) {
+      Problem(*file->get("extension"),
+              "the extension is a dot and 1 to 8 letters, digits, "
+              "_ or - (\".APP\")");
+    } else {
+      form.extension = *extension;
+    }
+  }
   if (const auto banner = String(*file, "banner", "[file]", false)) {
     const toml::node& node = *file->get("banner");
     // One file line per line of the text; a final line end adds none.
@@ -599,9 +664,12 @@ void Reader::ReadFile(const toml::table& root, Form& form) {
       start = end + 1;
       const auto line = Cp437Text(node, text, "the banner");
       good = line.has_value();
-      if (good && line->size() > kMaxFileLine) {
+      // "{file}" stands for the file's whole name, as long as it can be.
+      const std::size_t name_length = 8 + form.extension.size();
+      if (good && FillInFileName(*line, std::string(name_length, 'x')).size() > kMaxFileLine) {
         Problem(node,
-                "a banner line is longer than " + std::to_string(kMaxFileLine) + " characters");
+                "a banner line is longer than " + std::to_string(kMaxFileLine) + " characters" +
+                    (line->find("{file}") != std::string::npos ? " with the file's name" : ""));
         good = false;
       }
       if (good) form.banner.push_back(*line);
@@ -609,20 +677,6 @@ void Reader::ReadFile(const toml::table& root, Form& form) {
     if (form.banner.size() > kMaxBannerLines) {
       Problem(node, "the banner has " + std::to_string(form.banner.size()) + " lines; at most " +
                         std::to_string(kMaxBannerLines) + " are taken");
-    }
-  }
-  if (const auto extension = String(*file, "extension", "[file]", false)) {
-    const bool good = extension->size() >= 2 && extension->size() <= 9 &&
-                      extension->front() == '.' &&
-                      std::all_of(extension->begin() + 1, extension->end(), [](char c) {
-                        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
-                      });
-    if (!good) {
-      Problem(*file->get("extension"),
-              "the extension is a dot and 1 to 8 letters, digits, "
-              "_ or - (\".APP\")");
-    } else {
-      form.extension = *extension;
     }
   }
 }
@@ -682,6 +736,7 @@ FormResult ParseForm(std::string_view toml_text, const PictureSource& pictures) 
   Reader reader(pictures);
   result.form = reader.Read(*root);
   result.problems = std::move(reader.problems);
+  result.warnings = std::move(reader.warnings);
   std::stable_sort(result.problems.begin(), result.problems.end(),
                    [](const FormProblem& a, const FormProblem& b) {
                      return std::tie(a.line, a.column) < std::tie(b.line, b.column);

@@ -39,8 +39,16 @@ std::string Columns(const std::vector<std::int16_t>& x) {
   return out + "]";
 }
 
+// Above a text's exact columns: they belong to these words, not the ones an
+// author puts in their place.
+void WriteLayoutNote(std::string& out, std::string_view text) {
+  out += "# the exact columns of " + TomlString(text) +
+         ": delete x, start and row to let moonform lay out your own words\n";
+}
+
 void WriteQuestion(std::string& out, const FormQuestion& q) {
   out += "prompt = " + TomlString(q.prompt.text) + "\n";
+  WriteLayoutNote(out, q.prompt.text);
   out += "start = " + std::to_string(q.prompt.start_x) + "\n";
   out += "x = " + Columns(q.prompt.offsets) + "\n";
   out += "label = " + TomlString(Utf8(q.label)) + "\n";
@@ -49,6 +57,7 @@ void WriteQuestion(std::string& out, const FormQuestion& q) {
 
 void WriteWord(std::string& out, const MenuWord& w) {
   out += "name = " + TomlString(w.text) + "\n";
+  WriteLayoutNote(out, w.text);
   out += "row = " + std::to_string(w.y) + "\n";
   out += "x = " + Columns(w.x) + "\n";
 }

@@ -23,6 +23,7 @@
 #include "formfile/form_file.h"
 #include "png/png_reader.h"
 #include "posix/bounded_read.h"
+#include "quoting/shown.h"
 
 namespace moonform::formfile {
 namespace {
@@ -105,12 +106,15 @@ std::optional<std::string> ReadOpened(int fd, std::size_t limit, std::string* re
 
 }  // namespace
 
-FormResult LoadFormFile(const std::string& path) {
+FormResult LoadFormFile(const std::string& given) {
   FormResult result;
   const auto fail = [&result](const std::string& reason) {
     result.problems.push_back({0, 0, "can't read the form: " + reason});
     return result;
   };
+  // A folder named with a slash at its end is a folder all the same.
+  std::string path = given;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
   const std::size_t slash = path.rfind('/');
   const std::string folder_name = slash == std::string::npos ? "."
                                   : slash == 0               ? "/"
@@ -120,6 +124,13 @@ FormResult LoadFormFile(const std::string& path) {
   if (folder.get() < 0) return fail(std::strerror(errno));
   Descriptor form(::openat(folder.get(), file_name.c_str(), kReadFlags));
   if (form.get() < 0) return fail(std::strerror(errno));
+  struct stat st {};
+  if (::fstat(form.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    // The form's folder given for its file.
+    result.problems.push_back(
+        {0, 0, "a folder: did you mean " + quoting::Shown(path + "/form.toml") + "?"});
+    return result;
+  }
   std::string reason;
   const std::optional<std::string> text = ReadOpened(form.get(), kMaxFormBytes, &reason);
   if (!text) return fail(reason);

@@ -27,6 +27,14 @@ namespace {
 // value holds at most one (1.5, a time's fraction).
 constexpr int kMaxKeyParts = 8;
 
+// A string of one line whose line (or the file) ends before its quote.
+FormProblem Unclosed(int line) {
+  return FormProblem{line, 0,
+                     "a string is not closed on line " + std::to_string(line) +
+                         ": end it with its quote before the line ends (text of several lines "
+                         "goes between \"\"\" and \"\"\")"};
+}
+
 std::optional<FormProblem> LexicalProblem(std::string_view text) {
   enum class In { kCode, kComment, kBasic, kLiteral, kMultiBasic, kMultiLiteral };
   In in = In::kCode;
@@ -121,7 +129,9 @@ std::optional<FormProblem> LexicalProblem(std::string_view text) {
           ++i;  // the escaped character, whatever it is (a line end too)
           ++column;
           if (i >= text.size()) return std::nullopt;
-        } else if (in == In::kBasic && (c == '"' || c == '\n')) {
+        } else if (in == In::kBasic && c == '\n') {
+          return Unclosed(line);
+        } else if (in == In::kBasic && c == '"') {
           in = In::kCode;
         } else if (in == In::kMultiBasic && rest.substr(0, 3) == "\"\"\"") {
           in = In::kCode;
@@ -130,7 +140,8 @@ std::optional<FormProblem> LexicalProblem(std::string_view text) {
         }
         break;
       case In::kLiteral:
-        if (c == '\'' || c == '\n') in = In::kCode;
+        if (c == '\n') return Unclosed(line);
+        if (c == '\'') in = In::kCode;
         break;
       case In::kMultiLiteral:
         if (rest.substr(0, 3) == "'''") {
@@ -153,12 +164,20 @@ std::optional<FormProblem> LexicalProblem(std::string_view text) {
       }
     }
   }
+  if (in == In::kBasic || in == In::kLiteral) return Unclosed(line);
+  if (in == In::kMultiBasic || in == In::kMultiLiteral) {
+    return FormProblem{line, 0,
+                       "a string of several lines is not closed: its closing quotes are "
+                       "missing before the end of the file"};
+  }
   return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<toml::table> ParseTomlSafely(std::string_view text, FormProblem* problem) {
+  // A byte-order mark at the start is no text, as key scripts take it.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   if (std::optional<FormProblem> lexical = LexicalProblem(text)) {
     *problem = std::move(*lexical);
     return std::nullopt;

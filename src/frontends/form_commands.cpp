@@ -20,6 +20,11 @@ namespace {
 formfile::FormResult ReadReporting(const std::string& path) {
   formfile::FormResult result = formfile::LoadFormFile(path);
   std::cerr << formfile::ProblemLines(path, result.problems);
+  if (result.form) {
+    std::vector<formfile::FormProblem> warnings = result.warnings;
+    for (formfile::FormProblem& w : warnings) w.what = "warning: " + w.what;
+    std::cerr << formfile::ProblemLines(path, warnings);
+  }
   return result;
 }
 
@@ -27,14 +32,18 @@ formfile::FormResult ReadReporting(const std::string& path) {
 // file name a sample handle gives.
 std::string FormSummary(const Form& form) {
   constexpr std::string_view kSampleHandle = "Night Owl";
-  std::size_t questions = 0;
-  for (int r = 1; r < form.MenuLines(); ++r) questions += form.QuestionCount(r);
+  // Each role asks the common questions, then its own: those are counted
+  // once, these role by role.
+  std::size_t own = 0;
+  for (const FormRole& role : form.roles) own += role.questions.size();
+  const auto counted = [](std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
   std::string handle(kSampleHandle);
   handle.resize(kAnswerLength, ' ');
-  return "ok: " + std::to_string(form.roles.size()) + " role" +
-         (form.roles.size() == 1 ? "" : "s") + ", " + std::to_string(form.common.size()) +
-         " common question" + (form.common.size() == 1 ? "" : "s") + ", " +
-         std::to_string(questions) + " questions in all; the handle \"" +
+  return "ok: " + counted(form.roles.size(), "role", "roles") + ", " +
+         counted(form.common.size(), "common", "common") + " and " +
+         counted(own, "role question", "role questions") + "; the handle \"" +
          std::string(kSampleHandle) + "\" is saved as " +
          pc::Cp437ToUtf8(FormAppName(handle) + form.extension);
 }

@@ -55,7 +55,12 @@ TEST(FormFileTest, PrintFormRefusesToReplaceAndCheckFormSummarises) {
   EXPECT_NE(again.err.find("there already"), std::string::npos) << again.err;
   const auto checked = testing::RunMoonform({"--check-form", dir / "mine/form.toml"});
   EXPECT_EQ(checked.exit_code, 0) << checked.err;
-  EXPECT_NE(checked.out.find("ok: 4 roles, 2 common questions, 33 questions in all; the handle "
+  EXPECT_EQ(checked.err, "") << "the built-in form's own columns are no warning";
+  EXPECT_NE(testing::ReadFile(dir / "mine/form.toml")
+                .find("# the exact columns of \"coder\": delete x, start and row to let "
+                      "moonform lay out your own words\nrow = 100\n"),
+            std::string::npos);
+  EXPECT_NE(checked.out.find("ok: 4 roles, 2 common and 25 role questions; the handle "
                              "\"Night Owl\" is saved as Night_Ow.APP"),
             std::string::npos)
       << checked.out;
@@ -171,7 +176,27 @@ TEST(FormFileTest, EveryFaultIsNamedAtItsLineAndNothingIsWritten) {
        SmallForm("glyphs = \"original\"\n", "", "", "[[role]]\nname = \"joker\"\nheader = \"h\"\n"),
        "joker", "can't draw"},
       {"NotInCodePage437", SmallForm("", "", "", "[file]\nbanner = \"\xe6\x97\xa5\"\n"),
-       "banner =", "code page 437 lacks"},
+       "banner =", "U+65E5 CJK UNIFIED IDEOGRAPH-65E5, which code page 437 lacks"},
+      // A character the font lacks is named as Unicode names it.
+      {"CurlyQuoteInAPrompt",
+       SmallForm("", "", "",
+                 "[[role]]\nname = \"x\"\nheader = \"h\"\n[[role.question]]\nlabel = \"l\"\n"
+                 "prompt = \"it\xe2\x80\x99s?\"\n"),
+       "prompt = \"it", "holds U+2019 RIGHT SINGLE QUOTATION MARK, which the pixel font"},
+      {"LineEndInAPrompt",
+       SmallForm("", "", "",
+                 "[[role]]\nname = \"x\"\nheader = \"h\"\n[[role.question]]\nlabel = \"l\"\n"
+                 "prompt = \"a\\nb\"\n"),
+       "prompt = \"a", "holds U+000A (a line end, \\n)"},
+      {"UnclosedString", SmallForm("title = \"Kilobyte Hill\n"),
+       "title = ", "a string is not closed on line 2"},
+      {"UnclosedLiteralString", SmallForm("title = 'Kilobyte Hill\n"),
+       "title = ", "a string is not closed on line 2"},
+      {"BannerTooWideWithTheFileName",
+       SmallForm(
+           "", "", "",
+           "[file]\nextension = \".MEMBERS\"\nbanner = \"" + std::string(240, '=') + "{file}\"\n"),
+       "banner =", "longer than 255 characters with the file's name"},
       {"MissingPicture", SmallForm("[logo]\npicture = \"gone.png\"\n"), "gone.png",
        "can't be read"},
       {"PictureOutsideTheFolder", SmallForm("[logo]\npicture = \"../logo.png\"\n"), "../logo.png",
@@ -224,6 +249,73 @@ TEST(FormFileTest, EveryFaultIsNamedAtItsLineAndNothingIsWritten) {
       after.insert(e.path());
     EXPECT_EQ(after, before) << "a bad form wrote something";
   }
+}
+
+// An explicit x list made for other words: glyphs drawn over each other, or
+// a gap inside a word that reads as a word gap, warn with the way out; the
+// form still checks.
+TEST(FormFileTest, ColumnsMadeForOtherWordsWarn) {
+  struct Case {
+    const char* name;
+    std::string role;  // the role's name and layout keys
+    std::string warning;
+  };
+  const std::vector<Case> cases{
+      {"RenamedKeepsTheOldColumns", "name = \"fixer\"\nrow = 100\nx = [140, 148, 156, 164, 172]\n",
+       "leaves 5 blank columns between 'i' and 'x' in 'fixer', which reads as a word gap; delete "
+       "x, start and row to let moonform lay out your own words"},
+      {"Overlapping", "name = \"dot\"\nrow = 100\nx = [140, 144, 152]\n",
+       "draws 'd' and 'o' in 'dot' over each other; delete x, start and row"},
+      {"SpacedByHand", "name = \"coder\"\nrow = 100\nx = [140, 148, 156, 164, 172]\n", ""},
+      {"WordsApart", "name = \"a b\"\nrow = 100\nx = [140, 160]\n", ""},
+  };
+  const testing::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string form =
+        "format = 1\n[[common]]\nprompt = \"handle?\"\nlabel = \"Handle\"\n[[role]]\n" + c.role +
+        "header = \"h\"\n[[role.question]]\nprompt = \"why?\"\nlabel = \"Why\"\n"
+        "[leave]\nname = \"leave\"\n";
+    const std::string path = dir.Write("form.toml", form);
+    const auto run = testing::RunMoonform({"--check-form", path});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    if (c.warning.empty()) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_NE(run.err.find(":8:5: warning: x in [[role]] " + c.warning), std::string::npos)
+          << run.err;
+    }
+  }
+}
+
+// A form's folder given for its file is named as such, with or without a
+// slash after it; a byte-order mark before a form is no fault.
+TEST(FormFileTest, AFolderIsNamedAndAByteOrderMarkIsSkipped) {
+  const testing::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "club");
+  dir.Write("club/form.toml", "\xEF\xBB\xBF" + SmallForm());
+  for (const std::string given : {"club", "club/"}) {
+    const auto run = testing::RunMoonform({"--check-form", given}, dir.path().string());
+    EXPECT_EQ(run.exit_code, 65);
+    EXPECT_EQ(run.err, given + ": a folder: did you mean club/form.toml?\n");
+  }
+  const auto run = testing::RunMoonform({"--check-form", "club/form.toml"}, dir.path().string());
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+}
+
+// "{file}" in the banner is the file's whole name, as in the closing lines.
+TEST(FormFileTest, TheBannerNamesTheFile) {
+  const testing::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "form");
+  dir.Write("form/form.toml",
+            SmallForm("", "", "", "[file]\nextension = \".CLUB\"\nbanner = \"== {file} ==\"\n"));
+  const std::string keys =
+      dir.Write("keys", "key Enter\ntype Night Owl\nkey Enter\ntype asm\nkey Enter\nwait 400\n");
+  const auto run = testing::RunMoonform({"--form", "form/form.toml", "--headless", "--keys", keys},
+                                        dir.path().string());
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::string file = testing::ReadFile(dir.path() / "Night_Ow.CLUB");
+  EXPECT_EQ(file.substr(0, file.find("\r\n")), "== Night_Ow.CLUB ==");
 }
 
 // A gray picture's PNG bytes.
