@@ -103,7 +103,7 @@ endif()
 # `system_users` says; every other one belongs to its owners (a list with
 # commas).
 set(posix_headers fcntl.h unistd.h poll.h pthread.h signal.h dirent.h dlfcn.h stdio.h termios.h
-    langinfo.h pty.h)
+    langinfo.h pty.h arpa/inet.h netdb.h)
 set(system_users posix console capture formfile frontends board/store board/http board/main.cpp)
 set(third_party "toml++/=formfile" "CLI/=cli" "nlohmann/=frontends/headless" "SDL=frontends/window"
     "X11/=frontends/window" "libavcodec/=capture" "libavformat/=capture" "libavutil/=capture"
