@@ -36,15 +36,7 @@ cp "$deb" "$work/"
 pkg=$work/$(basename "$deb")
 chmod 644 "$pkg"
 
-lint=(lintian --info --pedantic --fail-on "error,warning" "$pkg")
-command -v runuser >/dev/null && lint=(runuser -u nobody -- env HOME="$work" "${lint[@]}")
-lint_code=0
-(cd "$work" && "${lint[@]}") >"$work/lintian.log" 2>&1 || lint_code=$?
-case $lint_code in
-  0) echo "lintian (board): no errors, no warnings" ;;
-  1) cat "$work/lintian.log"; fail "lintian found errors or warnings" ;;
-  *) fail "lintian could not check the package ($lint_code): $(tail -n 5 "$work/lintian.log")" ;;
-esac
+"$(dirname "$0")/lint-deb.sh" "$pkg" "$work" || fail "lintian did not pass the package"
 
 (cd "$work" && apt-get install -y -qq --no-install-recommends "$pkg") >"$work/apt.log" 2>&1 ||
   fail "apt-get install failed: $(cat "$work/apt.log")"
