@@ -14,7 +14,7 @@ build_packages=(
   libpng-dev zlib1g-dev libcli11-dev nlohmann-json3-dev libtomlplusplus-dev libicu-dev
   libsdl2-dev libx11-dev libncurses-dev
   libavformat-dev libavcodec-dev libavutil-dev
-  libsodium-dev libsqlite3-dev libpq-dev libmicrohttpd-dev
+  libsodium-dev libsqlite3-dev libpq-dev libmicrohttpd-dev libcurl4-gnutls-dev
 )
 # The test and benchmark frameworks.
 test_framework_packages=(libgtest-dev libbenchmark-dev)

@@ -7,9 +7,11 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -353,6 +355,63 @@ TEST(BoardNotifyTest, ChatsGetTheirOwnShapeAndTheSettingsPageSendsATest) {
     EXPECT_TRUE(all[1].verified);
     EXPECT_NE(all[1].body.value(row.field, "").find("test"), std::string::npos);
     EXPECT_EQ(board.Stop(), 0);
+  }
+}
+
+TEST(BoardNotifyTest, CheckConfigNamesEachFaultOfNotifyAndShowsTheWebhookByItsHostAlone) {
+  TestFolder folder;
+  const std::filesystem::path secret = folder.Fresh("secret");
+  std::ofstream(secret) << kSecret << "\n";
+  const std::filesystem::path empty = folder.Fresh("empty");
+  std::ofstream(empty) << "";
+  const std::string secret_line = "secret_file = \"" + secret.string() + "\"\n";
+  struct Row {
+    const char* name;
+    std::string toml;
+    int code;
+    std::string said;  // in the output (standard output and error)
+  };
+  const Row rows[] = {
+      {"a good one, its token unshown",
+       "[notify]\nwebhook = \"http://127.0.0.1:9/hooks/SECRET-TOKEN\"\n" + secret_line +
+           "format = \"slack\"\n",
+       0, "notify: http://127.0.0.1:9 (slack)"},
+      {"http beyond loopback", "[notify]\nwebhook = \"http://chat.example.org/x\"\n" + secret_line,
+       78, ":3: [notify] `webhook` must be an https:// address"},
+      {"no secret file", "[notify]\nwebhook = \"https://chat.example.org/x\"\n", 78,
+       "[notify] needs `secret_file`"},
+      {"an unreadable secret",
+       "[notify]\nwebhook = \"https://chat.example.org/x\"\nsecret_file = \"" +
+           (folder.path() / "none").string() + "\"\n",
+       78, "cannot read a secret there"},
+      {"an empty secret",
+       "[notify]\nwebhook = \"https://chat.example.org/x\"\nsecret_file = \"" + empty.string() +
+           "\"\n",
+       78, "cannot read a secret there"},
+      {"another format",
+       "[notify]\nwebhook = \"https://chat.example.org/x\"\n" + secret_line + "format = \"irc\"\n",
+       78, ":5: [notify] `format` is \"discord\" or \"slack\""},
+      {"a key of the table at the top", "notify_webhook = \"https://chat.example.org/x\"\n", 78,
+       ":2: unknown setting \"notify_webhook\"; write it in the [notify] table"},
+      {"an unknown key in the table", "[notify]\nhook = \"https://chat.example.org/x\"\n", 78,
+       ":3: unknown setting \"hook\" in [notify]"},
+      {"notify not a table", "notify = \"https://chat.example.org/x\"\n", 78,
+       ":2: `notify` must be a table"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::filesystem::path config = folder.Fresh("board.toml");
+    // The table's lines are one below the row's, after `data`.
+    std::ofstream(config) << "data = \"" << folder.path().string() << "\"\n" << row.toml;
+    const std::filesystem::path out = folder.Fresh("out");
+    Child child = Child::Start({MOONFORM_BOARD_BINARY, "check-config", "--config", config.string()},
+                               Environment({}), "", out.string(), out.string());
+    const std::optional<int> code = child.Wait(std::chrono::seconds(30));
+    std::ifstream in(out);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(code, row.code) << said;
+    EXPECT_NE(said.find(row.said), std::string::npos) << said;
+    EXPECT_EQ(said.find("SECRET-TOKEN"), std::string::npos) << said;
   }
 }
 
