@@ -11,6 +11,7 @@
 #include "board/accounts/secrets.h"
 #include "board/store/repository.h"
 #include "board/store/sql_connection.h"
+#include "pc/cp437.h"
 
 namespace moonform::board::store {
 
@@ -32,39 +33,7 @@ std::string Result::Text(std::size_t row, std::size_t column) const {
 }
 
 bool IsStorableText(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead == 0) return false;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    int extra = 0;
-    char32_t c = 0;
-    if ((lead & 0xE0) == 0xC0) {
-      extra = 1;
-      c = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2;
-      c = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3;
-      c = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (i + static_cast<std::size_t>(extra) >= text.size()) return false;
-    for (int k = 1; k <= extra; ++k) {
-      const auto cont = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-      if ((cont & 0xC0) != 0x80) return false;
-      c = (c << 6) | (cont & 0x3F);
-    }
-    // Overlong forms, surrogates and what lies beyond Unicode.
-    const char32_t least[] = {0, 0x80, 0x800, 0x10000};
-    if (c < least[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return false;
-    i += static_cast<std::size_t>(extra) + 1;
-  }
-  return true;
+  return text.find('\0') == std::string_view::npos && pc::IsUtf8(text);
 }
 
 Pool::Pool(Factory factory, int size) : factory_(std::move(factory)), size_(std::max(size, 1)) {}
