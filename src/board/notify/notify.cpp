@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 #include <ctime>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -247,7 +248,9 @@ Decision Decide(const Answer& answer, const store::Delivery& delivery, std::chro
   auto delay = static_cast<std::int64_t>(std::llround(base * (0.75 + 0.5 * jitter)));
   if (status == 429 && answer.retry_after > delay) delay = answer.retry_after;
   delay = std::max<std::int64_t>(delay, 1);
-  decision.next_at = now + std::chrono::seconds(delay);
+  // The clock counts whole seconds (`now` is this second's start): one more,
+  // so that the next try comes at least `delay` after this one.
+  decision.next_at = now + std::chrono::seconds(delay + 1);
   if (decision.next_at > delivery.created + kGiveUpAfter) {
     decision.state = store::DeliveryState::kFailed;
     decision.detail = "gave up after 3 days: " + decision.detail;
@@ -304,6 +307,9 @@ void Notifier::Run() {
       sent = DeliverOne();
     } catch (const store::StoreError& error) {
       log_(std::string("notify: store: ") + error.what());
+    } catch (const std::exception& error) {
+      // Whatever else went wrong ends this attempt, not the board.
+      log_(std::string("notify: unexpected: ") + error.what());
     }
     if (sent) continue;  // more may be due
     std::unique_lock lock(mutex_);

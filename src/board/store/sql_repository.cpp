@@ -388,6 +388,12 @@ class SqlRepository : public Repository {
 
   std::optional<Delivery> ClaimDelivery(Time now, std::chrono::seconds lease) override {
     auto c = pool_.Take();
+    // Asked every second by each process: a look without the write lock
+    // first, so that an idle board never queues behind its writers.
+    if (c->Run("SELECT id FROM deliveries WHERE state = 'pending' AND next_at <= $1 LIMIT 1",
+               {Seconds(now)})
+            .empty())
+      return std::nullopt;
     Transaction t(*c, dialect_, true, WriteLock());
     const Result due = c->Run(
         dialect_ == Dialect::kPostgres
