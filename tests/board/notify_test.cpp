@@ -48,12 +48,15 @@ struct Received {
 // The receiver: started with its plan, stopped by its pid with the object.
 class Receiver {
  public:
-  Receiver(TestFolder& folder, const std::string& plan)
-      : secret_(folder.Fresh("secret")), log_(folder.Fresh("received")) {
+  // `tls`: the certificate and key files it answers https with.
+  Receiver(TestFolder& folder, const std::string& plan, std::vector<std::string> tls = {})
+      : secret_(folder.Fresh("secret")), log_(folder.Fresh("received")), tls_(!tls.empty()) {
     std::ofstream(secret_) << kSecret << "\n";
-    child_ = Child::Start({"python3", MOONFORM_SOURCE_DIR "/tests/board/webhook_receiver.py",
-                           secret_.string(), log_.string(), plan},
-                          Environment({}), "", "", folder.Fresh("receiver.err").string());
+    std::vector<std::string> argv = {"python3",
+                                     MOONFORM_SOURCE_DIR "/tests/board/webhook_receiver.py",
+                                     secret_.string(), log_.string(), plan};
+    argv.insert(argv.end(), tls.begin(), tls.end());
+    child_ = Child::Start(argv, Environment({}), "", "", folder.Fresh("receiver.err").string());
     const auto end = Clock::now() + std::chrono::seconds(30);
     const std::filesystem::path port_file = log_.string() + ".port";
     while (Clock::now() < end && port_ == 0) {
@@ -67,7 +70,10 @@ class Receiver {
   Receiver& operator=(const Receiver&) = delete;
 
   bool Listening() const { return port_ != 0; }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/hook"; }
+  std::string Url() const {
+    return (tls_ ? "https" : "http") + std::string("://127.0.0.1:") + std::to_string(port_) +
+           "/hook";
+  }
   const std::filesystem::path& secret() const { return secret_; }
 
   std::vector<Received> All() const {
@@ -97,6 +103,7 @@ class Receiver {
  private:
   std::filesystem::path secret_;
   std::filesystem::path log_;
+  bool tls_ = false;
   Child child_;
   int port_ = 0;
 };
@@ -356,6 +363,30 @@ TEST(BoardNotifyTest, ChatsGetTheirOwnShapeAndTheSettingsPageSendsATest) {
     EXPECT_NE(all[1].body.value(row.field, "").find("test"), std::string::npos);
     EXPECT_EQ(board.Stop(), 0);
   }
+}
+
+// A receiver whose certificate the system does not trust gets nothing: the
+// board names the reason and keeps the message to try again.
+TEST(BoardNotifyTest, AReceiverWithAnUntrustedCertificateGetsNothingAndTheMessageWaits) {
+  TestFolder folder;
+  const std::filesystem::path cert = folder.Fresh("cert.pem");
+  const std::filesystem::path key = folder.Fresh("key.pem");
+  ASSERT_EQ(RunCommand({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                        "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                        "-keyout", key.string(), "-out", cert.string()},
+                       Environment({}), folder.path()),
+            0);
+  Receiver receiver(folder, "200", {cert.string(), key.string()});
+  ASSERT_TRUE(receiver.Listening());
+  Board board(folder, NotifyEnv(receiver));
+  ASSERT_TRUE(board.Start()) << board.Log();
+  ASSERT_GT(IdOf(board.Submit(NightOwlFile(), Key(1))), 0);
+  ASSERT_TRUE(board.LogShows("attempt 2: no answer", std::chrono::seconds(60))) << board.Log();
+  EXPECT_EQ(board.Stop(), 0);
+  const std::string log = board.Log();
+  EXPECT_NE(log.find("certificate"), std::string::npos) << log;
+  EXPECT_EQ(log.find("/hook"), std::string::npos) << "the webhook's path is logged: " << log;
+  EXPECT_TRUE(receiver.All().empty());
 }
 
 TEST(BoardNotifyTest, CheckConfigNamesEachFaultOfNotifyAndShowsTheWebhookByItsHostAlone) {

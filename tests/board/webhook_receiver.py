@@ -2,20 +2,22 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 """A webhook receiver for the board's tests, on a loopback port of its own.
 
-usage: webhook_receiver.py SECRET_FILE LOG PLAN
+usage: webhook_receiver.py SECRET_FILE LOG PLAN [CERT KEY]
 
 PLAN is the statuses it answers one message with, attempt after attempt
 ("500,500,200": fails twice, then takes it; the last repeats); "429:2"
 answers 429 with Retry-After: 2. Each request is one JSON line in LOG: the
 message id, its timestamp, the body, the status answered, when it came, and
 whether its signature checks (computed here with Python's hmac, apart from
-the board's libsodium). Once it listens, LOG.port holds its port.
+the board's libsodium). Once it listens, LOG.port holds its port. With CERT and KEY it speaks
+https with that certificate.
 """
 import base64
 import hashlib
 import hmac
 import json
 import os
+import ssl
 import sys
 import threading
 import time
@@ -69,6 +71,10 @@ class Handler(BaseHTTPRequestHandler):
 
 
 server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+if len(sys.argv) > 5:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[4], sys.argv[5])
+    server.socket = context.wrap_socket(server.socket, server_side=True)
 with open(log_path + ".port.tmp", "w") as f:
     f.write(str(server.server_address[1]) + "\n")
 os.rename(log_path + ".port.tmp", log_path + ".port")
