@@ -154,18 +154,19 @@ case $case_name in
     ;;
 esac
 # Down four times from coder to Leave, then Enter: the show ends without a file.
+# Keys typed ahead wait in the show's queue in order, so they go together.
 choose_leave() {
-  for k in Down Down Down Down; do
-    tmux_ send-keys -t show "$k"
-    sleep 0.1
-  done
-  tmux_ send-keys -t show Enter
+  tmux_ send-keys -t show Down Down Down Down Enter
 }
 
+# Types an answer, waits until the pane shows it (in the capitals the answer
+# line draws), and ends it: the next question clears the answer line.
 answer() {
+  shown=$(printf '%s' "$1" | tr '[:lower:]' '[:upper:]')
   tmux_ send-keys -t show -l "$1"
+  wait_for "pane_has '$shown'" 10 || fail "the typed answer '$shown' doesn't read"
   tmux_ send-keys -t show Enter
-  sleep 0.3
+  wait_for "! pane_has '$shown'" 10 || fail "the answer '$shown' stayed after Enter"
 }
 
 case $case_name in
@@ -189,9 +190,7 @@ case $case_name in
     kill -s "$sig" "$(cat "$work/pid")"
     ;;
   sigterm-question)
-    tmux_ send-keys -t show Down
-    sleep 0.1
-    tmux_ send-keys -t show Enter
+    tmux_ send-keys -t show Down Enter
     wait_for "pane_has handle?" 10 || fail "the first question doesn't read"
     tmux_ send-keys -t show -l "Night"
     wait_for "pane_has NIGHT" 10 || fail "the typed answer doesn't read"
@@ -199,9 +198,7 @@ case $case_name in
     expect_rc=143
     ;;
   courier | courier-kept)
-    tmux_ send-keys -t show Down
-    sleep 0.1
-    tmux_ send-keys -t show Enter
+    tmux_ send-keys -t show Down Enter
     wait_for "pane_has handle?" 10 || fail "the first question doesn't read"
     for a in "Night Owl" "none" "ALPHA, BETA, GAMMA" "two sysops" "yes" "no" "fun" "200"; do
       answer "$a"
