@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "support/files.h"
+#include "support/run_program.h"
 
 extern char** environ;
 
@@ -20,17 +22,34 @@ namespace moonform::testing {
 
 using Clock = std::chrono::steady_clock;
 
+namespace {
+
+// Where the programs a test starts keep their state (the outbox of
+// applications that wait to be sent): a folder of this test process's own,
+// removed at its end, never the user's.
+const std::string& TestStateHome() {
+  static const TempDir folder("state");
+  static const std::string path = folder.path().string();
+  return path;
+}
+
+}  // namespace
+
 std::vector<std::string> Environment(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
     bool drop = false;
     for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XDG_RUNTIME_DIR=",
-                             "ASAN_OPTIONS="}) {
+                             "ASAN_OPTIONS=", "XDG_STATE_HOME="}) {
       if (entry.rfind(name, 0) == 0) drop = true;
     }
     if (!drop) env.push_back(entry);
   }
+  const bool own_state = std::any_of(extra.begin(), extra.end(), [](const std::string& e) {
+    return e.rfind("XDG_STATE_HOME=", 0) == 0;
+  });
+  if (!own_state) env.push_back("XDG_STATE_HOME=" + TestStateHome());
   env.insert(env.end(), extra.begin(), extra.end());
   return env;
 }

@@ -19,8 +19,11 @@
 namespace moonform::testing {
 
 // This process's environment without the variables that would point a child
-// at the user's display or sanitizer settings (DISPLAY, WAYLAND_DISPLAY,
-// SDL_VIDEODRIVER, XDG_RUNTIME_DIR, ASAN_OPTIONS), plus `extra`.
+// at the user's display, sanitizer settings or state (DISPLAY,
+// WAYLAND_DISPLAY, SDL_VIDEODRIVER, XDG_RUNTIME_DIR, ASAN_OPTIONS,
+// XDG_STATE_HOME), plus `extra`. XDG_STATE_HOME, unless `extra` gives one,
+// is a folder of this test process's own, so no run reads or fills the
+// user's outbox.
 std::vector<std::string> Environment(const std::vector<std::string>& extra);
 
 // In a child after fork(): every signal back to its default action and none

@@ -21,13 +21,15 @@ tmux_need() {
   done
 }
 
-# A fresh folder $work (named after $1) holding the server's socket, removed
-# with the server when the script exits.
+# A fresh folder $work (named after $1) holding the server's socket and the
+# program's state, removed with the server when the script exits.
 tmux_work() {
   work=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
   sock=$work/tmux.sock
   tmux_server=
   trap tmux_cleanup EXIT
+  # The program's state (its outbox) in the test's folder, never the user's.
+  export XDG_STATE_HOME="$work/state"
 }
 
 tmux_() { tmux -S "$sock" "$@"; }
