@@ -587,6 +587,79 @@ TEST_P(RepositoryTest, AnInsertTakesItsRateLimitsInItsOwnTransaction) {
   EXPECT_EQ(repo->CountEvents("submit:*", 3600s, kT0 + 61s), 3);
 }
 
+// Threads of one repository, as the server's threads submit, so that their
+// submissions are stored together in batches: each is decided as it would be
+// alone. Every key is sent by two threads; three addresses share a global
+// cap; one submission that no database takes fails alone.
+TEST_P(RepositoryTest, SubmissionsStoredTogetherAreEachDecidedAsAlone) {
+  constexpr int kThreads = 12;
+  constexpr int kKeys = 48;  // key k from threads k % kThreads and (k + 1) % kThreads
+  constexpr std::int64_t kPerAddress = 7;
+  constexpr std::int64_t kGlobal = 25;  // more than the three addresses take
+  const auto address = [](int k) { return "submit:192.0.2." + std::to_string(k % 3); };
+  auto repo = Open();
+  std::vector<std::map<int, InsertResult>> results(kThreads);
+  std::barrier start(kThreads + 1);
+  std::atomic<int> failures = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (int k = 0; k < kKeys; ++k) {
+        if (k % kThreads != t && (k + 1) % kThreads != t) continue;
+        try {
+          results[static_cast<std::size_t>(t)][k] = repo->InsertApplication(
+              Sample("together-" + std::to_string(k), kT0 + std::chrono::seconds(k % 2)),
+              {{address(k), kPerAddress, 3600s}, {"submit:*", kGlobal, 3600s}});
+        } catch (const StoreError& e) {
+          ++failures;
+          ADD_FAILURE() << e.what();
+        }
+      }
+    });
+  NewApplication bad = Sample("together-bad");
+  bad.handle = std::string("nul\0inside", 10);
+  start.arrive_and_wait();
+  EXPECT_THROW(repo->InsertApplication(bad, {{"submit:192.0.2.9", 100, 3600s}}), StoreError);
+  for (auto& thread : threads) thread.join();
+  ASSERT_EQ(failures, 0);
+
+  std::map<int, std::set<std::int64_t>> ids;  // by key: the ids its senders got
+  std::map<int, int> fresh;
+  std::map<std::string, int> stored_from;
+  for (const auto& per_thread : results)
+    for (const auto& [k, r] : per_thread) {
+      SCOPED_TRACE(k);
+      ids[k].insert(r.id);
+      if (!r.limit.allowed) {
+        EXPECT_EQ(r.id, 0);
+        EXPECT_EQ(r.limit.key, address(k));
+        EXPECT_EQ(r.limit.retry_at, kT0 + 3600s);
+      } else if (!r.existing) {
+        ++fresh[k];
+        ++stored_from[address(k)];
+      }
+    }
+  for (const auto& [k, got] : ids) EXPECT_EQ(got.size(), 1u) << "key " << k << " got two answers";
+  for (const auto& [k, n] : fresh) EXPECT_EQ(n, 1) << "key " << k << " stored " << n << " times";
+  for (int a = 0; a < 3; ++a) {
+    const std::string key = address(a);
+    EXPECT_EQ(stored_from[key], kPerAddress) << key;
+    EXPECT_EQ(repo->CountEvents(key, 3600s, kT0 + 2s), kPerAddress) << key;
+  }
+  EXPECT_EQ(repo->CountEvents("submit:*", 3600s, kT0 + 2s), 3 * kPerAddress);
+  EXPECT_EQ(repo->CountEvents("submit:192.0.2.9", 3600s, kT0 + 2s), 0);
+  const ApplicationList list = repo->ListApplications(Filter(std::nullopt, std::nullopt, 1000));
+  EXPECT_EQ(list.total, 3 * kPerAddress);
+  for (const ApplicationSummary& s : list.applications) {
+    const std::optional<Application> a = repo->GetApplication(s.id);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->answers, Sample(a->idempotency_key).answers) << s.id;
+    EXPECT_EQ(a->bytes, Sample(a->idempotency_key).bytes) << s.id;
+    EXPECT_EQ(repo->Audit(s.id).size(), 1u) << s.id;
+  }
+}
+
 // Threads of separate connections taking one key at once never pass its
 // limit.
 TEST_P(RepositoryTest, ConcurrentTakersNeverPassALimit) {
