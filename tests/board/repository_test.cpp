@@ -280,6 +280,34 @@ TEST_P(RepositoryTest, ASchemaNewerThanTheProgramIsRefusedInOneLine) {
   EXPECT_EQ(Raw()->Run("SELECT COUNT(*) FROM applications").Int(0, 0), 1);
 }
 
+// A database of the first schema, whose rate events were a row each, opened
+// by this program: its events are counted as they were.
+TEST_P(RepositoryTest, RateEventsOfTheFirstSchemaCountOnAfterTheUpgrade) {
+  Open();
+  {
+    auto raw = Raw();
+    raw->Run("DROP TABLE rate_counts");
+    raw->Run(GetParam() == Kind::kSqlite
+                 ? "CREATE TABLE rate_events (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                   " rate_key TEXT NOT NULL, at INTEGER NOT NULL)"
+                 : "CREATE TABLE rate_events (id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
+                   " rate_key TEXT NOT NULL, at BIGINT NOT NULL)");
+    const std::int64_t t0 = kT0.time_since_epoch().count();
+    for (const std::int64_t at : {t0, t0, t0 + 1, t0 + 30})
+      raw->Run("INSERT INTO rate_events (rate_key, at) VALUES ($1, $2)", {"login:alice", at});
+    raw->Run("INSERT INTO rate_events (rate_key, at) VALUES ($1, $2)", {"login:bob", t0});
+    raw->Run("UPDATE board_schema SET version = 1");
+  }
+  auto repo = Open();
+  EXPECT_EQ(repo->SchemaVersion(), ProgramSchemaVersion());
+  EXPECT_EQ(repo->CountEvents("login:alice", 60s, kT0 + 59s), 4);
+  EXPECT_EQ(repo->CountEvents("login:alice", 60s, kT0 + 60s), 2);
+  EXPECT_EQ(repo->CountEvents("login:bob", 60s, kT0 + 1s), 1);
+  const RateDecision d = repo->TakeRate({{"login:alice", 4, 60s}}, kT0 + 31s);
+  EXPECT_FALSE(d.allowed);
+  EXPECT_EQ(d.retry_at, kT0 + 60s);
+}
+
 // An applicant asked to be forgotten: nothing of the application stays in
 // any table (nor, on SQLite, anywhere in the database's files), only the
 // audit's line that it was deleted, by whom and when.

@@ -225,6 +225,26 @@ const std::vector<Migration>& Migrations() {
            "CREATE INDEX rate_events_of_key ON rate_events (rate_key, at)",
            "CREATE INDEX rate_events_by_time ON rate_events (at)",
        }},
+      // Rate events counted per key and second (their times are whole
+      // seconds): a window is counted over at most one row a second, however
+      // many events it holds.
+      {2,
+       {
+           "CREATE TABLE rate_counts (rate_key TEXT NOT NULL, at INTEGER NOT NULL,"
+           " events INTEGER NOT NULL, PRIMARY KEY (rate_key, at)) WITHOUT ROWID",
+           "INSERT INTO rate_counts (rate_key, at, events)"
+           " SELECT rate_key, at, COUNT(*) FROM rate_events GROUP BY rate_key, at",
+           "DROP TABLE rate_events",
+           "CREATE INDEX rate_counts_by_time ON rate_counts (at)",
+       },
+       {
+           "CREATE TABLE rate_counts (rate_key TEXT NOT NULL, at BIGINT NOT NULL,"
+           " events BIGINT NOT NULL, PRIMARY KEY (rate_key, at))",
+           "INSERT INTO rate_counts (rate_key, at, events)"
+           " SELECT rate_key, at, COUNT(*) FROM rate_events GROUP BY rate_key, at",
+           "DROP TABLE rate_events",
+           "CREATE INDEX rate_counts_by_time ON rate_counts (at)",
+       }},
   };
   return migrations;
 }
@@ -232,6 +252,11 @@ const std::vector<Migration>& Migrations() {
 // The key of the advisory lock that board processes migrate under: any
 // constant of the program's own ("MOONFORM" in ASCII).
 constexpr std::int64_t kMigrationLock = 0x4D4F4F4E464F524D;
+
+// One rate event of key $1 at $2.
+constexpr const char* kRecordEvent =
+    "INSERT INTO rate_counts (rate_key, at, events) VALUES ($1, $2, 1)"
+    " ON CONFLICT (rate_key, at) DO UPDATE SET events = rate_counts.events + 1";
 
 class SqlRepository : public Repository {
  public:
@@ -567,17 +592,17 @@ class SqlRepository : public Repository {
   std::int64_t CountEvents(const std::string& key, std::chrono::seconds window, Time now) override {
     auto c = pool_.Take();
     return c
-        ->Run("SELECT COUNT(*) FROM rate_events WHERE rate_key = $1 AND at > $2",
+        ->Run("SELECT COALESCE(SUM(events), 0) FROM rate_counts WHERE rate_key = $1 AND at > $2",
               {key, Seconds(now - window)})
         .Int(0, 0);
   }
 
   void RecordEvent(const std::string& key, Time now) override {
-    Write("INSERT INTO rate_events (rate_key, at) VALUES ($1, $2)", {key, Seconds(now)});
+    Write(kRecordEvent, {key, Seconds(now)});
   }
 
   void PruneEvents(Time before) override {
-    Write("DELETE FROM rate_events WHERE at < $1", {Seconds(before)});
+    Write("DELETE FROM rate_counts WHERE at < $1", {Seconds(before)});
   }
 
   void Backup(const std::filesystem::path& path) override {
@@ -739,8 +764,10 @@ class SqlRepository : public Repository {
           " AS given (label, answer, position)),"
           " audited AS (INSERT INTO audit (application_id, member, action, detail, at)"
           " SELECT stored.id, '', 'received', $5, $6 FROM stored),"
-          " counted AS (INSERT INTO rate_events (rate_key, at)"
-          " SELECT given.rate_key, $6 FROM stored, unnest(CAST($11 AS TEXT[])) AS given (rate_key))"
+          " counted AS (INSERT INTO rate_counts (rate_key, at, events)"
+          " SELECT given.rate_key, $6, COUNT(*) FROM stored, unnest(CAST($11 AS TEXT[]))"
+          " AS given (rate_key) GROUP BY given.rate_key ON CONFLICT (rate_key, at)"
+          " DO UPDATE SET events = rate_counts.events + excluded.events)"
           " SELECT id FROM stored",
           {a.idempotency_key, Blob{a.bytes}, a.handle, a.role, a.source, Seconds(a.received),
            a.form_title, a.form_digest, std::move(labels), std::move(answers),
@@ -819,11 +846,12 @@ class SqlRepository : public Repository {
       const Result rows = c_.Run(
           "WITH given AS (SELECT counted.rate_key, CAST(counted.since AS BIGINT) AS since"
           " FROM unnest(CAST($1 AS TEXT[]), CAST($2 AS TEXT[])) AS counted (rate_key, since)),"
-          " expired AS (DELETE FROM rate_events USING given"
-          " WHERE rate_events.rate_key = given.rate_key AND rate_events.at <= given.since)"
-          " SELECT given.rate_key, given.since, (SELECT COUNT(*) FROM rate_events e"
+          " expired AS (DELETE FROM rate_counts USING given"
+          " WHERE rate_counts.rate_key = given.rate_key AND rate_counts.at <= given.since)"
+          " SELECT given.rate_key, given.since, (SELECT COALESCE(SUM(e.events), 0) FROM "
+          "rate_counts e"
           " WHERE e.rate_key = given.rate_key AND e.at > given.since), (SELECT MIN(e.at)"
-          " FROM rate_events e WHERE e.rate_key = given.rate_key AND e.at > given.since)"
+          " FROM rate_counts e WHERE e.rate_key = given.rate_key AND e.at > given.since)"
           " FROM given",
           {std::move(keys), std::move(sinces)});
       for (std::size_t r = 0; r < rows.rows.size(); ++r) {
@@ -868,10 +896,11 @@ class SqlRepository : public Repository {
     using Windows = std::map<std::pair<std::string, std::int64_t>, Window>;
 
     Windows::iterator CountOne(const std::string& key, std::int64_t since) {
-      c_.Run("DELETE FROM rate_events WHERE rate_key = $1 AND at <= $2", {key, since});
-      const Result count =
-          c_.Run("SELECT COUNT(*), MIN(at) FROM rate_events WHERE rate_key = $1 AND at > $2",
-                 {key, since});
+      c_.Run("DELETE FROM rate_counts WHERE rate_key = $1 AND at <= $2", {key, since});
+      const Result count = c_.Run(
+          "SELECT COALESCE(SUM(events), 0), MIN(at) FROM rate_counts"
+          " WHERE rate_key = $1 AND at > $2",
+          {key, since});
       Window& window = windows_[{key, since}];
       window.count = count.Int(0, 0);
       if (count.rows[0][1]) window.oldest = count.Int(0, 1);
@@ -885,8 +914,7 @@ class SqlRepository : public Repository {
   };
 
   void RecordRates(sql::Connection& c, const std::vector<RateRule>& rules, Time now) {
-    for (const RateRule& rule : rules)
-      c.Run("INSERT INTO rate_events (rate_key, at) VALUES ($1, $2)", {rule.key, Seconds(now)});
+    for (const RateRule& rule : rules) c.Run(kRecordEvent, {rule.key, Seconds(now)});
   }
 
   // One statement that writes, in a transaction of its own: on SQLite every
