@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -232,7 +233,9 @@ int Serve(const Loaded& loaded) {
   std::string why;
   const auto address = http::ParseListenAddress(settings.listen, &why);
   const int threads = static_cast<int>(settings.threads);
-  std::unique_ptr<store::Repository> repository = Open(settings, threads + 1);
+  // Submissions take one connection between them (one batch at a time);
+  // the members' pages and the health check share the others.
+  std::unique_ptr<store::Repository> repository = Open(settings, std::min(threads, 8) + 1);
   accounts::PasswordHasher hasher(2);
   http::Limits limits;
   limits.threads = threads;
