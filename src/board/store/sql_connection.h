@@ -27,7 +27,11 @@ struct Blob {
 struct TextArray {
   std::vector<std::string> texts;
 };
-using Value = std::variant<std::nullptr_t, std::int64_t, std::string, Blob, TextArray>;
+// Bytes bound as one array (PostgreSQL's BYTEA[]), each as it is.
+struct BlobArray {
+  std::vector<std::string> blobs;
+};
+using Value = std::variant<std::nullptr_t, std::int64_t, std::string, Blob, TextArray, BlobArray>;
 
 // A statement's rows, every value as its bytes (numbers in decimal, a
 // BLOB's or bytea's bytes as stored), none for NULL; and how many rows it

@@ -619,6 +619,8 @@ class SqlRepository : public Repository {
   // (other processes still meet there). PostgreSQL's writers need no queue.
   std::mutex* WriteLock() { return dialect_ == Dialect::kSqlite ? &write_mutex_ : nullptr; }
 
+  class RateTally;
+
   // A submission waiting in a batch: what to store, and what became of it.
   struct Submission {
     const NewApplication* application = nullptr;
@@ -691,6 +693,12 @@ class SqlRepository : public Repository {
         asked.emplace_back(s->limits, s->application->received);
     tally.Count(asked);
     std::vector<InsertResult> results;
+    if (dialect_ == Dialect::kPostgres) {
+      StoreTogetherOnPostgres(*c, batch, stored, tally, results);
+      t.Commit();
+      for (std::size_t i = 0; i < batch.size(); ++i) batch[i]->result = results[i];
+      return;
+    }
     for (const Submission* s : batch) {
       const NewApplication& a = *s->application;
       if (const auto found = stored.find(a.idempotency_key); found != stored.end()) {
@@ -716,6 +724,102 @@ class SqlRepository : public Repository {
     }
     t.Commit();
     for (std::size_t i = 0; i < batch.size(); ++i) batch[i]->result = results[i];
+  }
+
+  // PostgreSQL decides every submission of the batch first (the tally
+  // counting those it will store) and then stores them all in one
+  // statement, one round trip for the batch. A key that another process
+  // stored meanwhile leaves the decisions after it unsure: a batch of more
+  // fails, to be stored again one submission at a time; alone, it is that
+  // stored application.
+  void StoreTogetherOnPostgres(sql::Connection& c, const std::vector<Submission*>& batch,
+                               std::map<std::string, std::int64_t>& stored, RateTally& tally,
+                               std::vector<InsertResult>& results) {
+    std::vector<const Submission*> fresh;
+    std::map<std::string, bool> storing;  // the keys of `fresh`
+    for (const Submission* s : batch) {
+      const NewApplication& a = *s->application;
+      if (stored.count(a.idempotency_key) || storing.count(a.idempotency_key)) {
+        results.push_back({0, true, {}});  // its id is known once stored
+        continue;
+      }
+      if (const RateDecision d = tally.Check(*s->limits, a.received); !d.allowed) {
+        results.push_back({0, false, d});
+        continue;
+      }
+      tally.Recorded(*s->limits, a.received);
+      storing.emplace(a.idempotency_key, true);
+      fresh.push_back(s);
+      results.push_back({0, false, {}});
+    }
+    if (!fresh.empty()) {
+      sql::TextArray keys, handles, roles, sources, received, titles, digests;
+      sql::BlobArray bytes;
+      sql::TextArray answer_of, positions, labels, answers, rate_of, rate_keys;
+      for (const Submission* s : fresh) {
+        const NewApplication& a = *s->application;
+        keys.texts.push_back(a.idempotency_key);
+        bytes.blobs.push_back(a.bytes);
+        handles.texts.push_back(a.handle);
+        roles.texts.push_back(a.role);
+        sources.texts.push_back(a.source);
+        received.texts.push_back(std::to_string(Seconds(a.received)));
+        titles.texts.push_back(a.form_title);
+        digests.texts.push_back(a.form_digest);
+        for (std::size_t i = 0; i < a.answers.size(); ++i) {
+          answer_of.texts.push_back(a.idempotency_key);
+          positions.texts.push_back(std::to_string(i));
+          labels.texts.push_back(a.answers[i].label);
+          answers.texts.push_back(a.answers[i].answer);
+        }
+        for (const RateRule& rule : *s->limits) {
+          rate_of.texts.push_back(a.idempotency_key);
+          rate_keys.texts.push_back(rule.key);
+        }
+      }
+      const Result rows = c.Run(
+          "WITH given AS (SELECT * FROM unnest(CAST($1 AS TEXT[]), CAST($2 AS BYTEA[]),"
+          " CAST($3 AS TEXT[]), CAST($4 AS TEXT[]), CAST($5 AS TEXT[]), CAST($6 AS TEXT[]),"
+          " CAST($7 AS TEXT[]), CAST($8 AS TEXT[])) WITH ORDINALITY AS g (idempotency_key,"
+          " bytes, handle, role, source, received, form_title, form_digest, n)),"
+          " stored AS (INSERT INTO applications (idempotency_key, bytes, handle, role, source,"
+          " received, form_title, form_digest) SELECT idempotency_key, bytes, handle, role,"
+          " source, CAST(received AS BIGINT), form_title, form_digest FROM given ORDER BY n"
+          " ON CONFLICT (idempotency_key) DO NOTHING RETURNING id, idempotency_key, received),"
+          " answered AS (INSERT INTO answers (application_id, position, label, answer)"
+          " SELECT stored.id, CAST(a.position AS INTEGER), a.label, a.answer"
+          " FROM unnest(CAST($9 AS TEXT[]), CAST($10 AS TEXT[]), CAST($11 AS TEXT[]),"
+          " CAST($12 AS TEXT[])) AS a (owner, position, label, answer)"
+          " JOIN stored ON stored.idempotency_key = a.owner),"
+          " audited AS (INSERT INTO audit (application_id, member, action, detail, at)"
+          " SELECT stored.id, '', 'received', given.source, stored.received FROM stored"
+          " JOIN given ON given.idempotency_key = stored.idempotency_key ORDER BY stored.id),"
+          " counted AS (INSERT INTO rate_counts (rate_key, at, events)"
+          " SELECT r.rate_key, stored.received, COUNT(*) FROM unnest(CAST($13 AS TEXT[]),"
+          " CAST($14 AS TEXT[])) AS r (owner, rate_key)"
+          " JOIN stored ON stored.idempotency_key = r.owner GROUP BY r.rate_key, stored.received"
+          " ON CONFLICT (rate_key, at) DO UPDATE SET events = rate_counts.events + excluded.events)"
+          " SELECT idempotency_key, id FROM stored",
+          {std::move(keys), std::move(bytes), std::move(handles), std::move(roles),
+           std::move(sources), std::move(received), std::move(titles), std::move(digests),
+           std::move(answer_of), std::move(positions), std::move(labels), std::move(answers),
+           std::move(rate_of), std::move(rate_keys)});
+      std::map<std::string, std::int64_t> ids;
+      for (std::size_t r = 0; r < rows.rows.size(); ++r)
+        ids.emplace(rows.Text(r, 0), rows.Int(r, 1));
+      if (ids.size() != fresh.size()) {
+        if (batch.size() > 1) throw StoreError("a key of the batch was stored meanwhile");
+        const std::map<std::string, std::int64_t> theirs =
+            StoredIds(c, {fresh[0]->application->idempotency_key});
+        if (theirs.empty()) throw StoreError("an application's key vanished while stored");
+        results[0] = {theirs.begin()->second, true, {}};
+        return;
+      }
+      stored.insert(ids.begin(), ids.end());
+    }
+    for (std::size_t i = 0; i < batch.size(); ++i)
+      if (results[i].limit.allowed)
+        results[i].id = stored.at(batch[i]->application->idempotency_key);
   }
 
   // The ids of those of `keys` that are stored.
