@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -261,8 +262,10 @@ int Serve(const Loaded& loaded) {
   std::string why;
   const auto address = http::ParseListenAddress(settings.listen, &why);
   const int threads = static_cast<int>(settings.threads);
-  // A connection for each server thread, the pruning and the notifications.
-  std::unique_ptr<store::Repository> repository = Open(settings, threads + 2);
+  // Submissions take one connection between them (one batch at a time);
+  // the members' pages, the health check, the pruning and the notifications
+  // share the others.
+  std::unique_ptr<store::Repository> repository = Open(settings, std::min(threads, 8) + 2);
   accounts::PasswordHasher hasher(2);
   http::Limits limits;
   limits.threads = threads;

@@ -280,6 +280,37 @@ TEST_P(RepositoryTest, ASchemaNewerThanTheProgramIsRefusedInOneLine) {
   EXPECT_EQ(Raw()->Run("SELECT COUNT(*) FROM applications").Int(0, 0), 1);
 }
 
+// A database of the first schema, whose rate events were a row each, opened
+// by this program: it gains every later step, and its events are counted as
+// they were.
+TEST_P(RepositoryTest, RateEventsOfTheFirstSchemaCountOnAfterTheUpgrade) {
+  Open();
+  {
+    auto raw = Raw();
+    // The first schema had neither the counts nor the notifications.
+    raw->Run("DROP TABLE deliveries");
+    raw->Run("DROP TABLE rate_counts");
+    raw->Run(GetParam() == Kind::kSqlite
+                 ? "CREATE TABLE rate_events (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                   " rate_key TEXT NOT NULL, at INTEGER NOT NULL)"
+                 : "CREATE TABLE rate_events (id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
+                   " rate_key TEXT NOT NULL, at BIGINT NOT NULL)");
+    const std::int64_t t0 = kT0.time_since_epoch().count();
+    for (const std::int64_t at : {t0, t0, t0 + 1, t0 + 30})
+      raw->Run("INSERT INTO rate_events (rate_key, at) VALUES ($1, $2)", {"login:alice", at});
+    raw->Run("INSERT INTO rate_events (rate_key, at) VALUES ($1, $2)", {"login:bob", t0});
+    raw->Run("UPDATE board_schema SET version = 1");
+  }
+  auto repo = Open();
+  EXPECT_EQ(repo->SchemaVersion(), ProgramSchemaVersion());
+  EXPECT_EQ(repo->CountEvents("login:alice", 60s, kT0 + 59s), 4);
+  EXPECT_EQ(repo->CountEvents("login:alice", 60s, kT0 + 60s), 2);
+  EXPECT_EQ(repo->CountEvents("login:bob", 60s, kT0 + 1s), 1);
+  const RateDecision d = repo->TakeRate({{"login:alice", 4, 60s}}, kT0 + 31s);
+  EXPECT_FALSE(d.allowed);
+  EXPECT_EQ(d.retry_at, kT0 + 60s);
+}
+
 // An applicant asked to be forgotten: nothing of the application stays in
 // any table (nor, on SQLite, anywhere in the database's files), only the
 // audit's line that it was deleted, by whom and when.
@@ -585,6 +616,79 @@ TEST_P(RepositoryTest, AnInsertTakesItsRateLimitsInItsOwnTransaction) {
   }
   EXPECT_EQ(repo->ListApplications(Filter()).total, 3);
   EXPECT_EQ(repo->CountEvents("submit:*", 3600s, kT0 + 61s), 3);
+}
+
+// Threads of one repository, as the server's threads submit, so that their
+// submissions are stored together in batches: each is decided as it would be
+// alone. Every key is sent by two threads; three addresses share a global
+// cap; one submission that no database takes fails alone.
+TEST_P(RepositoryTest, SubmissionsStoredTogetherAreEachDecidedAsAlone) {
+  constexpr int kThreads = 12;
+  constexpr int kKeys = 48;  // key k from threads k % kThreads and (k + 1) % kThreads
+  constexpr std::int64_t kPerAddress = 7;
+  constexpr std::int64_t kGlobal = 25;  // more than the three addresses take
+  const auto address = [](int k) { return "submit:192.0.2." + std::to_string(k % 3); };
+  auto repo = Open();
+  std::vector<std::map<int, InsertResult>> results(kThreads);
+  std::barrier start(kThreads + 1);
+  std::atomic<int> failures = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (int k = 0; k < kKeys; ++k) {
+        if (k % kThreads != t && (k + 1) % kThreads != t) continue;
+        try {
+          results[static_cast<std::size_t>(t)][k] = repo->InsertApplication(
+              Sample("together-" + std::to_string(k), kT0 + std::chrono::seconds(k % 2)),
+              {{address(k), kPerAddress, 3600s}, {"submit:*", kGlobal, 3600s}});
+        } catch (const StoreError& e) {
+          ++failures;
+          ADD_FAILURE() << e.what();
+        }
+      }
+    });
+  NewApplication bad = Sample("together-bad");
+  bad.handle = std::string("nul\0inside", 10);
+  start.arrive_and_wait();
+  EXPECT_THROW(repo->InsertApplication(bad, {{"submit:192.0.2.9", 100, 3600s}}), StoreError);
+  for (auto& thread : threads) thread.join();
+  ASSERT_EQ(failures, 0);
+
+  std::map<int, std::set<std::int64_t>> ids;  // by key: the ids its senders got
+  std::map<int, int> fresh;
+  std::map<std::string, int> stored_from;
+  for (const auto& per_thread : results)
+    for (const auto& [k, r] : per_thread) {
+      SCOPED_TRACE(k);
+      ids[k].insert(r.id);
+      if (!r.limit.allowed) {
+        EXPECT_EQ(r.id, 0);
+        EXPECT_EQ(r.limit.key, address(k));
+        EXPECT_EQ(r.limit.retry_at, kT0 + 3600s);
+      } else if (!r.existing) {
+        ++fresh[k];
+        ++stored_from[address(k)];
+      }
+    }
+  for (const auto& [k, got] : ids) EXPECT_EQ(got.size(), 1u) << "key " << k << " got two answers";
+  for (const auto& [k, n] : fresh) EXPECT_EQ(n, 1) << "key " << k << " stored " << n << " times";
+  for (int a = 0; a < 3; ++a) {
+    const std::string key = address(a);
+    EXPECT_EQ(stored_from[key], kPerAddress) << key;
+    EXPECT_EQ(repo->CountEvents(key, 3600s, kT0 + 2s), kPerAddress) << key;
+  }
+  EXPECT_EQ(repo->CountEvents("submit:*", 3600s, kT0 + 2s), 3 * kPerAddress);
+  EXPECT_EQ(repo->CountEvents("submit:192.0.2.9", 3600s, kT0 + 2s), 0);
+  const ApplicationList list = repo->ListApplications(Filter(std::nullopt, std::nullopt, 1000));
+  EXPECT_EQ(list.total, 3 * kPerAddress);
+  for (const ApplicationSummary& s : list.applications) {
+    const std::optional<Application> a = repo->GetApplication(s.id);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->answers, Sample(a->idempotency_key).answers) << s.id;
+    EXPECT_EQ(a->bytes, Sample(a->idempotency_key).bytes) << s.id;
+    EXPECT_EQ(repo->Audit(s.id).size(), 1u) << s.id;
+  }
 }
 
 // Threads of separate connections taking one key at once never pass its

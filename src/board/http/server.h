@@ -23,7 +23,7 @@ namespace moonform::board::http {
 // The server's limits. Each is set, none left to libmicrohttpd's defaults
 // (which have no connection timeout and no limit per address).
 struct Limits {
-  int threads = 4;                                // the pool answering requests
+  int threads = 32;                               // the pool answering requests
   unsigned connections = 512;                     // open at once, in all
   unsigned connections_per_address = 16;          // open at once from one address
   unsigned timeout_seconds = 15;                  // a connection idle this long is closed

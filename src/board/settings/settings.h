@@ -31,7 +31,9 @@ struct Settings {
   std::int64_t submissions_per_hour = 1000;
   std::int64_t failed_logins_per_account = 5;   // within 15 minutes
   std::int64_t failed_logins_per_address = 20;  // within 15 minutes
-  std::int64_t threads = 4;
+  // A thread waits for the store while it answers a submission: the more
+  // wait at once, the more submissions share a commit.
+  std::int64_t threads = 32;
   std::int64_t connections = 512;
   std::int64_t connections_per_address = 16;
   std::int64_t connection_timeout_seconds = 15;

@@ -2,6 +2,7 @@
 // The PostgreSQL side of the store's connections (libpq).
 #include <libpq-fe.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -13,6 +14,36 @@ namespace moonform::board::store::sql {
 namespace {
 
 constexpr Oid kByteaOid = 17;
+constexpr Oid kTextOid = 25;
+constexpr Oid kByteaArrayElement = kByteaOid;
+
+void PutInt32(std::string& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+// A TEXT[] or BYTEA[] in PostgreSQL's binary form: its dimensions and
+// element type, then each element's length and bytes, every number a
+// big-endian int32 (none to escape, none to parse).
+std::string BinaryArray(const std::vector<std::string>& texts, Oid element) {
+  constexpr std::size_t kMost = 0x7FFFFFFF;
+  std::string out;
+  PutInt32(out, texts.empty() ? 0 : 1);  // dimensions
+  PutInt32(out, 0);                      // no NULL among them
+  PutInt32(out, element);
+  if (texts.empty()) return out;
+  if (texts.size() > kMost) throw StoreError("an array too long to store");
+  PutInt32(out, static_cast<std::uint32_t>(texts.size()));
+  PutInt32(out, 1);  // numbered from 1
+  for (const std::string& text : texts) {
+    if (element == kTextOid && !IsStorableText(text))
+      throw StoreError("a text to store is not UTF-8 without NUL");
+    if (text.size() > kMost) throw StoreError("a text too long to store");
+    PutInt32(out, static_cast<std::uint32_t>(text.size()));
+    out += text;
+  }
+  return out;
+}
 
 struct ResultDeleter {
   void operator()(PGresult* result) const { PQclear(result); }
@@ -71,6 +102,16 @@ class PostgresConnection : public Connection {
       } else if (const auto* text = std::get_if<std::string>(&value)) {
         if (!IsStorableText(*text)) throw StoreError("a text to store is not UTF-8 without NUL");
         values[i] = text->c_str();
+      } else if (const auto* array = std::get_if<TextArray>(&value)) {
+        texts[i] = BinaryArray(array->texts, kTextOid);
+        values[i] = texts[i].data();
+        lengths[i] = static_cast<int>(texts[i].size());
+        formats[i] = 1;
+      } else if (const auto* blobs = std::get_if<BlobArray>(&value)) {
+        texts[i] = BinaryArray(blobs->blobs, kByteaArrayElement);
+        values[i] = texts[i].data();
+        lengths[i] = static_cast<int>(texts[i].size());
+        formats[i] = 1;
       } else {
         // Bytes go in binary, exactly, NULs and all.
         const std::string& bytes = std::get<Blob>(value).bytes;

@@ -21,7 +21,17 @@ namespace moonform::board::store::sql {
 struct Blob {
   std::string bytes;
 };
-using Value = std::variant<std::nullptr_t, std::int64_t, std::string, Blob>;
+// Texts bound as one value, an array (PostgreSQL's TEXT[]: a statement
+// casts it, `CAST($1 AS TEXT[])`), so that one statement takes a list of
+// any length. SQLite has no arrays: only PostgreSQL's statements take one.
+struct TextArray {
+  std::vector<std::string> texts;
+};
+// Bytes bound as one array (PostgreSQL's BYTEA[]), each as it is.
+struct BlobArray {
+  std::vector<std::string> blobs;
+};
+using Value = std::variant<std::nullptr_t, std::int64_t, std::string, Blob, TextArray, BlobArray>;
 
 // A statement's rows, every value as its bytes (numbers in decimal, a
 // BLOB's or bytea's bytes as stored), none for NULL; and how many rows it

@@ -4,9 +4,14 @@
 // the locks).
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
+#include <exception>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "board/accounts/secrets.h"
 #include "board/store/repository.h"
@@ -209,6 +214,26 @@ const std::vector<Migration>& Migrations() {
            " detail TEXT NOT NULL DEFAULT '', updated BIGINT NOT NULL)",
            "CREATE INDEX deliveries_due ON deliveries (state, next_at)",
        }},
+      // Rate events counted per key and second (their times are whole
+      // seconds): a window is counted over at most one row a second, however
+      // many events it holds.
+      {3,
+       {
+           "CREATE TABLE rate_counts (rate_key TEXT NOT NULL, at INTEGER NOT NULL,"
+           " events INTEGER NOT NULL, PRIMARY KEY (rate_key, at)) WITHOUT ROWID",
+           "INSERT INTO rate_counts (rate_key, at, events)"
+           " SELECT rate_key, at, COUNT(*) FROM rate_events GROUP BY rate_key, at",
+           "DROP TABLE rate_events",
+           "CREATE INDEX rate_counts_by_time ON rate_counts (at)",
+       },
+       {
+           "CREATE TABLE rate_counts (rate_key TEXT NOT NULL, at BIGINT NOT NULL,"
+           " events BIGINT NOT NULL, PRIMARY KEY (rate_key, at))",
+           "INSERT INTO rate_counts (rate_key, at, events)"
+           " SELECT rate_key, at, COUNT(*) FROM rate_events GROUP BY rate_key, at",
+           "DROP TABLE rate_events",
+           "CREATE INDEX rate_counts_by_time ON rate_counts (at)",
+       }},
   };
   return migrations;
 }
@@ -216,6 +241,11 @@ const std::vector<Migration>& Migrations() {
 // The key of the advisory lock that board processes migrate under: any
 // constant of the program's own ("MOONFORM" in ASCII).
 constexpr std::int64_t kMigrationLock = 0x4D4F4F4E464F524D;
+
+// One rate event of key $1 at $2.
+constexpr const char* kRecordEvent =
+    "INSERT INTO rate_counts (rate_key, at, events) VALUES ($1, $2, 1)"
+    " ON CONFLICT (rate_key, at) DO UPDATE SET events = rate_counts.events + 1";
 
 class SqlRepository : public Repository {
  public:
@@ -242,52 +272,40 @@ class SqlRepository : public Repository {
     }
   }
 
+  // Submissions that arrive together are stored together: the first of
+  // their threads to find no batch being stored takes every one waiting and
+  // stores them in one transaction, one commit and one sync of the disk for
+  // all, while the next ones gather behind it. Each caller returns only once
+  // the commit that holds its submission has returned, as it would alone.
   InsertResult InsertApplication(const NewApplication& a,
                                  const std::vector<RateRule>& limits) override {
-    auto c = pool_.Take();
-    Transaction t(*c, dialect_, true, WriteLock());
-    // A key stored before, by any process, wins: its row stands and this one
-    // is dropped, and a retry counts against no limit.
-    const auto stored = [&]() -> std::optional<std::int64_t> {
-      const Result existing =
-          c->Run("SELECT id FROM applications WHERE idempotency_key = $1", {a.idempotency_key});
-      if (existing.empty()) return std::nullopt;
-      return existing.Int(0, 0);
-    };
-    if (const auto id = stored()) {
-      t.Commit();
-      return {*id, true, {}};
+    // What no database takes is refused here, before it could fail the
+    // transaction of others.
+    CheckStorable(a, limits);
+    Submission mine;
+    mine.application = &a;
+    mine.limits = &limits;
+    std::unique_lock lock(submissions_mutex_);
+    submissions_.push_back(&mine);
+    while (!mine.done) {
+      if (storing_) {
+        submissions_stored_.wait(lock);
+        continue;
+      }
+      storing_ = true;
+      const auto end = submissions_.begin() +
+                       static_cast<std::ptrdiff_t>(std::min(submissions_.size(), kMostTogether));
+      std::vector<Submission*> batch(submissions_.begin(), end);
+      submissions_.erase(submissions_.begin(), end);
+      lock.unlock();
+      StoreBatch(batch);
+      lock.lock();
+      for (Submission* one : batch) one->done = true;
+      storing_ = false;
+      submissions_stored_.notify_all();
     }
-    if (const RateDecision d = CountRates(*c, limits, a.received); !d.allowed) return {0, false, d};
-    // On PostgreSQL a transaction of the same key at once waits here for the
-    // other to end and then sees its row.
-    const Result inserted = c->Run(
-        "INSERT INTO applications (idempotency_key, bytes, handle, role, source, received,"
-        " form_title, form_digest) VALUES ($1, $2, $3, $4, $5, $6, $7, $8)"
-        " ON CONFLICT (idempotency_key) DO NOTHING RETURNING id",
-        {a.idempotency_key, Blob{a.bytes}, a.handle, a.role, a.source, Seconds(a.received),
-         a.form_title, a.form_digest});
-    if (inserted.empty()) {
-      const auto id = stored();
-      if (!id) throw StoreError("an application's key vanished while stored");
-      t.Commit();
-      return {*id, true, {}};
-    }
-    const std::int64_t id = inserted.Int(0, 0);
-    std::int64_t position = 0;
-    for (const Answer& answer : a.answers)
-      c->Run(
-          "INSERT INTO answers (application_id, position, label, answer) VALUES ($1, $2, $3, $4)",
-          {id, position++, answer.label, answer.answer});
-    Audited(*c, id, "", "received", a.source, a.received);
-    if (a.notify)
-      c->Run(
-          "INSERT INTO deliveries (application_id, message_id, created, next_at, updated)"
-          " VALUES ($1, $2, $3, $3, $3)",
-          {id, "msg_" + accounts::RandomToken(16), Seconds(a.received)});
-    RecordRates(*c, limits, a.received);
-    t.Commit();
-    return {id, false, {}};
+    if (mine.error) std::rethrow_exception(mine.error);
+    return mine.result;
   }
 
   ApplicationList ListApplications(const ListFilter& filter) override {
@@ -622,7 +640,9 @@ class SqlRepository : public Repository {
   RateDecision TakeRate(const std::vector<RateRule>& rules, Time now) override {
     auto c = pool_.Take();
     Transaction t(*c, dialect_, true, WriteLock());
-    if (const RateDecision d = CountRates(*c, rules, now); !d.allowed) return d;
+    LockRateKeys(*c, rules);
+    RateTally tally(*c, dialect_);
+    if (const RateDecision d = tally.Check(rules, now); !d.allowed) return d;
     RecordRates(*c, rules, now);
     t.Commit();
     return {};
@@ -631,17 +651,17 @@ class SqlRepository : public Repository {
   std::int64_t CountEvents(const std::string& key, std::chrono::seconds window, Time now) override {
     auto c = pool_.Take();
     return c
-        ->Run("SELECT COUNT(*) FROM rate_events WHERE rate_key = $1 AND at > $2",
+        ->Run("SELECT COALESCE(SUM(events), 0) FROM rate_counts WHERE rate_key = $1 AND at > $2",
               {key, Seconds(now - window)})
         .Int(0, 0);
   }
 
   void RecordEvent(const std::string& key, Time now) override {
-    Write("INSERT INTO rate_events (rate_key, at) VALUES ($1, $2)", {key, Seconds(now)});
+    Write(kRecordEvent, {key, Seconds(now)});
   }
 
   void PruneEvents(Time before) override {
-    Write("DELETE FROM rate_events WHERE at < $1", {Seconds(before)});
+    Write("DELETE FROM rate_counts WHERE at < $1", {Seconds(before)});
   }
 
   void Backup(const std::filesystem::path& path) override {
@@ -658,36 +678,423 @@ class SqlRepository : public Repository {
   // (other processes still meet there). PostgreSQL's writers need no queue.
   std::mutex* WriteLock() { return dialect_ == Dialect::kSqlite ? &write_mutex_ : nullptr; }
 
-  // Counts each rule's events within its window before `now` (on
-  // PostgreSQL with each key locked to the transaction, in one order so that
-  // two never wait on each other); the first rule that is full refuses.
-  RateDecision CountRates(sql::Connection& c, const std::vector<RateRule>& rules, Time now) {
-    if (rules.empty()) return {};
-    if (dialect_ == Dialect::kPostgres) {
-      std::vector<std::string> keys;
-      for (const RateRule& rule : rules) keys.push_back(rule.key);
-      std::sort(keys.begin(), keys.end());
-      keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-      for (const std::string& key : keys)
-        c.Run("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {key});
-    }
-    for (const RateRule& rule : rules) {
-      const std::int64_t since = Seconds(now - rule.window);
-      c.Run("DELETE FROM rate_events WHERE rate_key = $1 AND at <= $2", {rule.key, since});
-      const Result count =
-          c.Run("SELECT COUNT(*), MIN(at) FROM rate_events WHERE rate_key = $1 AND at > $2",
-                {rule.key, since});
-      if (count.Int(0, 0) >= rule.limit) {
-        const Time oldest = count.rows[0][1] ? TimeOf(count.Int(0, 1)) : now;
-        return {false, rule.key, oldest + rule.window};
-      }
-    }
-    return {};
+  class RateTally;
+
+  // A submission waiting in a batch: what to store, and what became of it.
+  struct Submission {
+    const NewApplication* application = nullptr;
+    const std::vector<RateRule>* limits = nullptr;
+    InsertResult result;
+    std::exception_ptr error;
+    bool done = false;  // under submissions_mutex_
+  };
+  // The most submissions one transaction stores.
+  static constexpr std::size_t kMostTogether = 64;
+
+  static void CheckStorable(const NewApplication& a, const std::vector<RateRule>& limits) {
+    bool storable = sql::IsStorableText(a.idempotency_key) && sql::IsStorableText(a.handle) &&
+                    sql::IsStorableText(a.role) && sql::IsStorableText(a.source) &&
+                    sql::IsStorableText(a.form_title) && sql::IsStorableText(a.form_digest);
+    for (const Answer& answer : a.answers)
+      storable =
+          storable && sql::IsStorableText(answer.label) && sql::IsStorableText(answer.answer);
+    for (const RateRule& rule : limits) storable = storable && sql::IsStorableText(rule.key);
+    if (!storable) throw StoreError("a text to store is not UTF-8 without NUL");
   }
 
+  // Every submission of `batch` done, with its result or its error: in one
+  // transaction, or, when that fails, each in a transaction of its own, so
+  // that one that fails fails alone (the stored keys make the retry of one
+  // that a lost commit did store an `existing` one).
+  void StoreBatch(const std::vector<Submission*>& batch) {
+    try {
+      StoreTogether(batch);
+      return;
+    } catch (...) {
+      if (batch.size() == 1) {
+        batch.front()->error = std::current_exception();
+        return;
+      }
+    }
+    for (Submission* one : batch) {
+      try {
+        StoreTogether({one});
+      } catch (...) {
+        one->error = std::current_exception();
+      }
+    }
+  }
+
+  // One transaction for `batch`: each submission decided in turn as it
+  // would be alone (a key stored before, or earlier in the batch, gives that
+  // application; else its limits are counted with every event recorded
+  // before it, the batch's own too), the results given once committed.
+  void StoreTogether(std::vector<Submission*> batch) {
+    // In the order of their keys: two processes' batches that share keys
+    // wait for each other's inserts in one order, never in a circle.
+    std::sort(batch.begin(), batch.end(), [](const Submission* x, const Submission* y) {
+      return x->application->idempotency_key < y->application->idempotency_key;
+    });
+    std::vector<RateRule> every_rule;
+    std::vector<std::string> keys;
+    for (const Submission* s : batch) {
+      every_rule.insert(every_rule.end(), s->limits->begin(), s->limits->end());
+      keys.push_back(s->application->idempotency_key);
+    }
+    auto c = pool_.Take();
+    Transaction t(*c, dialect_, true, WriteLock());
+    LockRateKeys(*c, every_rule);
+    std::map<std::string, std::int64_t> stored = StoredIds(*c, keys);
+    RateTally tally(*c, dialect_);
+    std::vector<std::pair<const std::vector<RateRule>*, Time>> asked;
+    for (const Submission* s : batch)
+      if (!stored.count(s->application->idempotency_key))
+        asked.emplace_back(s->limits, s->application->received);
+    tally.Count(asked);
+    std::vector<InsertResult> results;
+    if (dialect_ == Dialect::kPostgres) {
+      StoreTogetherOnPostgres(*c, batch, stored, tally, results);
+      t.Commit();
+      for (std::size_t i = 0; i < batch.size(); ++i) batch[i]->result = results[i];
+      return;
+    }
+    for (const Submission* s : batch) {
+      const NewApplication& a = *s->application;
+      if (const auto found = stored.find(a.idempotency_key); found != stored.end()) {
+        results.push_back({found->second, true, {}});
+        continue;
+      }
+      if (const RateDecision d = tally.Check(*s->limits, a.received); !d.allowed) {
+        results.push_back({0, false, d});
+        continue;
+      }
+      const std::optional<std::int64_t> id = InsertNew(*c, a, *s->limits);
+      if (!id) {
+        // Another process stored the key since: its application stands.
+        const std::map<std::string, std::int64_t> theirs = StoredIds(*c, {a.idempotency_key});
+        if (theirs.empty()) throw StoreError("an application's key vanished while stored");
+        stored.insert(*theirs.begin());
+        results.push_back({theirs.begin()->second, true, {}});
+        continue;
+      }
+      tally.Recorded(*s->limits, a.received);
+      stored.emplace(a.idempotency_key, *id);
+      results.push_back({*id, false, {}});
+    }
+    t.Commit();
+    for (std::size_t i = 0; i < batch.size(); ++i) batch[i]->result = results[i];
+  }
+
+  // PostgreSQL decides every submission of the batch first (the tally
+  // counting those it will store) and then stores them all in one
+  // statement, one round trip for the batch. A key that another process
+  // stored meanwhile leaves the decisions after it unsure: a batch of more
+  // fails, to be stored again one submission at a time; alone, it is that
+  // stored application.
+  void StoreTogetherOnPostgres(sql::Connection& c, const std::vector<Submission*>& batch,
+                               std::map<std::string, std::int64_t>& stored, RateTally& tally,
+                               std::vector<InsertResult>& results) {
+    std::vector<const Submission*> fresh;
+    std::map<std::string, bool> storing;  // the keys of `fresh`
+    for (const Submission* s : batch) {
+      const NewApplication& a = *s->application;
+      if (stored.count(a.idempotency_key) || storing.count(a.idempotency_key)) {
+        results.push_back({0, true, {}});  // its id is known once stored
+        continue;
+      }
+      if (const RateDecision d = tally.Check(*s->limits, a.received); !d.allowed) {
+        results.push_back({0, false, d});
+        continue;
+      }
+      tally.Recorded(*s->limits, a.received);
+      storing.emplace(a.idempotency_key, true);
+      fresh.push_back(s);
+      results.push_back({0, false, {}});
+    }
+    if (!fresh.empty()) {
+      sql::TextArray keys, handles, roles, sources, received, titles, digests;
+      sql::BlobArray bytes;
+      sql::TextArray answer_of, positions, labels, answers, rate_of, rate_keys;
+      for (const Submission* s : fresh) {
+        const NewApplication& a = *s->application;
+        keys.texts.push_back(a.idempotency_key);
+        bytes.blobs.push_back(a.bytes);
+        handles.texts.push_back(a.handle);
+        roles.texts.push_back(a.role);
+        sources.texts.push_back(a.source);
+        received.texts.push_back(std::to_string(Seconds(a.received)));
+        titles.texts.push_back(a.form_title);
+        digests.texts.push_back(a.form_digest);
+        for (std::size_t i = 0; i < a.answers.size(); ++i) {
+          answer_of.texts.push_back(a.idempotency_key);
+          positions.texts.push_back(std::to_string(i));
+          labels.texts.push_back(a.answers[i].label);
+          answers.texts.push_back(a.answers[i].answer);
+        }
+        for (const RateRule& rule : *s->limits) {
+          rate_of.texts.push_back(a.idempotency_key);
+          rate_keys.texts.push_back(rule.key);
+        }
+      }
+      const Result rows = c.Run(
+          "WITH given AS (SELECT * FROM unnest(CAST($1 AS TEXT[]), CAST($2 AS BYTEA[]),"
+          " CAST($3 AS TEXT[]), CAST($4 AS TEXT[]), CAST($5 AS TEXT[]), CAST($6 AS TEXT[]),"
+          " CAST($7 AS TEXT[]), CAST($8 AS TEXT[])) WITH ORDINALITY AS g (idempotency_key,"
+          " bytes, handle, role, source, received, form_title, form_digest, n)),"
+          " stored AS (INSERT INTO applications (idempotency_key, bytes, handle, role, source,"
+          " received, form_title, form_digest) SELECT idempotency_key, bytes, handle, role,"
+          " source, CAST(received AS BIGINT), form_title, form_digest FROM given ORDER BY n"
+          " ON CONFLICT (idempotency_key) DO NOTHING RETURNING id, idempotency_key, received),"
+          " answered AS (INSERT INTO answers (application_id, position, label, answer)"
+          " SELECT stored.id, CAST(a.position AS INTEGER), a.label, a.answer"
+          " FROM unnest(CAST($9 AS TEXT[]), CAST($10 AS TEXT[]), CAST($11 AS TEXT[]),"
+          " CAST($12 AS TEXT[])) AS a (owner, position, label, answer)"
+          " JOIN stored ON stored.idempotency_key = a.owner),"
+          " audited AS (INSERT INTO audit (application_id, member, action, detail, at)"
+          " SELECT stored.id, '', 'received', given.source, stored.received FROM stored"
+          " JOIN given ON given.idempotency_key = stored.idempotency_key ORDER BY stored.id),"
+          " counted AS (INSERT INTO rate_counts (rate_key, at, events)"
+          " SELECT r.rate_key, stored.received, COUNT(*) FROM unnest(CAST($13 AS TEXT[]),"
+          " CAST($14 AS TEXT[])) AS r (owner, rate_key)"
+          " JOIN stored ON stored.idempotency_key = r.owner GROUP BY r.rate_key, stored.received"
+          " ON CONFLICT (rate_key, at) DO UPDATE SET events = rate_counts.events + excluded.events)"
+          " SELECT idempotency_key, id FROM stored",
+          {std::move(keys), std::move(bytes), std::move(handles), std::move(roles),
+           std::move(sources), std::move(received), std::move(titles), std::move(digests),
+           std::move(answer_of), std::move(positions), std::move(labels), std::move(answers),
+           std::move(rate_of), std::move(rate_keys)});
+      std::map<std::string, std::int64_t> ids;
+      for (std::size_t r = 0; r < rows.rows.size(); ++r)
+        ids.emplace(rows.Text(r, 0), rows.Int(r, 1));
+      if (ids.size() != fresh.size()) {
+        if (batch.size() > 1) throw StoreError("a key of the batch was stored meanwhile");
+        const std::map<std::string, std::int64_t> theirs =
+            StoredIds(c, {fresh[0]->application->idempotency_key});
+        if (theirs.empty()) throw StoreError("an application's key vanished while stored");
+        results[0] = {theirs.begin()->second, true, {}};
+        return;
+      }
+      for (const Submission* s : fresh) {
+        const NewApplication& a = *s->application;
+        if (a.notify) Announced(c, ids.at(a.idempotency_key), a.received);
+      }
+      stored.insert(ids.begin(), ids.end());
+    }
+    for (std::size_t i = 0; i < batch.size(); ++i)
+      if (results[i].limit.allowed)
+        results[i].id = stored.at(batch[i]->application->idempotency_key);
+  }
+
+  // The ids of those of `keys` that are stored.
+  std::map<std::string, std::int64_t> StoredIds(sql::Connection& c,
+                                                const std::vector<std::string>& keys) {
+    std::map<std::string, std::int64_t> ids;
+    if (dialect_ == Dialect::kPostgres) {
+      const Result rows = c.Run(
+          "SELECT a.idempotency_key, a.id FROM unnest(CAST($1 AS TEXT[])) AS given (key)"
+          " JOIN applications a ON a.idempotency_key = given.key",
+          {sql::TextArray{keys}});
+      for (std::size_t r = 0; r < rows.rows.size(); ++r)
+        ids.emplace(rows.Text(r, 0), rows.Int(r, 1));
+      return ids;
+    }
+    for (const std::string& key : keys) {
+      const Result rows = c.Run("SELECT id FROM applications WHERE idempotency_key = $1", {key});
+      if (!rows.empty()) ids.emplace(key, rows.Int(0, 0));
+    }
+    return ids;
+  }
+
+  // Stores a new application with its answers, its "received" line and the
+  // events of its limits; none when its key is stored already (by another
+  // process, whose transaction PostgreSQL waited for).
+  std::optional<std::int64_t> InsertNew(sql::Connection& c, const NewApplication& a,
+                                        const std::vector<RateRule>& limits) {
+    if (dialect_ == Dialect::kPostgres) {
+      // One statement, one round trip: the answers and the events' keys as
+      // arrays.
+      sql::TextArray labels;
+      sql::TextArray answers;
+      for (const Answer& answer : a.answers) {
+        labels.texts.push_back(answer.label);
+        answers.texts.push_back(answer.answer);
+      }
+      sql::TextArray rate_keys;
+      for (const RateRule& rule : limits) rate_keys.texts.push_back(rule.key);
+      const Result inserted = c.Run(
+          "WITH stored AS (INSERT INTO applications (idempotency_key, bytes, handle, role, source,"
+          " received, form_title, form_digest) VALUES ($1, $2, $3, $4, $5, $6, $7, $8)"
+          " ON CONFLICT (idempotency_key) DO NOTHING RETURNING id),"
+          " answered AS (INSERT INTO answers (application_id, position, label, answer)"
+          " SELECT stored.id, given.position - 1, given.label, given.answer FROM stored,"
+          " unnest(CAST($9 AS TEXT[]), CAST($10 AS TEXT[])) WITH ORDINALITY"
+          " AS given (label, answer, position)),"
+          " audited AS (INSERT INTO audit (application_id, member, action, detail, at)"
+          " SELECT stored.id, '', 'received', $5, $6 FROM stored),"
+          " counted AS (INSERT INTO rate_counts (rate_key, at, events)"
+          " SELECT given.rate_key, $6, COUNT(*) FROM stored, unnest(CAST($11 AS TEXT[]))"
+          " AS given (rate_key) GROUP BY given.rate_key ON CONFLICT (rate_key, at)"
+          " DO UPDATE SET events = rate_counts.events + excluded.events)"
+          " SELECT id FROM stored",
+          {a.idempotency_key, Blob{a.bytes}, a.handle, a.role, a.source, Seconds(a.received),
+           a.form_title, a.form_digest, std::move(labels), std::move(answers),
+           std::move(rate_keys)});
+      if (inserted.empty()) return std::nullopt;
+      const std::int64_t id = inserted.Int(0, 0);
+      if (a.notify) Announced(c, id, a.received);
+      return id;
+    }
+    const Result inserted = c.Run(
+        "INSERT INTO applications (idempotency_key, bytes, handle, role, source, received,"
+        " form_title, form_digest) VALUES ($1, $2, $3, $4, $5, $6, $7, $8)"
+        " ON CONFLICT (idempotency_key) DO NOTHING RETURNING id",
+        {a.idempotency_key, Blob{a.bytes}, a.handle, a.role, a.source, Seconds(a.received),
+         a.form_title, a.form_digest});
+    if (inserted.empty()) return std::nullopt;
+    const std::int64_t id = inserted.Int(0, 0);
+    std::int64_t position = 0;
+    for (const Answer& answer : a.answers)
+      c.Run("INSERT INTO answers (application_id, position, label, answer) VALUES ($1, $2, $3, $4)",
+            {id, position++, answer.label, answer.answer});
+    Audited(c, id, "", "received", a.source, a.received);
+    if (a.notify) Announced(c, id, a.received);
+    RecordRates(c, limits, a.received);
+    return id;
+  }
+
+  // The notification of a new application (the board's [notify]), due at
+  // once, in the application's own transaction: a stored application is an
+  // announced one.
+  static void Announced(sql::Connection& c, std::int64_t id, Time received) {
+    c.Run(
+        "INSERT INTO deliveries (application_id, message_id, created, next_at, updated)"
+        " VALUES ($1, $2, $3, $3, $3)",
+        {id, "msg_" + accounts::RandomToken(16), Seconds(received)});
+  }
+
+  // On PostgreSQL, locks each key of `rules` to the transaction, in one
+  // order so that two transactions never wait on each other; then no other
+  // process counts or records their events until it ends. (SQLite's
+  // BEGIN IMMEDIATE has locked the whole database already.)
+  void LockRateKeys(sql::Connection& c, const std::vector<RateRule>& rules) {
+    if (dialect_ != Dialect::kPostgres || rules.empty()) return;
+    sql::TextArray keys;
+    for (const RateRule& rule : rules) keys.texts.push_back(rule.key);
+    std::sort(keys.texts.begin(), keys.texts.end());
+    keys.texts.erase(std::unique(keys.texts.begin(), keys.texts.end()), keys.texts.end());
+    // unnest gives them in the array's order, and each row is locked as it
+    // comes.
+    c.Run(
+        "SELECT pg_advisory_xact_lock(hashtextextended(locked.rate_key, 0))"
+        " FROM unnest(CAST($1 AS TEXT[])) AS locked (rate_key)",
+        {std::move(keys)});
+  }
+
+  // The events of each rule's key within its window, counted once in a
+  // transaction (the expired ones removed first) and then kept as the
+  // transaction records more: the submissions of a batch count a key once
+  // between them, not once each.
+  class RateTally {
+   public:
+    RateTally(sql::Connection& c, Dialect dialect) : c_(c), dialect_(dialect) {}
+
+    // Counts the windows of `rules` at each of `times` at once, ahead of the
+    // checks that will ask for them (on PostgreSQL in one statement).
+    void Count(const std::vector<std::pair<const std::vector<RateRule>*, Time>>& asked) {
+      std::vector<std::pair<std::string, std::int64_t>> windows;
+      for (const auto& [rules, now] : asked)
+        for (const RateRule& rule : *rules) {
+          const std::pair<std::string, std::int64_t> window{rule.key, Seconds(now - rule.window)};
+          if (!windows_.count(window) &&
+              std::find(windows.begin(), windows.end(), window) == windows.end())
+            windows.push_back(window);
+        }
+      if (windows.empty()) return;
+      if (dialect_ != Dialect::kPostgres) {
+        for (const auto& [key, since] : windows) CountOne(key, since);
+        return;
+      }
+      sql::TextArray keys;
+      sql::TextArray sinces;
+      for (const auto& [key, since] : windows) {
+        keys.texts.push_back(key);
+        sinces.texts.push_back(std::to_string(since));
+      }
+      // The expired events go first; the counts read the rows as they were
+      // when the statement began, which counting after `since` alone can't
+      // tell apart.
+      const Result rows = c_.Run(
+          "WITH given AS (SELECT counted.rate_key, CAST(counted.since AS BIGINT) AS since"
+          " FROM unnest(CAST($1 AS TEXT[]), CAST($2 AS TEXT[])) AS counted (rate_key, since)),"
+          " expired AS (DELETE FROM rate_counts USING given"
+          " WHERE rate_counts.rate_key = given.rate_key AND rate_counts.at <= given.since)"
+          " SELECT given.rate_key, given.since, (SELECT COALESCE(SUM(e.events), 0) FROM "
+          "rate_counts e"
+          " WHERE e.rate_key = given.rate_key AND e.at > given.since), (SELECT MIN(e.at)"
+          " FROM rate_counts e WHERE e.rate_key = given.rate_key AND e.at > given.since)"
+          " FROM given",
+          {std::move(keys), std::move(sinces)});
+      for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        Window& window = windows_[{rows.Text(r, 0), rows.Int(r, 1)}];
+        window.count = rows.Int(r, 2);
+        if (rows.rows[r][3]) window.oldest = rows.Int(r, 3);
+      }
+    }
+
+    // The first rule that is full at `now` refuses, with when its oldest
+    // event leaves the window.
+    RateDecision Check(const std::vector<RateRule>& rules, Time now) {
+      for (const RateRule& rule : rules) {
+        const std::int64_t since = Seconds(now - rule.window);
+        auto found = windows_.find({rule.key, since});
+        if (found == windows_.end()) found = CountOne(rule.key, since);
+        const Window& window = found->second;
+        if (window.count >= rule.limit) {
+          const Time oldest = window.oldest ? TimeOf(*window.oldest) : now;
+          return {false, rule.key, oldest + rule.window};
+        }
+      }
+      return {};
+    }
+
+    // One event of each rule recorded at `now` (by the caller's statement).
+    void Recorded(const std::vector<RateRule>& rules, Time now) {
+      const std::int64_t at = Seconds(now);
+      for (const RateRule& rule : rules)
+        for (auto& [counted, window] : windows_) {
+          if (counted.first != rule.key || at <= counted.second) continue;
+          ++window.count;
+          window.oldest = std::min(window.oldest.value_or(at), at);
+        }
+    }
+
+   private:
+    struct Window {
+      std::int64_t count = 0;
+      std::optional<std::int64_t> oldest;
+    };
+    using Windows = std::map<std::pair<std::string, std::int64_t>, Window>;
+
+    Windows::iterator CountOne(const std::string& key, std::int64_t since) {
+      c_.Run("DELETE FROM rate_counts WHERE rate_key = $1 AND at <= $2", {key, since});
+      const Result count = c_.Run(
+          "SELECT COALESCE(SUM(events), 0), MIN(at) FROM rate_counts"
+          " WHERE rate_key = $1 AND at > $2",
+          {key, since});
+      Window& window = windows_[{key, since}];
+      window.count = count.Int(0, 0);
+      if (count.rows[0][1]) window.oldest = count.Int(0, 1);
+      return windows_.find({key, since});
+    }
+
+    sql::Connection& c_;
+    Dialect dialect_;
+    // By key and the start of the window counted.
+    Windows windows_;
+  };
+
   void RecordRates(sql::Connection& c, const std::vector<RateRule>& rules, Time now) {
-    for (const RateRule& rule : rules)
-      c.Run("INSERT INTO rate_events (rate_key, at) VALUES ($1, $2)", {rule.key, Seconds(now)});
+    for (const RateRule& rule : rules) c.Run(kRecordEvent, {rule.key, Seconds(now)});
   }
 
   // One statement that writes, in a transaction of its own: on SQLite every
@@ -769,6 +1176,11 @@ class SqlRepository : public Repository {
   Dialect dialect_;
   std::mutex write_mutex_;
   sql::Pool pool_;
+  // The submissions waiting for a batch, and whether one is being stored.
+  std::mutex submissions_mutex_;
+  std::condition_variable submissions_stored_;
+  std::vector<Submission*> submissions_;
+  bool storing_ = false;
 };
 
 bool StartsWith(std::string_view text, std::string_view prefix) {

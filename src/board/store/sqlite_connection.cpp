@@ -129,6 +129,9 @@ class SqliteConnection : public Connection {
       if (!IsStorableText(*text)) throw StoreError("a text to store is not UTF-8 without NUL");
       status = sqlite3_bind_text64(statement, index, text->data(), text->size(), SQLITE_TRANSIENT,
                                    SQLITE_UTF8);
+    } else if (std::holds_alternative<TextArray>(value) ||
+               std::holds_alternative<BlobArray>(value)) {
+      throw StoreError("SQLite takes no arrays");
     } else {
       const std::string& bytes = std::get<Blob>(value).bytes;
       status = sqlite3_bind_blob64(statement, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
