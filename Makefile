@@ -59,6 +59,7 @@ bench:
 	cmake --preset bench -DMOONFORM_WERROR=$(WERROR) >/dev/null
 	cmake --build --preset bench
 	build/bench/bench/moonform_bench
+	build/bench/bench/moonform_board_bench
 
 asan:
 	@tools/ensure-deps.sh test

@@ -14,6 +14,7 @@ build_packages=(
   libpng-dev zlib1g-dev libcli11-dev nlohmann-json3-dev libtomlplusplus-dev libicu-dev
   libsdl2-dev libx11-dev libncurses-dev
   libavformat-dev libavcodec-dev libavutil-dev
+  libsodium-dev libsqlite3-dev libpq-dev libmicrohttpd-dev
 )
 # The test and benchmark frameworks.
 test_framework_packages=(libgtest-dev libbenchmark-dev)
@@ -24,9 +25,13 @@ bench_packages=(libbenchmark-dev)
 # strace, which injects signals and file-system errors at an exact system
 # call, FFmpeg's own tools to probe and decode the recorded videos,
 # libsixel's decoder (sixel2png) to read the sixel pictures back, and
-# REUSE's tool, which checks that every file names its copyright and licence.
+# REUSE's tool, which checks that every file names its copyright and licence,
+# and PostgreSQL's server, which the board's store tests start on a socket of
+# their own (as nobody, through util-linux's setpriv); curl, the board's tests'
+# HTTP client, and iproute2's ss, which sees the board's connections; and
+# systemd's systemd-analyze, which checks the board's unit.
 test_packages=(xvfb xdotool x11-utils imagemagick tmux xterm kitty libgl1-mesa-dri strace ffmpeg
-  libsixel-bin reuse)
+  libsixel-bin reuse postgresql util-linux curl iproute2 systemd)
 # The web page: Emscripten builds it (Node.js comes with it); its test drives
 # Debian's Chromium (npm's playwright-core), Firefox ESR (puppeteer-core over
 # WebDriver BiDi) and WebKitGTK's MiniBrowser through its WebDriver

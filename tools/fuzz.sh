@@ -7,14 +7,16 @@
 #   tools/fuzz.sh [SECONDS]        the show fuzzer for SECONDS (default 60), the
 #                                  key-script, the form-file and the form-show
 #                                  fuzzers for a quarter of that each, one
-#                                  after the other beside it (each fuzzer is
-#                                  one process on one core)
+#                                  after the other beside it, then the board's
+#                                  application and router fuzzers together for
+#                                  the last quarter (each fuzzer is one process
+#                                  on one core)
 #
 # Inputs the fuzzers find worth keeping go to build/fuzz/work/; a finding is
 # saved under build/fuzz/findings/ and can be replayed with
 #   build/fuzz/fuzz/show_fuzzer build/fuzz/findings/crash-...
 # Add an input that found a fault to fuzz/corpus/show/ (or key_script/, form/,
-# form_show/), so
+# form_show/, application/, router/), so
 # the corpus test keeps replaying it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,7 +25,7 @@ seconds=${1:-60}
 keys_seconds=$(( seconds / 4 > 5 ? seconds / 4 : 5 ))
 bin=build/fuzz/fuzz
 mkdir -p build/fuzz/work/show build/fuzz/work/key_script build/fuzz/work/form \
-  build/fuzz/work/form_show build/fuzz/findings
+  build/fuzz/work/form_show build/fuzz/work/application build/fuzz/work/router build/fuzz/findings
 # The show fuzzer writes one application file per run into a fresh directory;
 # a RAM disk keeps that cheap when there is one.
 [[ -d /dev/shm && -w /dev/shm ]] && export TMPDIR=/dev/shm
@@ -49,5 +51,11 @@ status=0
 run key_script "$keys_seconds" 4096 || status=1
 run form "$keys_seconds" 65536 || status=1
 run form_show "$keys_seconds" 65536 || status=1
+# The board's two share the last quarter, each on a core of its own, so the
+# step takes no longer than the show fuzzer.
+run router "$keys_seconds" 4096 &
+router=$!
+run application "$keys_seconds" 65537 || status=1
+wait "$router" || status=1
 wait "$show" || status=1
 exit "$status"

@@ -3,7 +3,8 @@
 # Builds the native program, the web page (its preview picture made by the
 # program) and the single page with the example form inside, then plays the
 # page in Debian's Chromium, Firefox ESR and WebKitGTK
-# (tests/frontends/web/browser_test.mjs, engines.mjs and form_page.mjs).
+# (tests/frontends/web/browser_test.mjs, engines.mjs and form_page.mjs); then
+# the members' board in Chromium (tests/board/board_browser_test.mjs).
 #
 #   tools/web-test.sh
 #
@@ -19,7 +20,7 @@ source tools/steps.sh
 
 build_release() {
   cmake --preset release -DMOONFORM_WERROR="${WERROR:-OFF}" >/dev/null
-  cmake --build --preset release --target moonform form_embed
+  cmake --build --preset release --target moonform form_embed moonform-board
 }
 
 if ! step "install the web test's packages" tools/ensure-deps.sh web-test; then
@@ -47,9 +48,11 @@ step "build (the pages)" cmake --build --preset web
 work=build/web-test
 mkdir -p "$work"
 cp tests/frontends/web/package.json tests/frontends/web/package-lock.json \
-  tests/frontends/web/*.mjs "$work"/
+  tests/frontends/web/*.mjs tests/board/*.mjs "$work"/
 step "install the test's npm packages" \
   bash -c 'cd "$1" && npm ci --no-audit --no-fund --loglevel=error' - "$work"
 step "the page in three browsers" node "$work"/browser_test.mjs build/web \
   build/release/src/frontends/moonform tests/fixtures build/web/forms/kilobyte-hill/moonform.html "$form" \
   build/web/forms/hostile-title/moonform.html
+step "the board in Chromium" node "$work"/board_browser_test.mjs \
+  build/release/src/board/moonform-board tests/fixtures build/web/site

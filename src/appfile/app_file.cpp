@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "pc/cp437.h"
 #include "platform/halt.h"
 
 namespace moonform {
@@ -41,10 +42,8 @@ std::string FormAppName(std::string_view handle) {
 
 std::string AnswerInFile(std::string_view answer) {
   std::string line(answer);
-  for (char& c : line) {
-    const auto b = static_cast<std::uint8_t>(c);
-    if (b <= 31 || b == 127) c = '_';
-  }
+  for (char& c : line)
+    if (pc::IsControlByte(static_cast<std::uint8_t>(c))) c = '_';
   return line;
 }
 

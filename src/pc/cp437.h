@@ -12,6 +12,14 @@ namespace moonform::pc {
 // application file, and UTF-8, the character set of today's terminals and
 // file names.
 
+// Whether a byte is a control character where text is written to a file or
+// a terminal: 0..31 and DEL (127), the codes a file's reader may act on
+// instead of showing them. The application file holds none but its line
+// ends; its writer and its readers keep to this one rule.
+constexpr bool IsControlByte(std::uint8_t byte) {
+  return byte < 0x20 || byte == 0x7F;
+}
+
 // The Unicode character a code-page-437 byte shows as on a PC screen. Bytes
 // 1..31 and 127 are the PC's graphic symbols (smiley, arrows, house); 0 shows
 // as a blank.

@@ -15,7 +15,14 @@
 #     other library's headers only where HACKING says it is used (toml++ in
 #     formfile/, CLI11 in cli/, SDL and Xlib in the window, FFmpeg and zlib in
 #     capture/, libpng in png/, terminfo in the terminal,
-#     nlohmann/json in headless, Emscripten in the page).
+#     nlohmann/json in headless, Emscripten in the page; SQLite and libpq in
+#     board/store/, libsodium in board/accounts/, libmicrohttpd in
+#     board/http/).
+#
+# The board's libraries are the folders of board/ (board/store/, ...), and
+# its program board/main.cpp: a file there belongs to the row of its
+# sub-folder (or of itself), and an include of "board/x/..." is of the
+# library board/x.
 #
 # Every top folder but `frontends/` is a library and needs its row in
 # HACKING.md's table (read by hacking_table.cmake): a new one fails the check
@@ -96,12 +103,31 @@ endif()
 # `system_users` says; every other one belongs to its owners (a list with
 # commas).
 set(posix_headers fcntl.h unistd.h poll.h pthread.h signal.h dirent.h dlfcn.h stdio.h termios.h
-    langinfo.h pty.h)
-set(system_users posix console capture formfile frontends)
+    langinfo.h pty.h arpa/inet.h netdb.h)
+set(system_users posix console capture formfile frontends board/store board/http board/main.cpp)
 set(third_party "toml++/=formfile" "CLI/=cli" "nlohmann/=frontends/headless" "SDL=frontends/window"
     "X11/=frontends/window" "libavcodec/=capture" "libavformat/=capture" "libavutil/=capture"
     "zlib.h=capture" "png.h=png" "term.h=frontends/terminal"
-    "curses.h=frontends/terminal" "emscripten=frontends/web" "unicode/=formfile")
+    "curses.h=frontends/terminal" "emscripten=frontends/web" "unicode/=formfile" "sqlite3.h=board/store"
+    "libpq-fe.h=board/store" "sodium.h=board/accounts" "microhttpd.h=board/http")
+
+# The library a path under src/ (a source's, or an include's) belongs to:
+# its first folder, or for the folders of several libraries (board/) its
+# first two parts when a row of the table names them.
+function(library_of path out)
+  string(REPLACE "/" ";" parts "${path}")
+  list(GET parts 0 first)
+  list(LENGTH parts depth)
+  if(depth GREATER 1)
+    list(GET parts 1 second)
+    list(FIND libraries "${first}/${second}" nested)
+    if(NOT nested EQUAL -1)
+      set(${out} "${first}/${second}" PARENT_SCOPE)
+      return()
+    endif()
+  endif()
+  set(${out} "${first}" PARENT_SCOPE)
+endfunction()
 
 # Adds `message` to the failures unless `item` is in the list named `allowed`.
 function(require_in allowed item message)
@@ -120,7 +146,7 @@ set(engine_folders ${engine} pc)
 set(failures ${table_failures})
 foreach(source IN LISTS sources)
   string(REPLACE "/" ";" parts "${source}")
-  list(GET parts 0 top)
+  library_of("${source}" top)
   if(top STREQUAL "frontends")
     list(LENGTH parts depth)
     if(depth GREATER 2)
@@ -177,7 +203,7 @@ foreach(source IN LISTS sources)
       continue()
     endif()
     set(header "${CMAKE_MATCH_1}")
-    set(target "${CMAKE_MATCH_2}")
+    library_of("${header}" target)
     if(top STREQUAL "frontends")
       # Front-ends include their own folder, the engine and the libraries of
       # their row; never another front-end.

@@ -94,7 +94,9 @@ set(failures ${hacking_failures})
 set(rows ${hacking_rows})
 foreach(row RANGE 1 ${rows})
   set(row_${row}_targets ${hacking_row_${row}_targets})
-  set(row_${row}_names ${hacking_row_${row}_names})
+  # A library of a folder of board/ is named board/x, its target
+  # moonform_board_x.
+  string(REPLACE "/" "_" row_${row}_names "${hacking_row_${row}_names}")
   set(row_${row}_headers "")
   foreach(header IN LISTS hacking_row_${row}_headers)
     string(REGEX REPLACE "/.*" "" folder "${header}")

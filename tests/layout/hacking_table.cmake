@@ -10,7 +10,9 @@
 #                            the program's own files in src/frontends/;
 #   hacking_row_<n>_targets  the moonform_* names of its Library column;
 #   hacking_row_<n>_names    the short names "May use" lists ("engine",
-#                            "quoting"), none for "the standard library only";
+#                            "quoting", "board/store" for a library of a
+#                            folder of board/), none for "the standard
+#                            library only";
 #   hacking_row_<n>_headers  the single headers it lists ("png/png_reader.h").
 # A "May use" word that is no short name goes to `hacking_failures`.
 
@@ -62,7 +64,7 @@ function(read_hacking_table path)
         if(name STREQUAL "" OR name STREQUAL "and")
           continue()
         endif()
-        if(NOT name MATCHES "^[a-z_]+$")
+        if(NOT name MATCHES "^[a-z_]+(/[a-z_]+)?$")
           list(JOIN tops ", " where)
           list(APPEND failures "HACKING.md's row of ${where} names '${name}', which is no library")
           continue()

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "form/form.h"
 
@@ -18,5 +19,10 @@ extern const std::uint8_t kEmbeddedFormLogo[kLogoWidth * kLogoHeight];
 // The built-in page's form read with the form file reader, or none for the
 // built-in form (and for faults, which the build has already ruled out).
 std::optional<Form> EmbeddedForm();
+
+// The form of the board that served the page, as its GET /form gives it: the
+// form file's text, a NUL byte, then the logo box's pixels row by row; none
+// when it isn't one (the reader's faults included).
+std::optional<Form> ServedForm(std::string_view served);
 
 }  // namespace moonform::web

@@ -42,6 +42,13 @@ const MoonformPage = (() => {
 
   let started = false;
 
+  // A board that serves this page names, in its meta tag, where finished
+  // applications go: the page then plays the board's form (its GET /form)
+  // and sends the file there, and downloads it only when that fails.
+  const boardTag = document.querySelector("meta[name=\"moonform-board\"]");
+  const board = boardTag ? new URL(boardTag.content, location.href) : null;
+  let boardFormBytes = null;
+
   const screen =
       PageScreen({ stage, canvas: byId("screen"), text: byId("text"), rows: byId("rows") });
   const recording = PageRecording({
@@ -96,6 +103,59 @@ const MoonformPage = (() => {
     entry.textContent = line;
     said.appendChild(entry);
     while (said.childElementCount > kMaxSaid) said.firstElementChild.remove();
+  }
+
+  // Why the board didn't take a file, from its answer.
+  async function refusal(reply) {
+    if (reply.status === 429) return "too many applications from here: try again later";
+    if (reply.status === 413) return "the file is too large for the board";
+    try {
+      const body = await reply.json();
+      if (reply.status === 422 && body.line) return "line " + body.line + ": " + body.expected;
+      if (body.error) return String(body.error);
+    } catch {
+      // No JSON: the status says it.
+    }
+    return "the board answered " + reply.status;
+  }
+
+  // Sends a finished application to the board, under a key made once for
+  // it; on any failure the page saves the file as it does without a board,
+  // so nothing is lost.
+  async function sendToBoard(name, bytes) {
+    const key =
+        Array
+            .from(
+                crypto.getRandomValues(new Uint8Array(16)), (b) => b.toString(16).padStart(2, "0"))
+            .join("");
+    let why;
+    try {
+      const reply = await fetch(board, {
+        method: "POST",
+        headers: {
+          "Content-Type": "application/octet-stream",
+          "Idempotency-Key": key,
+          "X-Moonform-Source": "page",
+        },
+        body: bytes,
+      });
+      if (reply.ok) {
+        status.textContent = name + " was sent to the board";
+        say(name + " was sent to the board");
+        document.body.dataset.sent = "yes";
+        updateBar();
+        return;
+      }
+      why = await refusal(reply);
+    } catch {
+      why = "the board can't be reached";
+    }
+    status.textContent = name + " was not sent to the board (" + why + "); it is saved instead";
+    say(name + " was not sent to the board: " + why);
+    document.body.dataset.sent = "no";
+    updateBar();
+    saved.click();
+    countOffer();
   }
 
   record.addEventListener("mousedown", (e) => e.preventDefault());
@@ -203,9 +263,31 @@ const MoonformPage = (() => {
       saved.textContent = "Save " + name + " again";
       saved.hidden = false;
       updateBar();
+      if (board) {
+        sendToBoard(name, bytes);
+        return;
+      }
       say("Saved " + name);
       saved.click();
       countOffer();
+    },
+
+    // The board's form, fetched once before the first show: its size in
+    // bytes, 0 when no board serves the page, -1 when its form didn't come.
+    async boardForm() {
+      if (!board) return 0;
+      try {
+        const reply = await fetch(new URL("/form", location.href), { cache: "no-cache" });
+        if (!reply.ok) return -1;
+        boardFormBytes = new Uint8Array(await reply.arrayBuffer());
+        return boardFormBytes.length;
+      } catch {
+        return -1;
+      }
+    },
+
+    copyBoardForm(to) {
+      to.set(boardFormBytes.subarray(0, to.length));
     },
 
     seed() {
@@ -264,6 +346,7 @@ const MoonformPage = (() => {
           again.hidden = true;
           saved.hidden = true;
           status.textContent = "";
+          delete document.body.dataset.sent;
           screen.clearText();
           said.textContent = "";
           input.restart();

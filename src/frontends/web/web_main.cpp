@@ -63,9 +63,26 @@ int main() {
   }
   std::optional<std::uint32_t> fixed;
   if (seed >= 0) fixed = static_cast<std::uint32_t>(seed);
-  // The form `make web FORM=...` built in, read once for every show.
-  const std::optional<moonform::Form> embedded = EmbeddedForm();
-  const moonform::Form& form = embedded ? *embedded : moonform::BuiltinForm();
+  // The form of the board that served the page, else the one `make web
+  // FORM=...` built in, read once for every show.
+  bool board_failed = false;
+  const std::string served = page::BoardForm(&board_failed);
+  if (board_failed) {
+    page::SetStatus("moonform: the board's form didn't load: reload the page.");
+    page::Ended();
+    return 69;
+  }
+  const std::optional<moonform::Form> from_board =
+      served.empty() ? std::nullopt : ServedForm(served);
+  if (!served.empty() && !from_board) {
+    page::SetStatus("moonform: the board's form can't be read: tell the board's keepers.");
+    page::Ended();
+    return 65;
+  }
+  const std::optional<moonform::Form> embedded = from_board ? std::nullopt : EmbeddedForm();
+  const moonform::Form& form = from_board ? *from_board
+                               : embedded ? *embedded
+                                          : moonform::BuiltinForm();
   for (;;) {
     const int exit_code = PlayShow(fixed, form);
     page::Ended();

@@ -56,6 +56,10 @@ EM_JS(void, moonform_set_answer, (const char* utf8), {
 });
 EM_JS(void, moonform_ended, (), { MoonformPage.ended(); });
 EM_ASYNC_JS(void, moonform_await_play_again, (), { await MoonformPage.playAgain(); });
+EM_ASYNC_JS(int, moonform_board_form_size, (), { return await MoonformPage.boardForm(); });
+EM_JS(void, moonform_board_form_copy, (std::uint8_t* to, int size), {
+  MoonformPage.copyBoardForm(HEAPU8.subarray(to, to + size));
+});
 // clang-format on
 
 namespace moonform::web::page {
@@ -107,6 +111,15 @@ void Ended() {
 }
 void AwaitPlayAgain() {
   moonform_await_play_again();
+}
+
+std::string BoardForm(bool* failed) {
+  const int size = moonform_board_form_size();
+  *failed = size < 0;
+  if (size <= 0) return "";
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  moonform_board_form_copy(reinterpret_cast<std::uint8_t*>(bytes.data()), size);
+  return bytes;
 }
 
 }  // namespace moonform::web::page

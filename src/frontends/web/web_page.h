@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The page the show runs in, as the web front-end's C++ side calls it. Each
 // function hands its arguments to the page's script (`MoonformPage`), which
@@ -89,5 +90,11 @@ void Ended();
 // Offers the "Play again" button and sleeps until it is pressed; the page is
 // then ready for a new show.
 void AwaitPlayAgain();
+
+// The form of the board that served the page (its GET /form: the form file's
+// text, a NUL byte, the logo's pixels), fetched once, while the show sleeps;
+// empty when no board served the page. `*failed` is set when one did but its
+// form didn't come.
+std::string BoardForm(bool* failed);
 
 }  // namespace moonform::web::page
