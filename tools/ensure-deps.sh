@@ -15,6 +15,7 @@ build_packages=(
   libsdl2-dev libx11-dev libncurses-dev
   libavformat-dev libavcodec-dev libavutil-dev
   libsodium-dev libsqlite3-dev libpq-dev libmicrohttpd-dev
+  libcurl4-gnutls-dev
 )
 # The test and benchmark frameworks.
 test_framework_packages=(libgtest-dev libbenchmark-dev)
@@ -31,7 +32,7 @@ bench_packages=(libbenchmark-dev)
 # HTTP client, and iproute2's ss, which sees the board's connections; and
 # systemd's systemd-analyze, which checks the board's unit.
 test_packages=(xvfb xdotool x11-utils imagemagick tmux xterm kitty libgl1-mesa-dri strace ffmpeg
-  libsixel-bin reuse postgresql util-linux curl iproute2 systemd)
+  libsixel-bin reuse postgresql util-linux curl iproute2 systemd openssl)
 # The web page: Emscripten builds it (Node.js comes with it); its test drives
 # Debian's Chromium (npm's playwright-core), Firefox ESR (puppeteer-core over
 # WebDriver BiDi) and WebKitGTK's MiniBrowser through its WebDriver

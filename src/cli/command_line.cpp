@@ -210,7 +210,22 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                          ->type_name("DIR")
                          ->check(kNonEmpty)
                          ->excludes(check_form);
-  for (CLI::Option* only : {check_form, print_form}) {
+  auto* submit = app.add_option("--submit", cmd.submit,
+                                "Send the application to the board at URL (https://, or "
+                                "http:// to this machine) instead of where the form says")
+                     ->type_name("URL")
+                     ->check(kNonEmpty)
+                     ->excludes(check_form)
+                     ->excludes(print_form);
+  auto* send_outbox =
+      app.add_flag("--send-outbox", cmd.send_outbox,
+                   "Send the applications waiting in the outbox, one line each; exit 0, or 75 "
+                   "when some still wait")
+          ->excludes(check_form)
+          ->excludes(print_form)
+          ->excludes(submit)
+          ->excludes(form);
+  for (CLI::Option* only : {check_form, print_form, send_outbox}) {
     for (CLI::Option* show : {headless_flag, window_flag, terminal_flag, record, seed_option})
       only->excludes(show);
   }

@@ -44,6 +44,11 @@ struct CommandLine {
   // one, or `form_file`'s) into a new folder.
   std::string check_form;
   std::string print_form;
+  // Where this run sends its application (a board's address), instead of
+  // the form's [submit] url; empty for the form's own.
+  std::string submit;
+  // Instead of a show: send what waits in the outbox.
+  bool send_outbox = false;
 
   // Window.
   bool fullscreen = false;

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace moonform {
@@ -79,6 +81,24 @@ struct ClosingLine {
   friend bool operator==(const ClosingLine&, const ClosingLine&) = default;
 };
 
+// Where a finished application is sent: the group's board's address for
+// applications (`url`), and the line the player is shown once it is there
+// (`note`, UTF-8). A form without one sends nothing.
+inline constexpr std::string_view kDefaultSubmitNote = "sent to the board";
+inline constexpr std::size_t kMaxSubmitUrl = 2000;
+inline constexpr std::size_t kMaxSubmitNote = 60;
+struct FormSubmit {
+  std::string url;
+  std::string note{kDefaultSubmitNote};
+  friend bool operator==(const FormSubmit&, const FormSubmit&) = default;
+};
+
+// Why `url` can't be a board's address, or "" when it can: an absolute
+// https:// URL, or http:// only to a loopback host (localhost, 127.x.x.x,
+// [::1]), of at most `kMaxSubmitUrl` printable ASCII characters, with a host,
+// no user or password in it and no fragment.
+std::string SubmitUrlProblem(std::string_view url);
+
 // Everything a show takes from its form: the logo, the menu, the questions,
 // the application file's texts and the closing screen. The show reads nothing
 // of these from anywhere else; `BuiltinForm()` is the group's own.
@@ -114,6 +134,9 @@ struct Form {
   // written (an empty row follows them), then those shown always.
   std::vector<ClosingLine> after_application;
   std::vector<ClosingLine> always;
+
+  // Where the application goes once written; none keeps it in the file alone.
+  std::optional<FormSubmit> submit;
 
   friend bool operator==(const Form&, const Form&) = default;
 

@@ -410,6 +410,7 @@ class Reader {
   void PlaceMenuRows(const toml::table& root, Form& form);
   void ReadFile(const toml::table& root, Form& form);
   void ReadClosing(const toml::table& root, Form& form);
+  void ReadSubmit(const toml::table& root, Form& form);
 
   // A menu line's name, told once per line: no two alike (blanks and case
   // aside).
@@ -437,7 +438,8 @@ bool LeavesFolder(std::string_view path) {
 
 std::optional<Form> Reader::Read(const toml::table& root) {
   KnownKeys(root, "the form",
-            {"format", "title", "glyphs", "logo", "common", "role", "leave", "file", "closing"});
+            {"format", "title", "glyphs", "logo", "common", "role", "leave", "file", "closing",
+             "submit"});
   if (!ReadFormat(root)) return std::nullopt;
   Form form;
   ReadLook(root, form);
@@ -448,6 +450,7 @@ std::optional<Form> Reader::Read(const toml::table& root) {
   if (problems.empty()) PlaceMenuRows(root, form);
   ReadFile(root, form);
   ReadClosing(root, form);
+  ReadSubmit(root, form);
   if (!problems.empty()) return std::nullopt;
   return form;
 }
@@ -679,6 +682,36 @@ void Reader::ReadFile(const toml::table& root, Form& form) {
                         std::to_string(kMaxBannerLines) + " are taken");
     }
   }
+}
+
+// Where the application goes: the board's address, and the player's line.
+void Reader::ReadSubmit(const toml::table& root, Form& form) {
+  const toml::table* submit = Table(root, "submit", "[submit]");
+  if (submit == nullptr) return;
+  KnownKeys(*submit, "[submit]", {"url", "note"});
+  FormSubmit out;
+  if (const auto url = String(*submit, "url", "[submit]", true)) {
+    if (const std::string problem = SubmitUrlProblem(*url); !problem.empty()) {
+      Problem(*submit->get("url"), "url in [submit]: " + problem);
+    } else {
+      out.url = *url;
+    }
+  }
+  if (const auto note = String(*submit, "note", "[submit]", false)) {
+    bool good = !note->empty() && note->size() <= kMaxSubmitNote;
+    for (std::size_t pos = 0; good && pos < note->size();) {
+      const char32_t c = pc::DecodeUtf8(*note, pos);
+      good = c != U'\uFFFD' && c >= 32 && c != 127 && !(c >= 0x80 && c < 0xA0);
+    }
+    if (!good) {
+      Problem(*submit->get("note"), "note in [submit] is one line of 1 to " +
+                                        std::to_string(kMaxSubmitNote) +
+                                        " bytes of UTF-8 without control characters");
+    } else {
+      out.note = *note;
+    }
+  }
+  form.submit = std::move(out);
 }
 
 void Reader::ReadClosing(const toml::table& root, Form& form) {

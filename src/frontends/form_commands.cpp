@@ -45,7 +45,8 @@ std::string FormSummary(const Form& form) {
          counted(form.common.size(), "common", "common") + " and " +
          counted(own, "role question", "role questions") + "; the handle \"" +
          std::string(kSampleHandle) + "\" is saved as " +
-         pc::Cp437ToUtf8(FormAppName(handle) + form.extension);
+         pc::Cp437ToUtf8(FormAppName(handle) + form.extension) +
+         (form.submit ? "; applications are sent to " + quoting::Shown(form.submit->url) : "");
 }
 
 std::span<const std::uint8_t> Bytes(const std::string& text) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/command_line.h"
+#include "delivery/sender.h"
 #include "form_commands.h"
 #include "headless/headless_frontend.h"
 #include "posix/program_module.h"
@@ -89,6 +90,21 @@ int Dispatch(const CommandLine& cmd) {
   return moonform::runner::kExitUnavailable;
 }
 
+// --send-outbox: every waiting application tried once, a line each on
+// standard output.
+int SendOutbox() {
+  const std::string folder = moonform::delivery::OutboxFolder();
+  if (folder.empty()) {
+    std::cerr << "moonform: neither XDG_STATE_HOME nor HOME names a folder for the outbox\n";
+    return moonform::runner::kExitUsage;
+  }
+  const moonform::delivery::WaitingSent sent =
+      moonform::delivery::SendWaiting(moonform::delivery::Outbox(folder));
+  for (const std::string& line : sent.lines) std::cout << line << "\n";
+  std::cout << std::flush;
+  return sent.kept > 0 ? moonform::runner::kExitStillWaiting : moonform::runner::kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,5 +125,6 @@ int main(int argc, char** argv) {
     if (!form) return moonform::runner::kExitBadForm;
     return moonform::frontends::PrintForm(cmd.print_form, *form);
   }
+  if (cmd.send_outbox) return SendOutbox();
   return Dispatch(cmd);
 }

@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "native/native_run.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <iostream>
 
+#include "delivery/sender.h"
 #include "formfile/form_file.h"
+#include "posix/bounded_read.h"
 #include "posix/system_clock.h"
+#include "quoting/shown.h"
 #include "runner/exit_codes.h"
 
 namespace moonform::native {
@@ -47,6 +53,20 @@ std::unique_ptr<NativeRun> NativeRun::Start(const cli::CommandLine& command_line
     }
     form = std::move(read.form);
   }
+  // --submit sends this run's application elsewhere than the form says (or
+  // sends it at all), under the same rule as a form's address.
+  if (!command_line.submit.empty()) {
+    if (const std::string problem = SubmitUrlProblem(command_line.submit); !problem.empty()) {
+      std::cerr << "moonform: --submit " << quoting::Shown(command_line.submit) << ": " << problem
+                << "\n"
+                << std::flush;
+      *exit_code = runner::kExitUsage;
+      return nullptr;
+    }
+    if (!form) form = BuiltinForm();
+    if (!form->submit) form->submit.emplace();
+    form->submit->url = command_line.submit;
+  }
   return std::unique_ptr<NativeRun>(
       new NativeRun(command_line, time, std::move(clock), std::move(form), seed));
 }
@@ -88,6 +108,7 @@ int NativeRun::Run(NativeFrontEnd& front_end) {
   // Ctrl+F12 started goes on through the front-end's `Finish` (its text
   // screen's wait) until Ctrl+F12 or the end.
   capture.FinishRun();
+  if (outcome.app_saved) Deliver(front_end);
   const int exit_code = front_end.Finish(outcome);
   capture.Finish();
   if (command_line_.stats) {
@@ -96,6 +117,41 @@ int NativeRun::Run(NativeFrontEnd& front_end) {
     }
   }
   return exit_code;
+}
+
+void NativeFrontEnd::Delivered(const std::string& line) {
+  std::cerr << "moonform: " << line << "\n" << std::flush;
+}
+
+void NativeRun::Deliver(NativeFrontEnd& front_end) {
+  const std::optional<FormSubmit>& submit = form().submit;
+  if (!submit) return;
+  const std::string folder = delivery::OutboxFolder();
+  if (folder.empty()) {
+    front_end.Delivered("not sent: neither XDG_STATE_HOME nor HOME names a folder for the outbox");
+    return;
+  }
+  const delivery::Outbox outbox(folder);
+  const std::string saved = files_.SavedPath();
+  const int fd = open(saved.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  posix::BoundedText read;
+  if (fd >= 0) {
+    read = posix::ReadBounded(fd, delivery::kMaxApplicationBytes);
+    close(fd);
+  }
+  if (!read.text) {
+    front_end.Delivered("not sent: the saved file can't be read back");
+    return;
+  }
+  delivery::Entry entry;
+  entry.url = submit->url;
+  entry.source = std::string(delivery::SourceName(front_end.source()));
+  entry.file_name = saved.substr(saved.rfind('/') + 1);
+  entry.bytes = std::move(*read.text);
+  const delivery::Delivery delivery = delivery::Submit(outbox, std::move(entry));
+  front_end.Delivered(delivery::PlayerLine(delivery, submit->note));
+  // Then what earlier runs left waiting, now that this one's fate is told.
+  delivery::SendWaiting(outbox, delivery.path);
 }
 
 }  // namespace moonform::native

@@ -11,6 +11,7 @@
 #include "cli/command_line.h"
 #include "console/console_hooks.h"
 #include "console/terminal_mirror.h"
+#include "delivery/outbox.h"
 #include "flow/show.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -52,6 +53,13 @@ class NativeFrontEnd {
   virtual int Finish(const runner::RunOutcome& outcome) { return outcome.exit_code; }
   // The --stats line, or "" for none.
   virtual std::string StatsLine() const { return ""; }
+  // Which front-end the board is told the application came from.
+  virtual delivery::Source source() const = 0;
+  // What became of the application the form sends, before `Finish`: the
+  // form's note, or where it waits or why the board refused it. One line on
+  // standard error, unless the front-end shows it otherwise (the window's
+  // title).
+  virtual void Delivered(const std::string& line);
 };
 
 // How the run's time passes: the machine's, or virtual (headless: a whole
@@ -90,15 +98,18 @@ enum class Time { kReal, kVirtual };
 //   9. the run sequence (`runner::RunShow`) with the show's keyboard (the
 //      key recorder's when keys are recorded);
 //  10. `Restore`, the run's recording finished (`FinishRun`: a video the
-//      window's Ctrl+F12 started goes on), `Finish`, every recording
-//      finished, the --stats line.
+//      window's Ctrl+F12 started goes on), then, when the form (or
+//      --submit) names a board and a file was saved, the application put
+//      in the outbox and sent (`Delivered` says what became of it), and
+//      what waited there from earlier runs sent too; `Finish`, every
+//      recording finished, the --stats line.
 //
 // The objects are destroyed in the reverse order: the front-end's (made
 // after this object) before the text screen and the file system.
 class NativeRun {
  public:
-  // Steps 1 to 7: the run, or nullptr when the command line's recordings or
-  // form refuse it, with `*exit_code` set and the reason said on standard
+  // Steps 1 to 7: the run, or nullptr when the command line's recordings,
+  // form or --submit address refuse it, with `*exit_code` set and the reason said on standard
   // error; the front-end then starts nothing. `script_seed` is a key
   // script's `seed` entry, which --seed overrides.
   static std::unique_ptr<NativeRun> Start(const cli::CommandLine& command_line, Time time,
@@ -121,6 +132,9 @@ class NativeRun {
  private:
   NativeRun(const cli::CommandLine& command_line, Time time, std::unique_ptr<platform::Clock> clock,
             std::optional<Form> form, std::uint32_t seed);
+  // Step 10's delivery: the saved file into the outbox and to the board,
+  // then the entries of earlier runs.
+  void Deliver(NativeFrontEnd& front_end);
 
   const cli::CommandLine& command_line_;
   Time time_;

@@ -18,6 +18,7 @@ inline constexpr int kExitClosed = 66;        // the window was closed before th
 inline constexpr int kExitUnavailable = 69;   // the requested front-end can't start here
 inline constexpr int kExitCantCreate = 73;    // --print-form's files are there already
 inline constexpr int kExitOutputFailed = 74;  // a picture or screen file couldn't be written
+inline constexpr int kExitStillWaiting = 75;  // --send-outbox: some applications wait still
 // A run ended by signal n exits with 128 + n, as shells report it.
 inline constexpr int kExitSignalBase = 128;
 
@@ -48,6 +49,8 @@ inline constexpr ExitCodeMeaning kExitCodes[] = {
     {kExitCantCreate, "--print-form found its files there already"},
     {kExitOutputFailed,
      "a picture, the screen file, the closing text or a form couldn't be written"},
+    {kExitStillWaiting,
+     "--send-outbox could not send every application; those wait in the outbox for the next try"},
     {kExitSignalBase, "the run was ended by signal N"},
 };
 static_assert(kExitScriptUsedUp == kExitBadForm, "one row says both");

@@ -66,6 +66,46 @@ TEST(FormFileTest, PrintFormRefusesToReplaceAndCheckFormSummarises) {
       << checked.out;
 }
 
+// A form's [submit] reads (the address and its note, or the default note),
+// --check-form says where applications go, and --print-form writes none: a
+// printed form is the show's, never its board.
+TEST(FormFileTest, SubmitIsReadCheckedAndNeverPrinted) {
+  const testing::TempDir dir;
+  ASSERT_EQ(testing::RunMoonform({"--print-form", dir / "mine"}).exit_code, 0);
+  const std::string printed = testing::ReadFile(dir / "mine/form.toml");
+  EXPECT_EQ(printed.find("submit"), std::string::npos);
+  const struct {
+    const char* name;
+    std::string table;
+    FormSubmit read;
+  } cases[] = {
+      {"https with its note",
+       "[submit]\nurl = \"https://board.example.org/api/v1/applications\"\nnote = \"at HQ\"\n",
+       {"https://board.example.org/api/v1/applications", "at HQ"}},
+      {"http to loopback, the default note",
+       "[submit]\nurl = \"http://127.0.0.1:8080/api/v1/applications\"\n",
+       {"http://127.0.0.1:8080/api/v1/applications", std::string(kDefaultSubmitNote)}},
+      {"http to [::1]",
+       "[submit]\nurl = \"http://[::1]:80/api\"\n",
+       {"http://[::1]:80/api", std::string(kDefaultSubmitNote)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string form = dir.Write("mine/form.toml", printed + c.table);
+    const formfile::FormResult read = formfile::LoadFormFile(form);
+    ASSERT_TRUE(read.form.has_value());
+    ASSERT_TRUE(read.form->submit.has_value());
+    EXPECT_EQ(*read.form->submit, c.read);
+    const auto checked = testing::RunMoonform({"--check-form", form});
+    EXPECT_EQ(checked.exit_code, 0) << checked.err;
+    EXPECT_NE(checked.out.find("; applications are sent to " + c.read.url), std::string::npos)
+        << checked.out;
+    const std::string again = dir / (std::string("again-") + std::to_string(&c - cases));
+    ASSERT_EQ(testing::RunMoonform({"--form", form, "--print-form", again}).exit_code, 0);
+    EXPECT_EQ(testing::ReadFile(again + "/form.toml"), printed);
+  }
+}
+
 void LimitFilesTo4000Bytes() {
   const rlimit limit{4000, 4000};
   ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -204,6 +244,40 @@ TEST(FormFileTest, EveryFaultIsNamedAtItsLineAndNothingIsWritten) {
       {"OversizedPicture", SmallForm("[logo]\npicture = \"wide.png\"\n"), "wide.png",
        "at most 4096 x 4096"},
       {"NotAPicture", SmallForm("[logo]\npicture = \"text.png\"\n"), "text.png", "not a PNG"},
+      // A board's address: https, or http to this machine alone; nothing that
+      // would send the file elsewhere than it says.
+      {"SubmitWithoutUrl", SmallForm("", "", "", "[submit]\nnote = \"sent\"\n"), "[submit]",
+       "needs url"},
+      {"SubmitHttpElsewhere",
+       SmallForm("", "", "", "[submit]\nurl = \"http://board.example.org/api/v1/applications\"\n"),
+       "url =", "http:// goes only to this machine"},
+      {"SubmitHttpLookalikeLoopback",
+       SmallForm("", "", "", "[submit]\nurl = \"http://127.0.0.1.example.org/api\"\n"),
+       "url =", "http:// goes only to this machine"},
+      {"SubmitOtherScheme", SmallForm("", "", "", "[submit]\nurl = \"ftp://board/api\"\n"),
+       "url =", "starts with https://"},
+      {"SubmitUserInUrl",
+       SmallForm("", "", "", "[submit]\nurl = \"https://me:secret@board.example.org/api\"\n"),
+       "url =", "no user or password"},
+      {"SubmitBlankInUrl",
+       SmallForm("", "", "", "[submit]\nurl = \"https://board.example.org/a b\"\n"),
+       "url =", "a blank"},
+      {"SubmitNoHost", SmallForm("", "", "", "[submit]\nurl = \"https:///api\"\n"),
+       "url =", "names no host"},
+      {"SubmitBadPort", SmallForm("", "", "", "[submit]\nurl = \"https://board:99999/api\"\n"),
+       "url =", "port is 1 to 65535"},
+      {"SubmitNoteTwoLines",
+       SmallForm("", "", "",
+                 "[submit]\nurl = \"https://board.example.org/api\"\nnote = \"a\\nb\"\n"),
+       "note =", "one line"},
+      {"SubmitNoteTooLong",
+       SmallForm(
+           "", "", "",
+           "[submit]\nurl = \"https://b.example/api\"\nnote = \"" + std::string(61, 'n') + "\"\n"),
+       "note =", "1 to 60 bytes"},
+      {"SubmitUnknownKey",
+       SmallForm("", "", "", "[submit]\nurl = \"https://b.example/api\"\nretries = 3\n"), "retries",
+       "unknown key 'retries' in [submit]"},
       // Keys of so many parts that toml++'s recursion over them would
       // overflow the stack, in a key, a table's name and an inline table.
       {"DeepDottedKey", "format = 1\n" + Repeated("a.", 200000) + "b = 1\n", "a.a.",

@@ -104,12 +104,13 @@ endif()
 # commas).
 set(posix_headers fcntl.h unistd.h poll.h pthread.h signal.h dirent.h dlfcn.h stdio.h termios.h
     langinfo.h pty.h arpa/inet.h netdb.h)
-set(system_users posix console capture formfile frontends board/store board/http board/main.cpp)
+set(system_users posix console capture delivery native formfile frontends board/store board/http board/main.cpp)
 set(third_party "toml++/=formfile" "CLI/=cli" "nlohmann/=frontends/headless" "SDL=frontends/window"
     "X11/=frontends/window" "libavcodec/=capture" "libavformat/=capture" "libavutil/=capture"
     "zlib.h=capture" "png.h=png" "term.h=frontends/terminal"
     "curses.h=frontends/terminal" "emscripten=frontends/web" "unicode/=formfile" "sqlite3.h=board/store"
-    "libpq-fe.h=board/store" "sodium.h=board/accounts" "microhttpd.h=board/http")
+    "libpq-fe.h=board/store" "sodium.h=board/accounts" "microhttpd.h=board/http"
+    "curl/=delivery")
 
 # The library a path under src/ (a source's, or an include's) belongs to:
 # its first folder, or for the folders of several libraries (board/) its

@@ -51,6 +51,7 @@ class HeadlessRun final : public native::NativeFrontEnd {
 
   platform::Display& display() override { return display_; }
   platform::Keyboard& keyboard() override { return keyboard_; }
+  delivery::Source source() const override { return delivery::Source::kHeadless; }
   void AttachText(platform::TextScreen& screen, console::TerminalMirror&) override {
     screen_ = &screen;
   }

@@ -33,6 +33,7 @@ class TerminalRun final : public native::NativeFrontEnd {
 
   platform::Display& display() override { return display_; }
   platform::Keyboard& keyboard() override { return display_.keyboard(); }
+  delivery::Source source() const override { return delivery::Source::kTerminal; }
   // The closing screen is typed on this terminal once the show has left its
   // alternate screen.
   void AttachText(platform::TextScreen&, console::TerminalMirror& mirror) override {

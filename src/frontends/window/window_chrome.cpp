@@ -36,6 +36,11 @@ void WindowChrome::SetRecording(const std::string& path) {
   UpdateTitle();
 }
 
+void WindowChrome::SetDelivery(const std::string& line) {
+  title_.SetDelivery(line);
+  UpdateTitle();
+}
+
 void WindowChrome::SetWaitingForKey() {
   title_.SetWaitingForKey();
   UpdateTitle();

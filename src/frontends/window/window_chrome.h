@@ -40,6 +40,8 @@ class WindowChrome {
   void SetTextScreen(const std::string& saved);
   // The show is over and its text screen waits for a key: the title says so.
   void SetWaitingForKey();
+  // What became of the application sent to the board, for the title.
+  void SetDelivery(const std::string& line);
   // The video being recorded, for the title: its full path, "" for none.
   void SetRecording(const std::string& path);
 

@@ -35,6 +35,9 @@ class WindowRun final : public native::NativeFrontEnd {
 
   platform::Display& display() override { return display_; }
   platform::Keyboard& keyboard() override { return display_.keyboard(); }
+  delivery::Source source() const override { return delivery::Source::kWindow; }
+  // The text screen's title says it, beside the saved file's path.
+  void Delivered(const std::string& line) override { display_.chrome().SetDelivery(line); }
   // The closing screen is shown in the window, which stays open for it, and
   // typed on the terminal the program was started from.
   void AttachText(platform::TextScreen& screen, console::TerminalMirror&) override {

@@ -18,6 +18,7 @@ std::string WindowTitle::Text(std::int64_t now_ns) const {
   }
   if (text_screen_) {
     if (!saved_.empty()) add("saved " + saved_);
+    add(delivery_);
     if (waiting_) add(keyboard::kCloseHint);
   } else {
     add(keyboard::KeyHint(use_));

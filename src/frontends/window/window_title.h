@@ -28,6 +28,9 @@ class WindowTitle {
   }
   // The show is over and the text screen waits for a key.
   void SetWaitingForKey() { waiting_ = true; }
+  // What became of the application sent to the board ("sent to the board",
+  // "kept to send later: PATH"), at the text screen; "" for none.
+  void SetDelivery(std::string line) { delivery_ = std::move(line); }
   // The video being recorded (its full path), or "" when none is.
   void SetRecording(std::string path) { recording_ = std::move(path); }
   // `note` stands alone after "moonform - " until `until_ns`.
@@ -45,6 +48,7 @@ class WindowTitle {
   bool text_screen_ = false;
   bool waiting_ = false;
   std::string saved_;
+  std::string delivery_;
   std::string recording_;
   std::string note_;
   std::int64_t note_until_ = 0;
