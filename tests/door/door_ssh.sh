@@ -103,7 +103,7 @@ AuthorizedKeysFile none
 LogLevel VERBOSE
 CONF
   door_blocks | sed -e "s|^Match User apply\$|Match User $user|" \
-    -e "s|/usr/bin/moonform --door|$moonform --door$extra|" \
+    -e "s|/usr/games/moonform --door|$moonform --door$extra|" \
     -e "s|https://board.example.org/api/v1/applications|$submit|"
 }
 make_config 22 >"$work/sshd_config"
