@@ -14,6 +14,9 @@
 #   two-callers   two callers at once, both with the same handle: two
 #                 applications at the board, each its own, two folders while
 #                 they play and none after
+#   board-down    one caller plays Courier while the board is down: the
+#                 application waits, whole, in the door account's outbox, and
+#                 the folder is gone
 #   idle          a caller who types nothing: the idle limit ends the show as
 #                 Ctrl-\ does (exit code 66 through ssh), nothing sent, the
 #                 folder gone
@@ -185,7 +188,12 @@ answer() {
 }
 
 case $case_name in
-  courier | two-callers)
+  courier | two-callers | board-down)
+    if [ "$case_name" = board-down ]; then
+      kill -TERM "$board_pid"
+      wait "$board_pid" 2>/dev/null
+      board_pid=
+    fi
     for t in $targets; do
       tmux_ send-keys -t "$t" Down Enter
       wait_for "has $t handle?" 10 || fail "the first question doesn't read in $t"
@@ -193,10 +201,11 @@ case $case_name in
     for a in "Night Owl" "none" "ALPHA, BETA, GAMMA" "two sysops" "yes" "no" "fun" "200"; do
       for t in $targets; do answer "$t" "$a"; done
     done
-    want_rc=0 want_count=$callers
+    want_rc=0 want_count=$callers want_waiting=0
+    [ "$case_name" = board-down ] && want_count=0 want_waiting=1
     ;;
   idle)
-    want_rc=66 want_count=0
+    want_rc=66 want_count=0 want_waiting=0
     ;;
 esac
 
@@ -240,7 +249,14 @@ fi
 # Nothing of the callers' is left in the door account's home either.
 left=$(find "$work/home" -iname '*.app' | head -3)
 [ -z "$left" ] || fail "application files are left on the host: $left"
-# Nothing waits in the door account's outbox: the board took it all.
-[ -z "$(find "$work/home/.local/state/moonform/outbox" -maxdepth 1 -type f 2>/dev/null)" ] ||
-  fail "applications wait in the door's outbox"
+# What waits in the door account's outbox: nothing when the board took it
+# all, else the application whole, its file's bytes in it.
+waiting=$(find "$work/home/.local/state/moonform/outbox" -maxdepth 1 -type f 2>/dev/null | wc -l)
+[ "$waiting" = "$want_waiting" ] || fail "$waiting applications wait in the door's outbox, not $want_waiting"
+if [ "$want_waiting" -gt 0 ]; then
+  entry=$(find "$work/home/.local/state/moonform/outbox" -maxdepth 1 -type f)
+  grep -q "Night Owl" "$entry" || fail "the waiting entry doesn't hold Night Owl's application"
+  grep -q "^source door$" "$entry" || fail "the waiting entry is not the door's"
+  grep -q "^bytes 1246$" "$entry" || fail "the waiting entry doesn't hold the whole 1246-byte file"
+fi
 echo "ok ($case_name)"
