@@ -17,6 +17,9 @@
 #   board-down    one caller plays Courier while the board is down: the
 #                 application waits, whole, in the door account's outbox, and
 #                 the folder is gone
+#   hangup        a caller whose ssh is killed while the closing text is
+#                 typed, after the file is saved: the board still gets it,
+#                 and the folder is gone
 #   idle          a caller who types nothing: the idle limit ends the show as
 #                 Ctrl-\ does (exit code 66 through ssh), nothing sent, the
 #                 folder gone
@@ -154,8 +157,10 @@ done
 caller_script() {
   cat <<EOF2
 export TERM=tmux-256color COLORTERM=truecolor LANG=C.UTF-8 LC_ALL=C.UTF-8
-ssh -tt -F /dev/null -p $ssh_port -o BatchMode=yes -o StrictHostKeyChecking=no \
-  -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR $user@127.0.0.1 2>"$work/$1.err"
+# ssh's own pid noted, so that a case can end exactly it.
+sh -c 'echo \$\$ >"$work/$1.pid"; exec "\$@"' ssh ssh -tt -F /dev/null -p $ssh_port \
+  -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null \
+  -o LogLevel=ERROR $user@127.0.0.1 2>"$work/$1.err"
 echo \$? >"$work/$1.rc"
 exec sleep 600
 EOF2
@@ -188,7 +193,7 @@ answer() {
 }
 
 case $case_name in
-  courier | two-callers | board-down)
+  courier | two-callers | board-down | hangup)
     if [ "$case_name" = board-down ]; then
       kill -TERM "$board_pid"
       wait "$board_pid" 2>/dev/null
@@ -203,6 +208,11 @@ case $case_name in
     done
     want_rc=0 want_count=$callers want_waiting=0
     [ "$case_name" = board-down ] && want_count=0 want_waiting=1
+    if [ "$case_name" = hangup ]; then
+      wait_for "has show 'applycation is save'" 20 || fail "the closing text never came"
+      kill -KILL "$(cat "$work/one.pid")"
+      want_rc=137
+    fi
     ;;
   idle)
     want_rc=66 want_count=0 want_waiting=0
@@ -216,9 +226,9 @@ for c in one two; do
   [ "$(cat "$work/$c.rc")" = "$want_rc" ] ||
     fail "caller $c: ssh exited $(cat "$work/$c.rc"), expected $want_rc: $(cat "$work/$c.err")"
 done
-[ "$(folders)" = 0 ] || fail "a door's folder is left: $(find /tmp -maxdepth 1 -name 'moonform-door-*')"
-find /tmp -maxdepth 1 -name 'moonform-door-*' -uid "$door_uid" | grep -q . &&
-  fail "a door's folder is left"
+# A caller who hung up leaves the door to finish without them.
+wait_for "[ -z \"\$(find /tmp -maxdepth 1 -name 'moonform-door-*' -uid $door_uid)\" ]" 30 ||
+  fail "a door's folder is left: $(find /tmp -maxdepth 1 -name 'moonform-door-*' -uid "$door_uid")"
 
 # What the board has: every application once, from the door, each its own.
 MOONFORM_BOARD_DATA=$work/board "$board" export "$work/export" >/dev/null 2>"$work/export.err" ||

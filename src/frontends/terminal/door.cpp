@@ -39,6 +39,9 @@ int PlayIn(const std::string& folder, const cli::CommandLine& cmd) {
     std::cerr << "moonform: --door can't enter its folder: " << std::strerror(errno) << "\n";
     return runner::kExitUnavailable;
   }
+  // A caller who hangs up ends the show as a terminal that has gone away
+  // does, not by the signal: the run then still sends what it saved.
+  signal(SIGHUP, SIG_IGN);
   return RunTerminal(in_folder);
 }
 
