@@ -20,6 +20,10 @@
 #   hangup        a caller whose ssh is killed while the closing text is
 #                 typed, after the file is saved: the board still gets it,
 #                 and the folder is gone
+#   session-limit a caller who keeps pressing keys in the menu: the session
+#                 limit ends the show as Ctrl-\ does (66), nothing sent
+#   no-board      the door started without a board to send to: one line the
+#                 caller reads, exit code 69 through ssh, no folder
 #   idle          a caller who types nothing: the idle limit ends the show as
 #                 Ctrl-\ does (exit code 66 through ssh), nothing sent, the
 #                 folder gone
@@ -98,6 +102,9 @@ door_blocks() {
 [ "$(door_blocks | grep -c '^Match User apply$')" = 1 ] || fail "docs/door.md has no Match User apply block"
 extra=
 [ "$case_name" = idle ] && extra=" --idle-limit 2s"
+[ "$case_name" = session-limit ] && extra=" --session-limit 3s"
+no_board=
+[ "$case_name" = no-board ] && no_board="s| --submit https://board.example.org/api/v1/applications||"
 make_config() {
   cat <<CONF
 Port $1
@@ -108,7 +115,7 @@ UsePAM no
 AuthorizedKeysFile none
 LogLevel VERBOSE
 CONF
-  door_blocks | sed -e "s|^Match User apply\$|Match User $user|" \
+  door_blocks | sed -e "s|^Match User apply\$|Match User $user|" -e "${no_board:-s|^\$||}" \
     -e "s|/usr/games/moonform --door|$moonform --door$extra|" \
     -e "s|https://board.example.org/api/v1/applications|$submit|"
 }
@@ -118,7 +125,7 @@ make_config 22 >"$work/sshd_config"
 if [ ! -d /run/sshd ]; then
   mkdir -m 755 /run/sshd && made_privsep=1
 fi
-grep -q "ForceCommand $moonform --door.* --submit $submit\$" "$work/sshd_config" ||
+[ "$case_name" = no-board ] || grep -q "ForceCommand $moonform --door.* --submit $submit\$" "$work/sshd_config" ||
   fail "the ForceCommand line was not made the test's: $(grep ForceCommand "$work/sshd_config")"
 "$sshd" -t -f "$work/sshd_config" >"$work/sshd-t.log" 2>&1 || fail "sshd -t: $(cat "$work/sshd-t.log")"
 
@@ -178,6 +185,16 @@ has() { tmux_ capture-pane -p -t "$1" | grep -qF "$2"; }
 folders() { find /tmp -maxdepth 1 -name 'moonform-door-*' -uid "$door_uid" -perm 700 | wc -l; }
 callers=$(echo $targets | wc -w)
 
+if [ "$case_name" = no-board ]; then
+  # The door refuses in one line, which the caller reads, before any show.
+  wait_for "[ -f '$work/one.rc' ]" 20 || fail "the door without a board did not end"
+  [ "$(cat "$work/one.rc")" = 69 ] || fail "ssh exited $(cat "$work/one.rc"), expected 69"
+  has show "moonform: --door needs a board to send to" || fail "the caller doesn't read why"
+  [ "$(tmux_ capture-pane -p -t show | grep -c .)" = 1 ] || fail "more than the one line on the pane"
+  [ "$(folders)" = 0 ] || fail "the refused door left a folder"
+  echo "ok ($case_name)"
+  exit 0
+fi
 for t in $targets; do
   wait_for "has $t courier" 20 || fail "no menu through ssh in $t: $(cat "$work/"*.err)"
 done
@@ -215,6 +232,16 @@ case $case_name in
     fi
     ;;
   idle)
+    want_rc=66 want_count=0 want_waiting=0
+    ;;
+  session-limit)
+    # Keys keep coming (Up and Down in the menu), so only the session's own
+    # limit can end it.
+    while [ ! -f "$work/one.rc" ] && [ "${keys:=0}" -lt 100 ]; do
+      tmux_ send-keys -t show Down
+      keys=$((keys + 1))
+      wait_for "[ -f '$work/one.rc' ]" 1
+    done
     want_rc=66 want_count=0 want_waiting=0
     ;;
 esac
