@@ -101,7 +101,8 @@ deb-test:
 fuzz:
 	@tools/ensure-deps.sh fuzz
 	cmake --preset fuzz >/dev/null
-	cmake --build --preset fuzz --target show_fuzzer key_script_fuzzer form_fuzzer form_show_fuzzer
+	cmake --build --preset fuzz --target show_fuzzer key_script_fuzzer form_fuzzer form_show_fuzzer \
+	  router_fuzzer application_fuzzer
 	tools/fuzz.sh $(FUZZ_SECONDS)
 
 # The documentation's picture of the font's glyphs, docs/glyphs.png, drawn

@@ -30,6 +30,7 @@
 
 #include "board/http/server.h"
 #include "support/files.h"
+#include "support/loopback.h"
 #include "support/postgres_server.h"
 #include "support/process.h"
 
@@ -49,20 +50,7 @@ const std::string& Application() {
 }
 
 int Connect(const std::string& source, int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in from{};
-  from.sin_family = AF_INET;
-  ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<std::uint16_t>(port));
-  ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+  return moonform::testing::ConnectFrom(source, port);
 }
 
 // One POST on an open connection; its status (0 when the connection broke).

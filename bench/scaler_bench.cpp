@@ -24,7 +24,7 @@ void BM_CpuPresent(benchmark::State& state) {
   moonform::scaler::CpuScaler scaler;
   scaler.Configure(moonform::scaler::ComputeScaleLayout(width, height, 4, 3, 320, 200), width,
                    height);
-  std::vector<Argb> out(static_cast<std::size_t>(width) * height);
+  std::vector<Argb> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   for (auto _ : state) {
     frame[0]++;
     scaler.Present(frame.data(), colours, out.data(), static_cast<std::size_t>(width) * 4);
@@ -38,7 +38,7 @@ void BM_CpuPresent(benchmark::State& state) {
 void BM_MemsetFloor(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0));
   const int height = static_cast<int>(state.range(1));
-  std::vector<Argb> out(static_cast<std::size_t>(width) * height);
+  std::vector<Argb> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   int value = 0;
   for (auto _ : state) {
     std::memset(out.data(), ++value & 0xFF, out.size() * sizeof(Argb));

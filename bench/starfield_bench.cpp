@@ -61,13 +61,13 @@ void BM_BareStarPass(benchmark::State& state) {
     const bool on = s.ScreenX >= 0 && s.ScreenX < 320 && s.ScreenY >= 0 && s.ScreenY < 200;
     return on ? 320 * s.ScreenY + s.ScreenX : -1;
   };
-  for (int i = 0; i < Starfield::kStarCount; ++i) pixels[i].erase = offset(f.stars.Stars[i]);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i].erase = offset(f.stars.Stars[i]);
   f.stars.StarFrame();
-  for (int i = 0; i < Starfield::kStarCount; ++i) pixels[i].draw = offset(f.stars.Stars[i]);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i].draw = offset(f.stars.Stars[i]);
 
   std::uint8_t* frame = f.display.frame().data();
   for (auto _ : state) {
-    for (int i = 0; i < Starfield::kStarCount; ++i) {
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
       Star v = f.stars.Stars[i];
       const Pixels p = pixels[i];
       if (p.erase >= 0 && frame[p.erase] <= 31) frame[p.erase] = 0;

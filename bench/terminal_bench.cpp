@@ -75,7 +75,7 @@ double StarsKept(const platform::FrameBuffer& f, const platform::Palette& palett
   int stars = 0, kept = 0;
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
-      const std::uint8_t c = f[y * 320 + x];
+      const std::uint8_t c = f[static_cast<std::size_t>(y * 320 + x)];
       if (c < 20 || c > 31) continue;
       ++stars;
       const int cx = x * r.cols / 320, cy = y * r.rows / 200;
@@ -172,7 +172,7 @@ void BM_Kitty(benchmark::State& state) {
 // looked up once (the nearest screen pixel), in CPU milliseconds a picture,
 // measured over the same frames in the same run.
 double ScaleFloorMs(const Recording& rec, int w, int h) {
-  std::vector<std::uint8_t> scaled(static_cast<std::size_t>(w) * h);
+  std::vector<std::uint8_t> scaled(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   std::vector<int> column(static_cast<std::size_t>(w));
   for (int x = 0; x < w; ++x) column[static_cast<std::size_t>(x)] = (2 * x + 1) * 320 / (2 * w);
   timespec t0{}, t1{};

@@ -115,8 +115,12 @@ std::string CheckFormInput(const std::uint8_t* data, std::size_t size) {
     return "the form written back doesn't read: " +
            (again.problems.empty() ? std::string() : again.problems.front().what);
   }
-  // A form without [logo] has an empty box, which reads back the same.
-  if (!(*again.form == form)) return "the form written back reads as another form";
+  // A form without [logo] has an empty box, which reads back the same; the
+  // board a form sends to is never written back.
+  Form unsent = form;
+  unsent.submit.reset();
+  if (again.form->submit) return "a form written back names a board";
+  if (!(*again.form == unsent)) return "the form written back reads as another form";
   return "";
 }
 

@@ -26,6 +26,8 @@ at_exit 'rm -f "$made"'
 step "build the package" bash -c 'set -o pipefail; tools/make-deb.sh | tee "$1"' - "$made"
 deb=$(tail -n 1 "$made")
 [[ -f "$deb" ]] || { echo "FAIL (package): make-deb printed '$deb', which is no file" >&2; exit 1; }
+board_deb=$(tail -n 2 "$made" | head -n 1)
+[[ -f "$board_deb" ]] || { echo "FAIL (package): make-deb printed '$board_deb', which is no file" >&2; exit 1; }
 
 private=$(mktemp -d "${TMPDIR:-/tmp}/moonform-private.XXXXXX")
 at_exit 'rm -rf "$private"'
@@ -39,7 +41,9 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 else
   tar --exclude=./build --exclude=./out -cf - . | tar -xf - -C "$copy"
 fi
-cp "$deb" "$private/"
+cp "$deb" "$board_deb" "$private/"
 echo "package test: from $copy (mode $(stat -c %a "$private") above it)"
 step "the package checked, installed, played and removed" \
   "$copy/tools/deb-test.sh" "$private/$(basename "$deb")"
+step "the board's package checked, installed, served and removed" \
+  "$copy/tools/deb-test-board.sh" "$private/$(basename "$board_deb")"

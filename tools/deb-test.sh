@@ -86,23 +86,7 @@ cp "$deb" "$work/"
 pkg=$work/$(basename "$deb")
 chmod 644 "$pkg"
 
-# lintian: no error and no warning left (what stays is overridden in the
-# package, each override with its reason); infos and pedantic notes shown.
-# Its exit code tells the two failures apart: 1 is what it found in the
-# package, anything else is lintian failing to run.
-lint=(lintian --info --pedantic --fail-on "error,warning" "$pkg")
-if command -v runuser >/dev/null; then
-  lint=(runuser -u nobody -- env HOME="$work" "${lint[@]}")
-fi
-echo "lintian:"
-lint_code=0
-(cd "$work" && "${lint[@]}") >"$work/lintian.log" 2>&1 || lint_code=$?
-cat "$work/lintian.log"
-case $lint_code in
-  0) echo "lintian: no errors, no warnings" ;;
-  1) fail "lintian found errors or warnings" ;;
-  *) fail "lintian could not check the package (exit code $lint_code): $(tail -n 5 "$work/lintian.log")" ;;
-esac
+"$(dirname "$0")/lint-deb.sh" "$pkg" "$work" || fail "lintian did not pass the package"
 
 # The package's files, to look for after the removal.
 dpkg-deb --fsys-tarfile "$pkg" | tar -t | sed 's|^\./|/|; s|/$||' | grep -v '^/\?$' |

@@ -14,8 +14,7 @@ build_packages=(
   libpng-dev zlib1g-dev libcli11-dev nlohmann-json3-dev libtomlplusplus-dev libicu-dev
   libsdl2-dev libx11-dev libncurses-dev
   libavformat-dev libavcodec-dev libavutil-dev
-  libsodium-dev libsqlite3-dev libpq-dev libmicrohttpd-dev
-  libcurl4-gnutls-dev
+  libsodium-dev libsqlite3-dev libpq-dev libmicrohttpd-dev libcurl4-gnutls-dev
 )
 # The test and benchmark frameworks.
 test_framework_packages=(libgtest-dev libbenchmark-dev)
@@ -29,11 +28,14 @@ bench_packages=(libbenchmark-dev)
 # REUSE's tool, which checks that every file names its copyright and licence,
 # and PostgreSQL's server, which the board's store tests start on a socket of
 # their own (as nobody, through util-linux's setpriv); curl, the board's tests'
-# HTTP client, and iproute2's ss, which sees the board's connections; and
-# systemd's systemd-analyze, which checks the board's unit; OpenSSH's server and
-# client, which the door's test starts on a loopback port and calls through.
+# HTTP client, and iproute2's ss, which sees the board's connections;
+# systemd's systemd-analyze, which checks the board's unit; python3 and
+# openssl for the webhook receiver the notification tests start (its
+# signature check Python's own hmac, its untrusted certificate openssl's); and
+# OpenSSH's server and client, which the door's test starts on a loopback port
+# and calls through.
 test_packages=(xvfb xdotool x11-utils imagemagick tmux xterm kitty libgl1-mesa-dri strace ffmpeg
-  libsixel-bin reuse postgresql util-linux curl iproute2 systemd openssl openssh-server
+  libsixel-bin reuse postgresql util-linux curl iproute2 systemd python3 openssl openssh-server
   openssh-client)
 # The web page: Emscripten builds it (Node.js comes with it); its test drives
 # Debian's Chromium (npm's playwright-core), Firefox ESR (puppeteer-core over

@@ -29,6 +29,7 @@
 #include "board/accounts/secrets.h"
 #include "board/application/application_file.h"
 #include "board/http/server.h"
+#include "board/notify/notify.h"
 #include "board/settings/settings.h"
 #include "board/site/site.h"
 #include "board/store/repository.h"
@@ -91,7 +92,10 @@ store::Time Now() {
 struct Loaded {
   settings::Settings settings;
   site::SiteSetup setup;
+  std::optional<notify::Setup> notify;  // with a [notify] webhook
 };
+
+constexpr std::size_t kMaxSecretBytes = 4096;
 
 int Fail(int code, std::string_view text) {
   std::cerr << "moonform-board: " << text << "\n";
@@ -131,6 +135,31 @@ std::optional<Loaded> Load(const std::optional<std::string>& config, bool with_p
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     setup.form_toml = formfile::FormToToml(setup.form, "logo.png");
     setup.identity = IdentifyForm(setup.form, bytes);
+  }
+  if (!loaded.settings.notify_webhook.empty()) {
+    const settings::Settings& s = loaded.settings;
+    std::ifstream in(s.notify_secret_file, std::ios::binary);
+    std::string text;
+    if (in) {
+      text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::optional<std::string> secret =
+        in && text.size() <= kMaxSecretBytes ? notify::SecretFromFile(text) : std::nullopt;
+    if (!secret) {
+      std::cerr << "moonform-board: [notify] `secret_file` "
+                << quoting::Shown(s.notify_secret_file, 200)
+                << ": cannot read a secret there; write one line into it, e.g. whsec_ and the "
+                   "base64 of 32 random bytes (openssl rand -base64 32)\n";
+      return {};
+    }
+    notify::Setup setup_notify;
+    setup_notify.webhook = s.notify_webhook;
+    setup_notify.secret = *secret;
+    setup_notify.format = s.notify_format == "discord" ? notify::Format::kDiscord
+                          : s.notify_format == "slack" ? notify::Format::kSlack
+                                                       : notify::Format::kStandard;
+    setup_notify.retry = std::chrono::seconds(s.notify_retry_seconds);
+    loaded.notify = std::move(setup_notify);
   }
   if (with_page && !loaded.settings.page.empty()) {
     std::error_code error;
@@ -232,7 +261,8 @@ int Serve(const Loaded& loaded) {
   std::string why;
   const auto address = http::ParseListenAddress(settings.listen, &why);
   const int threads = static_cast<int>(settings.threads);
-  std::unique_ptr<store::Repository> repository = Open(settings, threads + 1);
+  // A connection for each server thread, the pruning and the notifications.
+  std::unique_ptr<store::Repository> repository = Open(settings, threads + 2);
   accounts::PasswordHasher hasher(2);
   http::Limits limits;
   limits.threads = threads;
@@ -255,7 +285,16 @@ int Serve(const Loaded& loaded) {
   site::SiteSetup setup = loaded.setup;
   const std::string host = address->ipv6 ? "[" + address->host + "]" : address->host;
   setup.settings.listen = host + ":" + std::to_string(server.port());
-  site = std::make_unique<site::Site>(std::move(setup), *repository, hasher, Now);
+  // The notifications start once the public address is known (their links).
+  std::unique_ptr<notify::Notifier> notifier;
+  if (loaded.notify) {
+    notify::Setup notify_setup = *loaded.notify;
+    notify_setup.board_url = setup.settings.PublicUrl();
+    notifier =
+        std::make_unique<notify::Notifier>(std::move(notify_setup), *repository, Now,
+                                           [&log](std::string_view line) { log.Line(line); });
+  }
+  site = std::make_unique<site::Site>(std::move(setup), *repository, hasher, Now, notifier.get());
   ready.store(site.get());
 
   log.Line("store: " + std::string(repository->Kind()) + " " +
@@ -266,6 +305,10 @@ int Serve(const Loaded& loaded) {
            loaded.setup.identity.digest.substr(0, 12) + ")");
   if (repository->ListMembers().empty()) {
     log.Line("this board has no member yet; add one with: moonform-board member add NAME");
+  }
+  if (loaded.notify) {
+    log.Line("notify: " + quoting::Shown(notify::ShownWebhook(loaded.notify->webhook), 200) +
+             (settings.notify_format.empty() ? "" : " (" + settings.notify_format + ")"));
   }
   log.Line("listening on " + host + ":" + std::to_string(server.port()) + ", public address " +
            quoting::Shown(site->settings().PublicUrl(), 200));
@@ -292,6 +335,7 @@ int Serve(const Loaded& loaded) {
     }
   }
   server.Stop(kStopGrace);
+  notifier.reset();  // after its current attempt
   log.Line("stopped");
   return 0;
 }
@@ -431,6 +475,14 @@ int CheckConfig(const Loaded& loaded) {
   for (const std::string& origin : s.allowed_origins)
     std::cout << " " << quoting::Shown(origin, 200);
   std::cout << (s.allowed_origins.empty() ? " none\n" : "\n");
+  std::cout << "notify: "
+            << (loaded.notify ? quoting::Shown(notify::ShownWebhook(loaded.notify->webhook), 200) +
+                                    (s.notify_format.empty() ? "" : " (" + s.notify_format + ")") +
+                                    ", signed with the secret in " +
+                                    quoting::Shown(s.notify_secret_file, 200) + ", retried from " +
+                                    std::to_string(s.notify_retry_seconds) + " s for 3 days"
+                              : std::string("none"))
+            << "\n";
   std::cout << "trusted proxies:";
   for (const std::string& proxy : s.trusted_proxies) std::cout << " " << proxy;
   std::cout << (s.trusted_proxies.empty() ? " none\n" : "\n");
@@ -502,5 +554,6 @@ int Main(int argc, char** argv) {
 }  // namespace moonform::board
 
 int main(int argc, char** argv) {
+  const moonform::board::notify::Library http_client;
   return moonform::board::Main(argc, argv);
 }

@@ -30,6 +30,10 @@ std::size_t KeepReply(char* data, std::size_t size, std::size_t count, void* use
   return bytes;
 }
 
+// libcurl's global state, made once, by the first post: on the run's
+// delivery thread, which Debian's libcurl allows (it is built thread-safe,
+// `curl-config --features` says "threadsafe", so its global start takes its
+// own lock), and no other part of the program uses libcurl or GnuTLS.
 bool GlobalStart() {
   static const bool started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   return started;
@@ -77,7 +81,6 @@ long Post(const char* url, const char* key, const char* source, const std::uint8
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kSendTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curl_error);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, KeepReply);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &buffer);

@@ -8,8 +8,17 @@
 namespace moonform::delivery {
 namespace {
 
+// A text from outside (the board's answer, curl's reason, a redirect's
+// address) as messages show it: escaped, and bounded to what a line of
+// reasons holds (a board's JSON error names the line and what it expected).
+constexpr std::size_t kMaxReasonChars = 400;
 std::string Shown(std::string_view text) {
-  return quoting::Shown(text, quoting::kMaxQuotedChars);
+  return quoting::Shown(text, kMaxReasonChars);
+}
+
+// A path of the user's own, escaped but whole, so that it can be copied.
+std::string ShownPath(std::string_view path) {
+  return quoting::Shown(path);
 }
 
 // The board's reason for a refusal: its JSON error as it sent it, on one
@@ -80,9 +89,9 @@ Delivery Submit(const Outbox& outbox, Entry entry) {
   entry.key = NewKey();
   if (entry.key.empty()) return {Outcome::kKept, "", "the system gave no random key"};
   if (const int error = outbox.Put(entry); error != 0) {
-    return {
-        Outcome::kKept, "",
-        "the outbox " + Shown(outbox.folder()) + " can't be written: " + posix::ReasonOf(error)};
+    return {Outcome::kKept, "",
+            "the outbox " + ShownPath(outbox.folder()) +
+                " can't be written: " + posix::ReasonOf(error)};
   }
   const std::string path = outbox.PathOf(entry);
   return Sent(outbox, path, entry,
@@ -96,18 +105,34 @@ WaitingSent SendWaiting(const Outbox& outbox, const std::string& skip) {
     const Delivery delivery = SendEntry(outbox, path);
     switch (delivery.outcome) {
       case Outcome::kSent:
-        out.lines.push_back("sent: " + Shown(path));
+        ++out.sent;
+        out.lines.push_back("sent: " + ShownPath(path));
         break;
       case Outcome::kRefused:
-        out.lines.push_back("refused (" + delivery.reason + "): " + Shown(delivery.path));
+        ++out.refused;
+        out.lines.push_back("refused (" + delivery.reason + "): " + ShownPath(delivery.path));
         break;
       case Outcome::kKept:
         ++out.kept;
-        out.lines.push_back("kept (" + delivery.reason + "): " + Shown(path));
+        out.lines.push_back("kept (" + delivery.reason + "): " + ShownPath(path));
         break;
     }
   }
   return out;
+}
+
+std::string EarlierLine(const WaitingSent& sent, const Outbox& outbox) {
+  const auto counted = [](int n, const char* what) {
+    return std::to_string(n) + " waiting application" + (n == 1 ? "" : "s") + " " + what;
+  };
+  std::string line;
+  const auto add = [&line](const std::string& part) { line += (line.empty() ? "" : "; ") + part; };
+  if (sent.sent > 0) add(counted(sent.sent, "sent to the board"));
+  if (sent.refused > 0)
+    add(counted(sent.refused, "refused by the board, moved to ") +
+        ShownPath(outbox.RefusedFolder()));
+  if (sent.kept > 0) add(counted(sent.kept, "kept to send later in ") + ShownPath(outbox.folder()));
+  return line;
 }
 
 std::string PlayerLine(const Delivery& delivery, const std::string& note) {
@@ -115,12 +140,12 @@ std::string PlayerLine(const Delivery& delivery, const std::string& note) {
     case Outcome::kSent:
       return note;
     case Outcome::kRefused:
-      return "refused by the board (" + delivery.reason + "): " + Shown(delivery.path);
+      return "refused by the board (" + delivery.reason + "): " + ShownPath(delivery.path);
     case Outcome::kKept:
       break;
   }
   if (delivery.path.empty()) return "not sent: " + delivery.reason;
-  return "kept to send later: " + Shown(delivery.path) + " (" + delivery.reason + ")";
+  return "kept to send later: " + ShownPath(delivery.path) + " (" + delivery.reason + ")";
 }
 
 }  // namespace moonform::delivery

@@ -37,10 +37,16 @@ Delivery Submit(const Outbox& outbox, Entry entry);
 // (for `--send-outbox`).
 struct WaitingSent {
   std::vector<std::string> lines;
+  int sent = 0;
+  int refused = 0;
   int kept = 0;
 };
 // `skip` (a path) is left out: the entry this run has just tried.
 WaitingSent SendWaiting(const Outbox& outbox, const std::string& skip = "");
+
+// One line of what became of the entries earlier runs left ("2 waiting
+// applications sent to the board; 1 still waits in FOLDER"), "" for none.
+std::string EarlierLine(const WaitingSent& sent, const Outbox& outbox);
 
 // The line that tells the player what became of the application: the form's
 // note once at the board, else where it waits or why the board refused it.

@@ -96,8 +96,15 @@ std::string SubmitUrlProblem(std::string_view url) {
     if (!good || value < 1 || value > 65535) return "the address's port is 1 to 65535";
   }
   if (host.empty()) return "the address names no host";
-  const bool bracketed = host.starts_with('[');
-  if (!bracketed) {
+  if (host.starts_with('[')) {
+    const std::string_view inside = host.substr(1, host.size() - 2);
+    const bool ipv6 = inside.find(':') != std::string_view::npos &&
+                      std::all_of(inside.begin(), inside.end(), [](char c) {
+                        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
+                               (c >= 'A' && c <= 'F') || c == ':' || c == '.';
+                      });
+    if (!ipv6) return "the address's [host] is an IPv6 address";
+  } else {
     for (char c : host)
       if (!HostCharacter(c)) return "the address's host is letters, digits, - and . alone";
   }

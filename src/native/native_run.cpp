@@ -108,8 +108,15 @@ int NativeRun::Run(NativeFrontEnd& front_end) {
   // Ctrl+F12 started goes on through the front-end's `Finish` (its text
   // screen's wait) until Ctrl+F12 or the end.
   capture.FinishRun();
-  if (outcome.app_saved) Deliver(front_end);
+  // The saved file's path is read here, on the run's own thread.
+  DeliveryReport report([this, source = front_end.source(),
+                         saved = outcome.app_saved ? files_.SavedPath() : std::string()](
+                            DeliveryReport& r) { Deliver(r, source, saved); });
+  front_end.Delivering(report);
   const int exit_code = front_end.Finish(outcome);
+  for (const std::string& line : report.Finish()) {
+    std::cerr << "moonform: " << line << "\n" << std::flush;
+  }
   capture.Finish();
   if (command_line_.stats) {
     if (const std::string line = front_end.StatsLine(); !line.empty()) {
@@ -119,20 +126,29 @@ int NativeRun::Run(NativeFrontEnd& front_end) {
   return exit_code;
 }
 
-void NativeFrontEnd::Delivered(const std::string& line) {
-  std::cerr << "moonform: " << line << "\n" << std::flush;
+void NativeRun::Deliver(DeliveryReport& report, delivery::Source source,
+                        const std::string& saved) const {
+  const std::string folder = delivery::OutboxFolder();
+  const delivery::Outbox outbox(folder);
+  const std::string sent =
+      !saved.empty() && form().submit ? DeliverSaved(report, source, saved, outbox) : "";
+  // Then what earlier runs left waiting, whatever this run's form, now that
+  // this one's fate is told. An empty outbox loads nothing.
+  if (folder.empty()) return;
+  const delivery::WaitingSent earlier = delivery::SendWaiting(outbox, sent);
+  if (std::string line = delivery::EarlierLine(earlier, outbox); !line.empty()) {
+    report.Note(std::move(line));
+  }
 }
 
-void NativeRun::Deliver(NativeFrontEnd& front_end) {
-  const std::optional<FormSubmit>& submit = form().submit;
-  if (!submit) return;
-  const std::string folder = delivery::OutboxFolder();
-  if (folder.empty()) {
-    front_end.Delivered("not sent: neither XDG_STATE_HOME nor HOME names a folder for the outbox");
-    return;
+std::string NativeRun::DeliverSaved(DeliveryReport& report, delivery::Source source,
+                                    const std::string& saved,
+                                    const delivery::Outbox& outbox) const {
+  const FormSubmit& submit = *form().submit;
+  if (outbox.folder().empty()) {
+    report.TellPlayer("not sent: neither XDG_STATE_HOME nor HOME names a folder for the outbox");
+    return "";
   }
-  const delivery::Outbox outbox(folder);
-  const std::string saved = files_.SavedPath();
   const int fd = open(saved.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   posix::BoundedText read;
   if (fd >= 0) {
@@ -140,18 +156,17 @@ void NativeRun::Deliver(NativeFrontEnd& front_end) {
     close(fd);
   }
   if (!read.text) {
-    front_end.Delivered("not sent: the saved file can't be read back");
-    return;
+    report.TellPlayer("not sent: the saved file can't be read back");
+    return "";
   }
   delivery::Entry entry;
-  entry.url = submit->url;
-  entry.source = std::string(delivery::SourceName(front_end.source()));
+  entry.url = submit.url;
+  entry.source = std::string(delivery::SourceName(source));
   entry.file_name = saved.substr(saved.rfind('/') + 1);
   entry.bytes = std::move(*read.text);
   const delivery::Delivery delivery = delivery::Submit(outbox, std::move(entry));
-  front_end.Delivered(delivery::PlayerLine(delivery, submit->note));
-  // Then what earlier runs left waiting, now that this one's fate is told.
-  delivery::SendWaiting(outbox, delivery.path);
+  report.TellPlayer(delivery::PlayerLine(delivery, submit.note));
+  return delivery.path;
 }
 
 }  // namespace moonform::native

@@ -13,6 +13,7 @@
 #include "console/terminal_mirror.h"
 #include "delivery/outbox.h"
 #include "flow/show.h"
+#include "native/delivery_report.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -55,11 +56,11 @@ class NativeFrontEnd {
   virtual std::string StatsLine() const { return ""; }
   // Which front-end the board is told the application came from.
   virtual delivery::Source source() const = 0;
-  // What became of the application the form sends, before `Finish`: the
-  // form's note, or where it waits or why the board refused it. One line on
-  // standard error, unless the front-end shows it otherwise (the window's
-  // title).
-  virtual void Delivered(const std::string& line);
+  // The delivery is being sent, before `Finish`: a front-end that shows
+  // what became of the application itself (the window's title) takes its
+  // line from `report` while it finishes; every line it leaves is said on
+  // standard error after `Finish`.
+  virtual void Delivering(DeliveryReport& /*report*/) {}
 };
 
 // How the run's time passes: the machine's, or virtual (headless: a whole
@@ -100,9 +101,11 @@ enum class Time { kReal, kVirtual };
 //  10. `Restore`, the run's recording finished (`FinishRun`: a video the
 //      window's Ctrl+F12 started goes on), then, when the form (or
 //      --submit) names a board and a file was saved, the application put
-//      in the outbox and sent (`Delivered` says what became of it), and
-//      what waited there from earlier runs sent too; `Finish`, every
-//      recording finished, the --stats line.
+//      in the outbox and sent, and, whatever the form, what earlier runs
+//      left waiting there sent too, on a thread of its own (`DeliveryReport`)
+//      while `Finish` runs (`Delivering` before it); then what became of
+//      them on standard error unless the front-end took it, every recording
+//      finished, the --stats line.
 //
 // The objects are destroyed in the reverse order: the front-end's (made
 // after this object) before the text screen and the file system.
@@ -132,9 +135,13 @@ class NativeRun {
  private:
   NativeRun(const cli::CommandLine& command_line, Time time, std::unique_ptr<platform::Clock> clock,
             std::optional<Form> form, std::uint32_t seed);
-  // Step 10's delivery: the saved file into the outbox and to the board,
-  // then the entries of earlier runs.
-  void Deliver(NativeFrontEnd& front_end);
+  // Step 10's delivery, on the report's thread: the file saved at `saved`
+  // (a full path; "" for none) into the outbox and to the board, as
+  // `source`, then the entries of earlier runs.
+  void Deliver(DeliveryReport& report, delivery::Source source, const std::string& saved) const;
+  // The saved file's entry put and sent; its path while it waits, else "".
+  std::string DeliverSaved(DeliveryReport& report, delivery::Source source,
+                           const std::string& saved, const delivery::Outbox& outbox) const;
 
   const cli::CommandLine& command_line_;
   Time time_;

@@ -39,6 +39,11 @@ std::string Cp437ToUtf8(std::string_view bytes);
 // Decodes the next UTF-8 character of `text` at `pos` and moves `pos` past it.
 // Malformed input yields U+FFFD and moves on by one byte.
 constexpr char32_t DecodeUtf8(std::string_view text, std::size_t& pos);
+// The same, `valid` false where the input was malformed (an overlong form, a
+// surrogate, a cut-off sequence, a stray byte), not a U+FFFD of its own.
+constexpr char32_t DecodeUtf8(std::string_view text, std::size_t& pos, bool& valid);
+// Whether `text` is well-formed UTF-8 throughout.
+constexpr bool IsUtf8(std::string_view text);
 
 // UTF-8 text as code-page-437 bytes, for texts written as UTF-8 in the
 // program's own sources: how many characters it has when every one is a
@@ -99,7 +104,8 @@ constexpr std::optional<std::uint8_t> UnicodeToCp437(char32_t c) {
   return std::nullopt;
 }
 
-constexpr char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
+constexpr char32_t DecodeUtf8(std::string_view text, std::size_t& pos, bool& valid) {
+  valid = true;
   const auto lead = static_cast<unsigned char>(text[pos]);
   int extra = 0;
   char32_t c = 0;
@@ -117,16 +123,19 @@ constexpr char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
     c = lead & 0x07;
   } else {
     ++pos;
+    valid = false;
     return U'\uFFFD';
   }
   if (pos + static_cast<std::size_t>(extra) >= text.size()) {
     ++pos;
+    valid = false;
     return U'\uFFFD';
   }
   for (int k = 1; k <= extra; ++k) {
     const auto b = static_cast<unsigned char>(text[pos + static_cast<std::size_t>(k)]);
     if ((b & 0xC0) != 0x80) {
       ++pos;
+      valid = false;
       return U'\uFFFD';
     }
     c = (c << 6) | (b & 0x3F);
@@ -134,10 +143,25 @@ constexpr char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
   constexpr char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
   if (c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
     ++pos;
+    valid = false;
     return U'\uFFFD';
   }
   pos += 1 + static_cast<std::size_t>(extra);
   return c;
+}
+
+constexpr char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
+  bool valid = true;
+  return DecodeUtf8(text, pos, valid);
+}
+
+constexpr bool IsUtf8(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    bool valid = true;
+    DecodeUtf8(text, pos, valid);
+    if (!valid) return false;
+  }
+  return true;
 }
 
 constexpr int Cp437Length(std::string_view utf8) {

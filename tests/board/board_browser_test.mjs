@@ -34,6 +34,29 @@ function skip(why) {
   process.exit(77);
 }
 
+// Plays a Courier with kAnswers on `show`: each answer typed, its field
+// showing it, then Enter, and the field emptied by the next question (or the
+// questions over) before the next one is typed.
+async function playCourier(show, use) {
+  await use("menu");
+  await show.keyboard.press("ArrowDown");
+  await show.keyboard.press("Enter");
+  await use("answer");
+  for (const answer of kAnswers) {
+    await show.keyboard.type(answer, { delay: 30 });
+    await show.waitForFunction((a) => document.getElementById("typing").value === a, answer, {
+      timeout: scaled(20000),
+    });
+    await show.keyboard.press("Enter");
+    await show.waitForFunction(
+      () =>
+        document.getElementById("typing").value === "" || document.body.dataset.keyUse !== "answer",
+      null,
+      { timeout: scaled(20000) }
+    );
+  }
+}
+
 const chromiumPath = process.env.CHROMIUM || "/usr/bin/chromium";
 if (!fs.existsSync(chromiumPath)) skip("no browser at " + chromiumPath);
 let chromium;
@@ -124,15 +147,7 @@ try {
     await show.goto(url + "/");
     const use = (u) =>
       show.waitForFunction((x) => document.body.dataset.keyUse === x, u, { timeout: scaled(20000) });
-    await use("menu");
-    await show.keyboard.press("ArrowDown");
-    await show.keyboard.press("Enter");
-    await use("answer");
-    for (const answer of kAnswers) {
-      await show.keyboard.type(answer, { delay: 30 });
-      await show.keyboard.press("Enter");
-      await show.waitForTimeout(200);
-    }
+    await playCourier(show, use);
     await show.waitForFunction(() => document.body.dataset.sent !== undefined, null, {
       timeout: scaled(60000),
     });
@@ -156,15 +171,7 @@ try {
     );
     await show.getByRole("button", { name: "Play again" }).click();
     const download = show.waitForEvent("download", { timeout: scaled(120000) });
-    await use("menu");
-    await show.keyboard.press("ArrowDown");
-    await show.keyboard.press("Enter");
-    await use("answer");
-    for (const answer of kAnswers) {
-      await show.keyboard.type(answer, { delay: 30 });
-      await show.keyboard.press("Enter");
-      await show.waitForTimeout(200);
-    }
+    await playCourier(show, use);
     const saved = await download;
     const failed = await show.evaluate(() => ({
       sent: document.body.dataset.sent,

@@ -24,8 +24,9 @@ std::string Lower(std::string_view text) {
 
 }  // namespace
 
-std::string HttpAnswer::Header(std::string_view name) const {
+std::vector<std::string> HttpAnswer::Headers(std::string_view name) const {
   const std::string wanted = Lower(name) + ":";
+  std::vector<std::string> values;
   std::size_t at = 0;
   while (at < headers.size()) {
     std::size_t end = headers.find('\n', at);
@@ -35,29 +36,20 @@ std::string HttpAnswer::Header(std::string_view name) const {
     if (Lower(line).rfind(wanted, 0) == 0) {
       std::string value = line.substr(wanted.size());
       while (!value.empty() && value.front() == ' ') value.erase(0, 1);
-      return value;
+      values.push_back(std::move(value));
     }
     at = end + 1;
   }
-  return "";
+  return values;
+}
+
+std::string HttpAnswer::Header(std::string_view name) const {
+  const std::vector<std::string> values = Headers(name);
+  return values.empty() ? "" : values.front();
 }
 
 std::vector<std::string> HttpAnswer::Cookies() const {
-  std::vector<std::string> cookies;
-  std::size_t at = 0;
-  while (at < headers.size()) {
-    std::size_t end = headers.find('\n', at);
-    if (end == std::string::npos) end = headers.size();
-    std::string line = headers.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (Lower(line).rfind("set-cookie:", 0) == 0) {
-      std::string value = line.substr(11);
-      while (!value.empty() && value.front() == ' ') value.erase(0, 1);
-      cookies.push_back(value);
-    }
-    at = end + 1;
-  }
-  return cookies;
+  return Headers("set-cookie");
 }
 
 TestFolder::TestFolder() {

@@ -25,6 +25,8 @@ struct HttpAnswer {
   std::string Header(std::string_view name) const;
   // Every Set-Cookie line's value.
   std::vector<std::string> Cookies() const;
+  // Every value of header `name` (any case), in order.
+  std::vector<std::string> Headers(std::string_view name) const;
 };
 
 // The folder of one test's files, removed with the object.

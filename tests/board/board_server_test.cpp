@@ -19,6 +19,7 @@
 
 #include "board/board_rig.h"
 #include "support/files.h"
+#include "support/loopback.h"
 #include "support/postgres_server.h"
 
 namespace moonform::testing {
@@ -556,16 +557,8 @@ TEST(BoardServeTest, SigtermFinishesTheRequestInFlightAndExitsZero) {
 class SlowClient {
  public:
   SlowClient(const std::string& source, int port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<std::uint16_t>(port));
-    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    fd_ = ConnectFrom(source, port);
+    connected_ = fd_ >= 0;
     Send("GET /board HTTP/1.1\r\nHost: board\r\n");
   }
   ~SlowClient() { ::close(fd_); }

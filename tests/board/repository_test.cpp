@@ -738,6 +738,96 @@ TEST_P(RepositoryTest, NothingThatWasAnsweredIsLostToAKill) {
   EXPECT_LE(repo->ListApplications(Filter()).total, static_cast<std::int64_t>(answered.size()) + 1);
 }
 
+// A delivery is queued with its application only when asked, due at once,
+// kept from other claimers for its lease and due again after it, and goes
+// with its application; its outcomes stand as recorded.
+TEST_P(RepositoryTest, DeliveriesAreClaimedUnderALeaseAndFollowTheirOutcomes) {
+  auto repo = Open();
+  NewApplication quiet = Sample("quiet");
+  const std::int64_t silent = repo->InsertApplication(quiet).id;
+  NewApplication loud = Sample("loud");
+  loud.notify = true;
+  const std::int64_t id = repo->InsertApplication(loud).id;
+  // The same key again queues nothing more.
+  EXPECT_TRUE(repo->InsertApplication(loud).existing);
+  EXPECT_FALSE(repo->DeliveryOf(silent));
+  ASSERT_TRUE(repo->DeliveryOf(id));
+  EXPECT_EQ(repo->DeliveryOf(id)->state, DeliveryState::kPending);
+
+  EXPECT_FALSE(repo->ClaimDelivery(kT0 - 1s, 60s)) << "due before its application came";
+  const std::optional<Delivery> first = repo->ClaimDelivery(kT0, 60s);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->application.id, id);
+  EXPECT_EQ(first->application.handle, "Night Owl loud");
+  EXPECT_EQ(first->attempts, 1);
+  EXPECT_EQ(first->message_id.rfind("msg_", 0), 0u);
+  // Held by its lease, from this repository and any other.
+  EXPECT_FALSE(repo->ClaimDelivery(kT0 + 59s, 60s));
+  EXPECT_FALSE(Open()->ClaimDelivery(kT0 + 59s, 60s));
+  // A claimer that died: taken again once the lease ends, the same message.
+  const std::optional<Delivery> again = Open()->ClaimDelivery(kT0 + 60s, 60s);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->attempts, 2);
+  EXPECT_EQ(again->message_id, first->message_id);
+
+  repo->FinishDelivery(again->id, DeliveryState::kPending, "HTTP 503", kT0 + 61s, kT0 + 200s);
+  EXPECT_FALSE(repo->ClaimDelivery(kT0 + 199s, 60s));
+  EXPECT_EQ(repo->DeliveryOf(id)->detail, "HTTP 503");
+  EXPECT_EQ(repo->DeliveryOf(id)->next_at, kT0 + 200s);
+  const std::optional<Delivery> third = repo->ClaimDelivery(kT0 + 200s, 60s);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->attempts, 3);
+  repo->FinishDelivery(third->id, DeliveryState::kFailed, "HTTP 410", kT0 + 201s);
+  EXPECT_FALSE(repo->ClaimDelivery(kT0 + 100000s, 60s)) << "a failed delivery is never tried again";
+  const std::vector<DeliveryStatus> failed = repo->FailedDeliveries(10);
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].application_id, id);
+  EXPECT_EQ(failed[0].attempts, 3);
+  EXPECT_EQ(failed[0].detail, "HTTP 410");
+
+  EXPECT_TRUE(repo->DeleteApplication(id, "alice", kT0 + 300s));
+  EXPECT_FALSE(repo->DeliveryOf(id));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM deliveries WHERE application_id = $1", id), 0);
+}
+
+// Claimers in several processes at once take each due delivery once.
+TEST_P(RepositoryTest, ConcurrentClaimersTakeEachDeliveryOnce) {
+  constexpr int kThreads = 4;
+  constexpr int kApplications = 40;
+  {
+    auto repo = Open();
+    for (int k = 0; k < kApplications; ++k) {
+      NewApplication a = Sample("claim-" + std::to_string(k));
+      a.notify = true;
+      repo->InsertApplication(a);
+    }
+  }
+  std::vector<std::unique_ptr<Repository>> repos;
+  for (int t = 0; t < kThreads; ++t) repos.push_back(Open());
+  std::vector<std::vector<std::int64_t>> claimed(kThreads);
+  std::barrier start(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      Repository& repo = *repos[static_cast<std::size_t>(t)];
+      try {
+        while (const std::optional<Delivery> d = repo.ClaimDelivery(kT0, 3600s)) {
+          claimed[static_cast<std::size_t>(t)].push_back(d->application.id);
+          repo.FinishDelivery(d->id, DeliveryState::kDelivered, "HTTP 200", kT0);
+        }
+      } catch (const StoreError& e) {
+        ADD_FAILURE() << e.what();
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  std::map<std::int64_t, int> times;
+  for (const auto& per_thread : claimed)
+    for (const std::int64_t id : per_thread) ++times[id];
+  EXPECT_EQ(times.size(), static_cast<std::size_t>(kApplications));
+  for (const auto& [id, n] : times) EXPECT_EQ(n, 1) << "application " << id << " claimed " << n;
+}
+
 TEST_P(RepositoryTest, PingAnswersWhileTheDatabaseDoes) {
   EXPECT_TRUE(Open()->Ping());
   EXPECT_EQ(Open()->Kind(), GetParam() == Kind::kSqlite ? "sqlite" : "postgresql");

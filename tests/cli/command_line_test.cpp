@@ -63,6 +63,14 @@ TEST(CommandLineTest, ReadsWhatEachFrontEndIsGiven) {
     EXPECT_EQ(recorded.options->record_keys, "s");
   }
   EXPECT_TRUE(Parse({"--headless", "--keys", "k", "--record", "x.avi"}).options);
+  const ParsedCommandLine submitted =
+      Parse({"--terminal", "--submit", "https://board.example.org/api/v1/applications"});
+  ASSERT_TRUE(submitted.options) << submitted.error;
+  EXPECT_EQ(submitted.options->submit, "https://board.example.org/api/v1/applications");
+  EXPECT_FALSE(submitted.options->send_outbox);
+  const ParsedCommandLine send = Parse({"--send-outbox"});
+  ASSERT_TRUE(send.options) << send.error;
+  EXPECT_TRUE(send.options->send_outbox);
 
   // The door: its limits in minutes unless marked as seconds, the defaults
   // otherwise.
@@ -173,6 +181,14 @@ TEST(CommandLineTest, MalformedCommandLinesGetOneLineAndTheUsageCode) {
       {{"--record", ".avi"}, ".avi (lossless ZMBV"},
       {{"--record", ""}, "--record: was given an empty name"},
       {{"--headless", "--keys", "k", "--record-keys", "s"}, "--headless excludes --record-keys"},
+      // Sending: --send-outbox is a command of its own, not a show.
+      {{"--submit", ""}, "--submit: was given an empty name"},
+      {{"--send-outbox", "--headless", "--keys", "k"}, "--headless excludes --send-outbox"},
+      {{"--send-outbox", "--window"}, "--window excludes --send-outbox"},
+      {{"--send-outbox", "--submit", "https://b.example/api"}, "--submit excludes --send-outbox"},
+      {{"--send-outbox", "--form", "f.toml"}, "--form excludes --send-outbox"},
+      {{"--check-form", "f.toml", "--submit", "https://b.example/api"},
+       "--check-form excludes --submit"},
   };
   for (const auto& c : cases) {
     std::string args;

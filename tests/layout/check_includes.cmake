@@ -108,9 +108,9 @@ set(system_users posix console capture delivery native formfile frontends board/
 set(third_party "toml++/=formfile" "CLI/=cli" "nlohmann/=frontends/headless" "SDL=frontends/window"
     "X11/=frontends/window" "libavcodec/=capture" "libavformat/=capture" "libavutil/=capture"
     "zlib.h=capture" "png.h=png" "term.h=frontends/terminal"
-    "curses.h=frontends/terminal" "emscripten=frontends/web" "unicode/=formfile" "sqlite3.h=board/store"
-    "libpq-fe.h=board/store" "sodium.h=board/accounts" "microhttpd.h=board/http"
-    "curl/=delivery")
+    "curses.h=frontends/terminal" "emscripten=frontends/web" "unicode/=formfile"
+    "sqlite3.h=board/store" "libpq-fe.h=board/store" "sodium.h=board/accounts,board/notify"
+    "microhttpd.h=board/http" "curl/=board/notify,delivery")
 
 # The library a path under src/ (a source's, or an include's) belongs to:
 # its first folder, or for the folders of several libraries (board/) its

@@ -40,5 +40,27 @@ TEST(Cp437TextTest, UnicodeTextBecomesItsCodePageBytes) {
   }
 }
 
+// What is well-formed UTF-8: a U+FFFD written as such is, the malformed
+// sequences decoding gives U+FFFD for are not.
+TEST(Cp437TextTest, WellFormedUtf8IsToldFromMalformed) {
+  const struct {
+    const char* what;
+    std::string_view text;
+    bool utf8;
+  } cases[] = {
+      {"nothing", "", true},
+      {"ASCII, two, three and four bytes", "a\xC3\xA9\xE2\x95\x94\xF0\x9F\x8C\x99", true},
+      {"a replacement character of its own", "\xEF\xBF\xBD", true},
+      {"an overlong slash", "\xC0\xAF", false},
+      {"a surrogate", "\xED\xA0\x80", false},
+      {"beyond Unicode", "\xF4\x90\x80\x80", false},
+      {"a cut sequence at the end", "a\xE2\x82", false},
+      {"a stray continuation byte", "\x80", false},
+      {"a lead byte no sequence starts with", "\xFF", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsUtf8(c.text), c.utf8) << c.what;
+  static_assert(IsUtf8("\xC3\xA9") && !IsUtf8("\xC3"), "usable at compile time");
+}
+
 }  // namespace
 }  // namespace moonform::pc

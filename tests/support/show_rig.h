@@ -23,6 +23,25 @@ struct ShowRig {
   NullConsole console;
   platform::VirtualClock clock;
   MemoryFileSystem files;
+  // Plays the show from its start until a frame boundary finds every key
+  // read (the show would wait for more from then on); false when the show
+  // ended first.
+  bool PlayUntilTheKeysAreRead() {
+    struct KeysRead {};
+    display.on_frame = [this](TestDisplay&) {
+      if (keyboard.next == keyboard.keys.size()) throw KeysRead{};
+    };
+    try {
+      show.StartUp();
+      show.MenuLoop();
+    } catch (const KeysRead&) {
+      display.on_frame = nullptr;
+      return true;
+    }
+    display.on_frame = nullptr;
+    return false;
+  }
+
   Show show{Platform{display, keyboard, console, clock, files}, ShowOptions{7, BuiltinForm()}};
 };
 

@@ -35,6 +35,7 @@ constexpr IntegerKey kIntegerKeys[] = {
     {"connection_timeout_seconds", &Settings::connection_timeout_seconds, 1, 600},
     {"session_idle_hours", &Settings::session_idle_hours, 1, 24 * 90},
     {"session_days", &Settings::session_days, 1, 365},
+    {"notify_retry_seconds", &Settings::notify_retry_seconds, 1, 3600},
 };
 
 struct StringKey {
@@ -50,7 +51,15 @@ const StringKey kStringKeys[] = {
      [](Settings& s, std::string v) { s.database_password_file = std::move(v); }},
     {"public_url", [](Settings& s, std::string v) { s.public_url = std::move(v); }},
     {"page", [](Settings& s, std::string v) { s.page = std::move(v); }},
+    {"notify_webhook", [](Settings& s, std::string v) { s.notify_webhook = std::move(v); }},
+    {"notify_secret_file", [](Settings& s, std::string v) { s.notify_secret_file = std::move(v); }},
+    {"notify_format", [](Settings& s, std::string v) { s.notify_format = std::move(v); }},
 };
+
+// The keys of the [notify] table, each the key "notify_<name>" above (and
+// MOONFORM_BOARD_NOTIFY_<NAME> in the environment).
+constexpr std::string_view kNotifyTable = "notify";
+constexpr std::string_view kNotifyPrefix = "notify_";
 
 struct ListKey {
   std::string_view name;
@@ -151,6 +160,14 @@ class Checker {
   std::vector<SettingsFault>& faults_;
 };
 
+// Whether an origin ("http://127.0.0.1:9000") is this machine's loopback.
+bool LoopbackOrigin(std::string_view origin) {
+  std::string_view host = origin.substr(origin.find("://") + 3);
+  if (host.rfind("[::1]", 0) == 0) return true;
+  host = host.substr(0, host.find(':'));
+  return host == "localhost" || host.rfind("127.", 0) == 0;
+}
+
 std::string Describe(const IntegerKey& key) {
   return "a whole number from " + std::to_string(key.low) + " to " + std::to_string(key.high);
 }
@@ -224,11 +241,16 @@ SettingsResult ReadSettings(const std::filesystem::path& path, bool optional,
       return result;
     }
     const toml::table& root = *parsed;
-    for (const auto& [key, node] : root) {
-      const std::string name(key.str());
+    // One key's value: `name` is the table's key, "notify_" and its key in
+    // [notify].
+    const auto take = [&](const std::string& name, const toml::node& node, bool in_table) {
       const Origin at{file, static_cast<int>(node.source().begin.line)};
       origin_of[name] = at;
       bool known = false;
+      if (!in_table && name.rfind(kNotifyPrefix, 0) == 0) {
+        check.Fault(at, "unknown setting " + Quoted(name) + "; write it in the [notify] table");
+        return;
+      }
       for (const IntegerKey& integer : kIntegerKeys) {
         if (integer.name != name) continue;
         known = true;
@@ -270,9 +292,26 @@ SettingsResult ReadSettings(const std::filesystem::path& path, bool optional,
         }
       }
       if (!known) {
-        check.Fault(at, "unknown setting " + Quoted(name) +
+        check.Fault(at, "unknown setting " +
+                            Quoted(in_table ? name.substr(kNotifyPrefix.size()) : name) +
+                            (in_table ? " in [notify]" : "") +
                             "; see the manual page moonform-board(8) for the settings");
       }
+    };
+    for (const auto& [key, node] : root) {
+      const std::string name(key.str());
+      if (name == kNotifyTable) {
+        const toml::table* table = node.as_table();
+        if (!table) {
+          check.Fault({file, static_cast<int>(node.source().begin.line)},
+                      "`notify` must be a table: [notify] with webhook and secret_file below it");
+          continue;
+        }
+        for (const auto& [inner, value] : *table)
+          take(std::string(kNotifyPrefix) + std::string(inner.str()), value, true);
+        continue;
+      }
+      take(name, node, false);
     }
   }
 
@@ -318,7 +357,10 @@ SettingsResult ReadSettings(const std::filesystem::path& path, bool optional,
       {"database", &settings.database},
       {"database_password_file", &settings.database_password_file},
       {"public_url", &settings.public_url},
-      {"page", &settings.page}};
+      {"page", &settings.page},
+      {"notify_webhook", &settings.notify_webhook},
+      {"notify_secret_file", &settings.notify_secret_file},
+      {"notify_format", &settings.notify_format}};
   for (const auto& [name, value] : texts) {
     if (!Printable(*value) || value->size() > 4096) {
       check.Fault(where(name), "`" + std::string(name) +
@@ -361,6 +403,31 @@ SettingsResult ReadSettings(const std::filesystem::path& path, bool optional,
   if (settings.data.empty()) {
     check.Fault(where("data"),
                 "`data` must name the board's folder, e.g. \"/var/lib/moonform-board\"");
+  }
+  if (!settings.notify_webhook.empty()) {
+    const auto origin = Checker::OriginOf(settings.notify_webhook);
+    const bool https = settings.notify_webhook.rfind("https://", 0) == 0;
+    if (!origin || (!https && !LoopbackOrigin(*origin))) {
+      check.Fault(where("notify_webhook"),
+                  "[notify] `webhook` must be an https:// address (http:// only to this "
+                  "machine's loopback), e.g. \"https://chat.example.org/hooks/...\"");
+    }
+    if (settings.notify_secret_file.empty()) {
+      check.Fault(where("notify_webhook"),
+                  "[notify] needs `secret_file`: the file that holds the secret the messages "
+                  "are signed with");
+    }
+  }
+  if (settings.notify_webhook.empty() &&
+      (!settings.notify_secret_file.empty() || !settings.notify_format.empty())) {
+    check.Fault(where(settings.notify_format.empty() ? "notify_secret_file" : "notify_format"),
+                "[notify] has no `webhook`: give the address the notifications go to");
+  }
+  if (!settings.notify_format.empty() && settings.notify_format != "discord" &&
+      settings.notify_format != "slack") {
+    check.Fault(where("notify_format"),
+                "[notify] `format` is \"discord\" or \"slack\", or left out for the board's "
+                "own JSON summary");
   }
   if (settings.connections_per_address > settings.connections) {
     check.Fault(where("connections_per_address"),

@@ -38,6 +38,16 @@ struct Settings {
   std::int64_t session_idle_hours = 12;
   std::int64_t session_days = 7;
 
+  // [notify]: where each new application is announced (a webhook URL; ""
+  // is none), the file that holds the signing secret, the message's shape
+  // ("" is the board's own summary, "discord", "slack") and the first
+  // retry's delay. The URL may carry a chat's token, so it is shown by its
+  // host alone.
+  std::string notify_webhook;
+  std::string notify_secret_file;
+  std::string notify_format;
+  std::int64_t notify_retry_seconds = 30;
+
   // `public_url` as set, or the one `listen` gives.
   std::string PublicUrl() const;
   // Whether the board is reached through https (cookies then Secure, __Host-).

@@ -42,6 +42,8 @@ enum RouteId : int {
   kDelete,
   kStylesheet,
   kGlyphs,
+  kSettings,
+  kSendTest,
 };
 
 constexpr std::string_view kSources[] = {"page", "window", "terminal", "door", "headless"};
@@ -160,6 +162,8 @@ http::Router BoardRouter() {
       {"POST", "/board/applications/{id}/delete"},
       {"GET", "/board/style.css"},
       {"GET", "/board/glyphs.bmp"},
+      {"GET", "/board/settings"},
+      {"POST", "/board/settings/test"},
   };
   for (const auto& [method, pattern] : routes) router.Add(method, pattern);
   return router;
@@ -198,8 +202,12 @@ struct Site::Context {
 };
 
 Site::Site(SiteSetup setup, store::Repository& repository, accounts::PasswordHasher& hasher,
-           std::function<store::Time()> now)
-    : setup_(std::move(setup)), repository_(repository), hasher_(hasher), now_(std::move(now)) {
+           std::function<store::Time()> now, notify::Notifier* notifier)
+    : setup_(std::move(setup)),
+      repository_(repository),
+      hasher_(hasher),
+      now_(std::move(now)),
+      notifier_(notifier) {
   router_ = BoardRouter();
   dummy_hash_ = hasher_.Hash("not the password of anyone at all").value_or("");
   stylesheet_ =
@@ -295,6 +303,7 @@ class Pages {
         Escape(Title()) + " board</a>\n";
     if (session) {
       html +=
+          "<a href=\"/board/settings\">Settings</a>\n"
           "<form class=\"inline\" method=\"post\" action=\"/board/logout\">"
           "<input type=\"hidden\" name=\"csrf\" value=\"" +
           Escape(session->csrf_token) + "\"><span>" + Escape(session->member) +
@@ -320,6 +329,28 @@ class Pages {
 };
 
 }  // namespace
+
+// The application's notification, when it has one: a line of its page.
+std::string Site::DeliveryLine(std::int64_t application) {
+  const std::optional<store::DeliveryStatus> d = repository_.DeliveryOf(application);
+  if (!d) return "";
+  std::string line = "<p>Notification: ";
+  switch (d->state) {
+    case store::DeliveryState::kDelivered:
+      line += "delivered " + TimeText(d->updated);
+      break;
+    case store::DeliveryState::kFailed:
+      line += "<strong>failed</strong> after " + std::to_string(d->attempts) + " attempts (" +
+              Escape(d->detail) + ")";
+      break;
+    case store::DeliveryState::kPending:
+      line += d->attempts == 0 ? std::string("waiting to be sent")
+                               : "waiting for the next attempt, " + TimeText(d->next_at) +
+                                     " (the last: " + Escape(d->detail) + ")";
+      break;
+  }
+  return line + ".</p>\n";
+}
 
 http::Response Site::Route(const http::Request& request, Context& context) {
   const Pages pages(setup_.settings, setup_.form);
@@ -484,6 +515,7 @@ http::Response Site::Route(const http::Request& request, Context& context) {
       application.received = now;
       application.form_title = setup_.identity.title;
       application.form_digest = setup_.identity.digest;
+      application.notify = notifier_ != nullptr;
       // The limits are counted in the insert's own transaction: one commit a
       // submission, and a retry of a stored key counts nothing.
       const store::InsertResult stored = repository_.InsertApplication(
@@ -496,6 +528,7 @@ http::Response Site::Route(const http::Request& request, Context& context) {
         response.With("Retry-After", std::to_string(wait));
         return response;
       }
+      if (notifier_ && !stored.existing) notifier_->Wake();
       const std::string address =
           settings.PublicUrl() + "/board/applications/" + std::to_string(stored.id);
       Response response =
@@ -751,8 +784,7 @@ http::Response Site::Route(const http::Request& request, Context& context) {
       std::string body =
           "<h1>" + Escape(handle) + "</h1>\n<p>" + Escape(pages.RoleName(summary.role)) +
           ", received " + TimeText(summary.received) + ", sent from: " + Escape(summary.source) +
-          ". Form: " + Escape(application->form_title) +
-          ".</p>\n"
+          ". Form: " + Escape(application->form_title) + ".</p>\n" + DeliveryLine(id) +
           "<div class=\"layout\">\n<section aria-labelledby=\"file\">\n"
           "<h2 id=\"file\">The file</h2>\n<div class=\"screen\" role=\"img\" "
           "aria-label=\"The application file as a PC shows it; its text is "
@@ -843,6 +875,50 @@ http::Response Site::Route(const http::Request& request, Context& context) {
           "delete it</label><p><button type=\"submit\">Delete the application</button></p>"
           "</form>\n</section>\n";
       return pages.Page(200, handle, body, &session);
+    }
+    case kSettings:
+    case kSendTest: {
+      const std::string csrf = Pages::Hidden("csrf", session.csrf_token);
+      std::string body =
+          "<h1>Settings</h1>\n<section aria-labelledby=\"notify\">\n"
+          "<h2 id=\"notify\">Notifications</h2>\n";
+      if (!notifier_) {
+        body +=
+            "<p>No notifications are sent: the board's settings have no <code>[notify]</code> "
+            "webhook.</p>\n</section>\n";
+        return pages.Page(200, "Settings", body, &session);
+      }
+      if (match.route == kSendTest) {
+        body += "<p class=\"notice\" role=\"status\">The test was " +
+                Escape(notifier_->SendTest()) + ".</p>\n";
+      }
+      const notify::Setup& n = notifier_->setup();
+      body += "<p>Each new application is announced to " + Escape(notify::ShownWebhook(n.webhook)) +
+              " (" +
+              (n.format == notify::Format::kDiscord ? "Discord's"
+               : n.format == notify::Format::kSlack ? "Slack's"
+                                                    : "the board's own signed") +
+              " message).</p>\n<form method=\"post\" action=\"/board/settings/test\">" + csrf +
+              "<p><button type=\"submit\">Send a test</button></p></form>\n";
+      const std::vector<store::DeliveryStatus> failed = repository_.FailedDeliveries(50);
+      body += "<h3>Not delivered</h3>\n";
+      if (failed.empty()) {
+        body += "<p>None.</p>\n";
+      } else {
+        body +=
+            "<div class=\"wide\"><table>\n<tr><th scope=\"col\">Application</th>"
+            "<th scope=\"col\">Attempts</th><th scope=\"col\">Last answer</th>"
+            "<th scope=\"col\">When</th></tr>\n";
+        for (const store::DeliveryStatus& d : failed) {
+          body += "<tr><td><a href=\"/board/applications/" + std::to_string(d.application_id) +
+                  "\">" + std::to_string(d.application_id) + "</a></td><td>" +
+                  std::to_string(d.attempts) + "</td><td>" + Escape(d.detail) + "</td><td>" +
+                  TimeText(d.updated) + "</td></tr>\n";
+        }
+        body += "</table></div>\n";
+      }
+      body += "</section>\n";
+      return pages.Page(200, "Settings", body, &session);
     }
     case kVote: {
       const auto vote = store::VoteNamed(FieldValue(*fields, "vote").value_or(""));

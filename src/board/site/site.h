@@ -10,6 +10,7 @@
 #include "board/application/application_file.h"
 #include "board/http/message.h"
 #include "board/http/router.h"
+#include "board/notify/notify.h"
 #include "board/settings/settings.h"
 #include "board/store/repository.h"
 #include "form/form.h"
@@ -52,8 +53,11 @@ bool ValidMemberName(std::string_view name);
 // store's), so any number of board processes can share one store.
 class Site {
  public:
+  // `notifier`, when the board has a webhook, is woken by each new
+  // application (queued with it in the store) and sends the settings page's
+  // test.
   Site(SiteSetup setup, store::Repository& repository, accounts::PasswordHasher& hasher,
-       std::function<store::Time()> now);
+       std::function<store::Time()> now, notify::Notifier* notifier = nullptr);
 
   http::Response Handle(const http::Request& request);
   const settings::Settings& settings() const { return setup_.settings; }
@@ -62,11 +66,13 @@ class Site {
 
  private:
   http::Response Route(const http::Request& request, Context& context);
+  std::string DeliveryLine(std::int64_t application);
 
   SiteSetup setup_;
   store::Repository& repository_;
   accounts::PasswordHasher& hasher_;
   std::function<store::Time()> now_;
+  notify::Notifier* notifier_;
   http::Router router_;
   std::string dummy_hash_;  // verified against when a name is unknown, so both take as long
   std::string stylesheet_;

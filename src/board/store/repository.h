@@ -62,6 +62,10 @@ struct NewApplication {
   Time received{};
   std::string form_title;
   std::string form_digest;
+  // Whether a notification of it is queued with it (the board has a
+  // webhook): in the same transaction, so that an application stored is an
+  // application announced, once.
+  bool notify = false;
 };
 
 // A rate limit: at most `limit` events of `key` within `window` before now.
@@ -183,6 +187,29 @@ struct AuditEntry {
   friend bool operator==(const AuditEntry&, const AuditEntry&) = default;
 };
 
+// A notification of a new application waiting in the delivery table: what
+// its message says (never the answers) and how often it was tried.
+struct Delivery {
+  std::int64_t id = 0;
+  std::string message_id;     // made once, the same in every attempt
+  std::int64_t attempts = 0;  // this one included
+  Time created{};
+  ApplicationSummary application;
+};
+
+enum class DeliveryState : std::uint8_t { kPending, kDelivered, kFailed };
+std::string_view DeliveryStateName(DeliveryState state);  // "pending", "delivered", "failed"
+
+// Where an application's notification stands.
+struct DeliveryStatus {
+  std::int64_t application_id = 0;
+  DeliveryState state = DeliveryState::kPending;
+  std::int64_t attempts = 0;
+  std::string detail;  // the last attempt's outcome, e.g. "HTTP 500"
+  Time updated{};
+  Time next_at{};  // while pending
+};
+
 class Repository {
  public:
   virtual ~Repository() = default;
@@ -211,6 +238,22 @@ class Repository {
   // Every application, oldest first, one at a time (so an export of
   // thousands holds one in memory).
   virtual void ForEachApplication(const std::function<void(const Application&)>& visit) = 0;
+
+  // --- Notifications
+  // Claims the oldest due delivery (its next attempt at or before `now`):
+  // its attempt is counted and it is not due again before `now + lease`,
+  // so that no other thread or process takes it meanwhile, and a process
+  // that dies with it leaves it to be taken again once the lease ends.
+  // PostgreSQL skips the rows other transactions hold (FOR UPDATE SKIP
+  // LOCKED); SQLite's claim holds its write lock.
+  virtual std::optional<Delivery> ClaimDelivery(Time now, std::chrono::seconds lease) = 0;
+  // Records a claimed delivery's attempt: delivered, failed for good, or
+  // pending again with its next attempt at `next_at`.
+  virtual void FinishDelivery(std::int64_t id, DeliveryState state, const std::string& detail,
+                              Time now, Time next_at = {}) = 0;
+  virtual std::optional<DeliveryStatus> DeliveryOf(std::int64_t application) = 0;
+  // The deliveries given up, newest first.
+  virtual std::vector<DeliveryStatus> FailedDeliveries(std::int64_t limit) = 0;
 
   // --- Members
   // False when a member of that name exists.

@@ -11,6 +11,7 @@
 #include "board/accounts/secrets.h"
 #include "board/store/repository.h"
 #include "board/store/sql_connection.h"
+#include "pc/cp437.h"
 
 namespace moonform::board::store {
 
@@ -32,39 +33,7 @@ std::string Result::Text(std::size_t row, std::size_t column) const {
 }
 
 bool IsStorableText(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead == 0) return false;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    int extra = 0;
-    char32_t c = 0;
-    if ((lead & 0xE0) == 0xC0) {
-      extra = 1;
-      c = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2;
-      c = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3;
-      c = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (i + static_cast<std::size_t>(extra) >= text.size()) return false;
-    for (int k = 1; k <= extra; ++k) {
-      const auto cont = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-      if ((cont & 0xC0) != 0x80) return false;
-      c = (c << 6) | (cont & 0x3F);
-    }
-    // Overlong forms, surrogates and what lies beyond Unicode.
-    const char32_t least[] = {0, 0x80, 0x800, 0x10000};
-    if (c < least[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return false;
-    i += static_cast<std::size_t>(extra) + 1;
-  }
-  return true;
+  return text.find('\0') == std::string_view::npos && pc::IsUtf8(text);
 }
 
 Pool::Pool(Factory factory, int size) : factory_(std::move(factory)), size_(std::max(size, 1)) {}
@@ -220,6 +189,26 @@ const std::vector<Migration>& Migrations() {
            "CREATE INDEX rate_events_of_key ON rate_events (rate_key, at)",
            "CREATE INDEX rate_events_by_time ON rate_events (at)",
        }},
+      // The notifications of new applications, one an application.
+      {2,
+       {
+           "CREATE TABLE deliveries (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+           " application_id INTEGER NOT NULL UNIQUE"
+           " REFERENCES applications (id) ON DELETE CASCADE, message_id TEXT NOT NULL,"
+           " state TEXT NOT NULL DEFAULT 'pending', attempts INTEGER NOT NULL DEFAULT 0,"
+           " created INTEGER NOT NULL, next_at INTEGER NOT NULL,"
+           " detail TEXT NOT NULL DEFAULT '', updated INTEGER NOT NULL)",
+           "CREATE INDEX deliveries_due ON deliveries (state, next_at)",
+       },
+       {
+           "CREATE TABLE deliveries (id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
+           " application_id BIGINT NOT NULL UNIQUE"
+           " REFERENCES applications (id) ON DELETE CASCADE, message_id TEXT NOT NULL,"
+           " state TEXT NOT NULL DEFAULT 'pending', attempts BIGINT NOT NULL DEFAULT 0,"
+           " created BIGINT NOT NULL, next_at BIGINT NOT NULL,"
+           " detail TEXT NOT NULL DEFAULT '', updated BIGINT NOT NULL)",
+           "CREATE INDEX deliveries_due ON deliveries (state, next_at)",
+       }},
   };
   return migrations;
 }
@@ -291,6 +280,11 @@ class SqlRepository : public Repository {
           "INSERT INTO answers (application_id, position, label, answer) VALUES ($1, $2, $3, $4)",
           {id, position++, answer.label, answer.answer});
     Audited(*c, id, "", "received", a.source, a.received);
+    if (a.notify)
+      c->Run(
+          "INSERT INTO deliveries (application_id, message_id, created, next_at, updated)"
+          " VALUES ($1, $2, $3, $3, $3)",
+          {id, "msg_" + accounts::RandomToken(16), Seconds(a.received)});
     RecordRates(*c, limits, a.received);
     t.Commit();
     return {id, false, {}};
@@ -390,6 +384,76 @@ class SqlRepository : public Repository {
     }
     for (std::int64_t id : ids)
       if (const auto a = GetApplication(id)) visit(*a);
+  }
+
+  std::optional<Delivery> ClaimDelivery(Time now, std::chrono::seconds lease) override {
+    auto c = pool_.Take();
+    // Asked every second by each process: a look without the write lock
+    // first, so that an idle board never queues behind its writers.
+    if (c->Run("SELECT id FROM deliveries WHERE state = 'pending' AND next_at <= $1 LIMIT 1",
+               {Seconds(now)})
+            .empty())
+      return std::nullopt;
+    Transaction t(*c, dialect_, true, WriteLock());
+    const Result due = c->Run(
+        dialect_ == Dialect::kPostgres
+            ? "SELECT d.id, d.message_id, d.attempts, d.created, a.id, a.handle, a.role, a.status,"
+              " a.source, a.received FROM deliveries d JOIN applications a"
+              " ON a.id = d.application_id WHERE d.state = 'pending' AND d.next_at <= $1"
+              " ORDER BY d.next_at, d.id LIMIT 1 FOR UPDATE OF d SKIP LOCKED"
+            : "SELECT d.id, d.message_id, d.attempts, d.created, a.id, a.handle, a.role, a.status,"
+              " a.source, a.received FROM deliveries d JOIN applications a"
+              " ON a.id = d.application_id WHERE d.state = 'pending' AND d.next_at <= $1"
+              " ORDER BY d.next_at, d.id LIMIT 1",
+        {Seconds(now)});
+    if (due.empty()) {
+      t.Commit();
+      return std::nullopt;
+    }
+    Delivery d;
+    d.id = due.Int(0, 0);
+    d.message_id = due.Text(0, 1);
+    d.attempts = due.Int(0, 2) + 1;
+    d.created = TimeOf(due.Int(0, 3));
+    d.application = {due.Int(0, 4),  due.Text(0, 5),
+                     due.Text(0, 6), StatusNamed(due.Text(0, 7)).value_or(Status::kNew),
+                     due.Text(0, 8), TimeOf(due.Int(0, 9))};
+    c->Run("UPDATE deliveries SET attempts = $1, next_at = $2, updated = $3 WHERE id = $4",
+           {d.attempts, Seconds(now + lease), Seconds(now), d.id});
+    t.Commit();
+    return d;
+  }
+
+  void FinishDelivery(std::int64_t id, DeliveryState state, const std::string& detail, Time now,
+                      Time next_at) override {
+    auto c = pool_.Take();
+    Transaction t(*c, dialect_, true, WriteLock());
+    c->Run(
+        "UPDATE deliveries SET state = $1, detail = $2, updated = $3, next_at = $4 WHERE id = $5",
+        {std::string(DeliveryStateName(state)), detail, Seconds(now),
+         Seconds(state == DeliveryState::kPending ? next_at : now), id});
+    t.Commit();
+  }
+
+  std::optional<DeliveryStatus> DeliveryOf(std::int64_t application) override {
+    auto c = pool_.Take();
+    const Result rows = c->Run(
+        "SELECT application_id, state, attempts, detail, updated, next_at FROM deliveries"
+        " WHERE application_id = $1",
+        {application});
+    if (rows.empty()) return std::nullopt;
+    return StatusOf(rows, 0);
+  }
+
+  std::vector<DeliveryStatus> FailedDeliveries(std::int64_t limit) override {
+    auto c = pool_.Take();
+    const Result rows = c->Run(
+        "SELECT application_id, state, attempts, detail, updated, next_at FROM deliveries"
+        " WHERE state = 'failed' ORDER BY updated DESC, id DESC LIMIT $1",
+        {std::max<std::int64_t>(limit, 0)});
+    std::vector<DeliveryStatus> failed;
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) failed.push_back(StatusOf(rows, r));
+    return failed;
   }
 
   bool AddMember(const std::string& name, const std::string& password_hash, Time created) override {
@@ -684,6 +748,20 @@ class SqlRepository : public Repository {
             rows.Text(r, 4), TimeOf(rows.Int(r, 5))};
   }
 
+  static DeliveryStatus StatusOf(const Result& rows, std::size_t r) {
+    DeliveryStatus status;
+    status.application_id = rows.Int(r, 0);
+    const std::string state = rows.Text(r, 1);
+    status.state = state == "delivered" ? DeliveryState::kDelivered
+                   : state == "failed"  ? DeliveryState::kFailed
+                                        : DeliveryState::kPending;
+    status.attempts = rows.Int(r, 2);
+    status.detail = rows.Text(r, 3);
+    status.updated = TimeOf(rows.Int(r, 4));
+    status.next_at = TimeOf(rows.Int(r, 5));
+    return status;
+  }
+
   static Member MemberOf(const Result& rows, std::size_t r) {
     return {rows.Int(r, 0), rows.Text(r, 1), rows.Text(r, 2), TimeOf(rows.Int(r, 3))};
   }
@@ -735,6 +813,18 @@ std::optional<Vote> VoteNamed(std::string_view name) {
   for (Vote v : {Vote::kFor, Vote::kAgainst, Vote::kAbstain})
     if (VoteName(v) == name) return v;
   return std::nullopt;
+}
+
+std::string_view DeliveryStateName(DeliveryState state) {
+  switch (state) {
+    case DeliveryState::kPending:
+      return "pending";
+    case DeliveryState::kDelivered:
+      return "delivered";
+    case DeliveryState::kFailed:
+      return "failed";
+  }
+  return "pending";
 }
 
 int ProgramSchemaVersion() {

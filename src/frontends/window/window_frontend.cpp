@@ -36,8 +36,9 @@ class WindowRun final : public native::NativeFrontEnd {
   platform::Display& display() override { return display_; }
   platform::Keyboard& keyboard() override { return display_.keyboard(); }
   delivery::Source source() const override { return delivery::Source::kWindow; }
-  // The text screen's title says it, beside the saved file's path.
-  void Delivered(const std::string& line) override { display_.chrome().SetDelivery(line); }
+  // The text screen's title says what became of the application as soon as
+  // it is known, beside the saved file's path.
+  void Delivering(native::DeliveryReport& report) override { delivery_ = &report; }
   // The closing screen is shown in the window, which stays open for it, and
   // typed on the terminal the program was started from.
   void AttachText(platform::TextScreen& screen, console::TerminalMirror&) override {
@@ -61,6 +62,11 @@ class WindowRun final : public native::NativeFrontEnd {
     display_.chrome().SetRecording(video ? posix::FullPath(video->path()) : "");
     const std::function<void()> each_frame = [this] {
       if (capture_) capture_->TextScreenFrame();
+      if (delivery_) {
+        if (const std::optional<std::string> line = delivery_->TakePlayerLine()) {
+          display_.chrome().SetDelivery(*line);
+        }
+      }
     };
     if (!outcome.halt) {
       text_mode_->WaitForDismissal(each_frame);
@@ -76,6 +82,7 @@ class WindowRun final : public native::NativeFrontEnd {
   std::string screenshot_dir_;
   std::optional<WindowTextMode> text_mode_;
   capture::SessionCapture* capture_ = nullptr;
+  native::DeliveryReport* delivery_ = nullptr;
 };
 
 }  // namespace

@@ -180,12 +180,7 @@ TEST_P(Legibility, ATypedAnswerReadsAsTypedAfterCorrections) {
     std::vector<std::uint8_t> keys = {13};
     keys.insert(keys.end(), c.keys.begin(), c.keys.end());
     testing::ShowRig rig(keys);
-    struct Typed {};
-    rig.display.on_frame = [&](testing::TestDisplay&) {
-      if (rig.keyboard.next == rig.keyboard.keys.size()) throw Typed{};
-    };
-    rig.show.StartUp();
-    EXPECT_THROW(rig.show.MenuLoop(), Typed);
+    ASSERT_TRUE(rig.PlayUntilTheKeysAreRead());
     for (auto [cols, rows] : kPictures) {
       const std::vector<std::string> text = Rendered(GetParam(), rig, cols, rows);
       ASSERT_EQ(text.size(), 2u) << c.shown << " at " << cols << "x" << rows;

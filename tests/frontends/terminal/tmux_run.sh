@@ -74,6 +74,9 @@ case $case_name in
   # Without --terminal and without a display: the program picks the terminal
   # by itself, and still names what is wrong with it.
   noterm) term= mode= ;;
+  # A board to send to that isn't there (nothing listens on port 1): the
+  # application waits in the outbox, and standard error says where.
+  courier-kept) mode="--terminal --submit http://127.0.0.1:1/api/v1/applications" ;;
 esac
 if [ -n "$term" ]; then set_term="export TERM=$term"; else set_term="unset TERM"; fi
 # Standard error goes to a file, or in the courier case stays on the pane.
@@ -87,6 +90,7 @@ unset DISPLAY WAYLAND_DISPLAY
 $set_term
 $set_ct
 export LANG=$lang LC_ALL=$lang
+export XDG_STATE_HOME="$work/state"
 cd "$work/cwd"
 stty -a >"$work/stty.before"
 $run_show
@@ -150,18 +154,19 @@ case $case_name in
     ;;
 esac
 # Down four times from coder to Leave, then Enter: the show ends without a file.
+# Keys typed ahead wait in the show's queue in order, so they go together.
 choose_leave() {
-  for k in Down Down Down Down; do
-    tmux_ send-keys -t show "$k"
-    sleep 0.1
-  done
-  tmux_ send-keys -t show Enter
+  tmux_ send-keys -t show Down Down Down Down Enter
 }
 
+# Types an answer, waits until the pane shows it (in the capitals the answer
+# line draws), and ends it: the next question clears the answer line.
 answer() {
+  shown=$(printf '%s' "$1" | tr '[:lower:]' '[:upper:]')
   tmux_ send-keys -t show -l "$1"
+  wait_for "pane_has '$shown'" 10 || fail "the typed answer '$shown' doesn't read"
   tmux_ send-keys -t show Enter
-  sleep 0.3
+  wait_for "! pane_has '$shown'" 10 || fail "the answer '$shown' stayed after Enter"
 }
 
 case $case_name in
@@ -185,19 +190,15 @@ case $case_name in
     kill -s "$sig" "$(cat "$work/pid")"
     ;;
   sigterm-question)
-    tmux_ send-keys -t show Down
-    sleep 0.1
-    tmux_ send-keys -t show Enter
+    tmux_ send-keys -t show Down Enter
     wait_for "pane_has handle?" 10 || fail "the first question doesn't read"
     tmux_ send-keys -t show -l "Night"
     wait_for "pane_has NIGHT" 10 || fail "the typed answer doesn't read"
     kill -TERM "$(cat "$work/pid")"
     expect_rc=143
     ;;
-  courier)
-    tmux_ send-keys -t show Down
-    sleep 0.1
-    tmux_ send-keys -t show Enter
+  courier | courier-kept)
+    tmux_ send-keys -t show Down Enter
     wait_for "pane_has handle?" 10 || fail "the first question doesn't read"
     for a in "Night Owl" "none" "ALPHA, BETA, GAMMA" "two sysops" "yes" "no" "fun" "200"; do
       answer "$a"
@@ -328,8 +329,17 @@ ends_clean() {
   esac
 }
 wait_for ends_clean 5 || fail "the run did not end with the default cursor shape and colours: $tail_bytes"
+if [ "$case_name" = courier-kept ]; then
+  grep -qF "moonform: kept to send later: $work/state/moonform/outbox/" "$work/stderr" ||
+    fail "standard error doesn't say where the application waits: $(cat "$work/stderr")"
+  set -- "$work/state/moonform/outbox/"*.entry
+  [ $# -eq 1 ] && [ -f "$1" ] || fail "the outbox holds $# entries"
+  grep -qx "source terminal" "$1" || fail "the entry doesn't come from the terminal"
+  tail -c "$(wc -c <"$work/cwd/Night_Ow.APP")" "$1" | cmp -s - "$work/cwd/Night_Ow.APP" ||
+    fail "the entry doesn't hold the application file's bytes"
+fi
 
-if [ "$case_name" = courier ] || [ "$case_name" = quit-saved ]; then
+if [ "$case_name" = courier ] || [ "$case_name" = courier-kept ] || [ "$case_name" = quit-saved ]; then
   app=$work/cwd/Night_Ow.APP
   [ -f "$app" ] || fail "no Night_Ow.APP; files: $(ls -a "$work/cwd")"
   size=$(wc -c <"$app")
@@ -344,7 +354,7 @@ if [ "$case_name" = courier ]; then
     "WHQ and call back in ca. 48 houerz!" "I was sick!" "moonform: saved $work/cwd/Night_Ow.APP"; do
     printf '%s\n' "$screen" | grep -qF "$line" || fail "the closing screen lacks: $line"
   done
-elif [ "$case_name" != quit-saved ]; then
+elif [ "$case_name" != quit-saved ] && [ "$case_name" != courier-kept ]; then
   left=$(ls -A "$work/cwd")
   [ -z "$left" ] || fail "files were written: $left"
 fi

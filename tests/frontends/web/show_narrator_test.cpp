@@ -44,12 +44,7 @@ TEST(ShowNarratorTest, SaysTheMenuWordAsTheSelectionMoves) {
   Recorder recorder;
   ShowNarrator narrator(rig.display.channel(), recorder);
   // Writer's questionnaire follows with no keys: the run stops there.
-  struct KeysUsedUp {};
-  rig.display.on_frame = [&](testing::TestDisplay&) {
-    if (rig.keyboard.next == rig.keyboard.keys.size()) throw KeysUsedUp{};
-  };
-  rig.show.StartUp();
-  EXPECT_THROW(rig.show.MenuLoop(), KeysUsedUp);
+  ASSERT_TRUE(rig.PlayUntilTheKeysAreRead());
   const std::vector<std::string> want{"coder", "courier", "writer", "distro",
                                       "leave", "distro",  "writer", "handle?"};
   EXPECT_EQ(recorder.said, want);
@@ -65,12 +60,7 @@ TEST(ShowNarratorTest, SaysEachQuestionCharacterAndBackspace) {
   Recorder recorder;
   ShowNarrator narrator(rig.display.channel(), recorder);
   // The keys end inside the second field: the run stops there.
-  struct KeysUsedUp {};
-  rig.display.on_frame = [&](testing::TestDisplay&) {
-    if (rig.keyboard.next == rig.keyboard.keys.size()) throw KeysUsedUp{};
-  };
-  rig.show.StartUp();
-  EXPECT_THROW(rig.show.MenuLoop(), KeysUsedUp);
+  ASSERT_TRUE(rig.PlayUntilTheKeysAreRead());
   const std::vector<std::string> want{"coder",       "handle?", "a",         "space", "\u00e9",
                                       "character 0", "H",       "Backspace", "tab",   "groups?"};
   ASSERT_GE(recorder.said.size(), want.size());

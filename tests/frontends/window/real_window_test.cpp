@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "delivery/scripted_board.h"
 #include "frontends/window/x11_close.h"
 #include "pc/dac.h"
 #include "platform/clock.h"
@@ -81,11 +82,11 @@ Comparison Compare(const Image& headless, const Image& capture, cli::Aspect aspe
       const int sx = l.x + (2 * x + 1) * l.width / 640;
       const int sy = l.y + (2 * y + 1) * l.height / 400;
       const std::uint8_t* shown = capture.At(sx, sy);
-      const std::uint8_t index = headless.pixels[y * 320 + x];
+      const std::uint8_t index = headless.pixels[static_cast<std::size_t>(y * 320 + x)];
       if (index >= 32) {
         ++c.foreground;
         const auto& want = headless.palette[index];
-        for (int k = 0; k < 3; ++k) {
+        for (std::size_t k = 0; k < 3; ++k) {
           if (std::abs(shown[k] - want[k]) > 2) {
             ++c.foreground_wrong;
             break;
@@ -110,8 +111,8 @@ int TextScreenMismatches(const Image& golden, const Image& capture, cli::Aspect 
       const int sx = l.x + (2 * x + 1) * l.width / 1280;
       const int sy = l.y + (2 * y + 1) * l.height / 800;
       const std::uint8_t* shown = capture.At(sx, sy);
-      const auto& want = golden.palette[golden.pixels[static_cast<std::size_t>(y) * 640 + x]];
-      for (int k = 0; k < 3; ++k) {
+      const auto& want = golden.palette[golden.pixels[static_cast<std::size_t>(y * 640 + x)]];
+      for (std::size_t k = 0; k < 3; ++k) {
         if (std::abs(shown[k] - want[k]) > 2) {
           ++wrong;
           break;
@@ -367,6 +368,58 @@ TEST_P(RealWindowTest, ClosingTheWindowAtTheTextScreenEndsTheRunWithZero) {
   const std::string err = ReadFile(dir_ / "window.err");
   EXPECT_EQ(err.rfind("moonform stats: frames=", 0), 0u) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// With a board to send to, the text screen's title says what became of the
+// application as soon as it is known: the form's note once the board has
+// it, else where it waits; the closing text is the same either way.
+TEST_P(RealWindowTest, TheTitleSaysWhetherTheBoardHasTheApplication) {
+  if (GetParam() != cli::Aspect::kVga) GTEST_SKIP() << "the pixel shape plays no part here";
+  testing::ScriptedBoard board({{201, {"Content-Type: application/json"}, "{\"id\":1}"}});
+  const std::string down =
+      "http://127.0.0.1:" + std::to_string(testing::UnusedPort()) + "/api/v1/applications";
+  const std::string saved = (dir_ / "run" / "Night_Ow.APP").string();
+  const std::string outbox = (dir_ / "state/moonform/outbox/").string();
+  const struct {
+    const char* name;
+    std::string url;
+    std::string title;  // how the title at the text screen's wait starts
+  } cases[] = {
+      {"the board takes it", board.Url(),
+       "moonform - saved " + saved + " - sent to the board - press a key to close"},
+      {"the board is down", down, "moonform - saved " + saved + " - kept to send later: " + outbox},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ / "run");
+    fs::create_directories(dir_ / "run");
+    window_ =
+        Child::Start({MOONFORM_BINARY, "--window", "--seed", "8", "--submit", c.url},
+                     XEnv({"XDG_STATE_HOME=" + (dir_ / "state").string()}), (dir_ / "run").string(),
+                     (dir_ / "window.out").string(), (dir_ / "window.err").string());
+    const std::string id = FindWindow();
+    ASSERT_FALSE(id.empty()) << "no window; stderr: " << ReadFile(dir_ / "window.err");
+    ASSERT_TRUE(WaitForTitle(id, "moonform - Up/Down to choose, Enter to select")) << Title(id);
+    ASSERT_EQ(RunCommand({"xdotool", "windowfocus", "--sync", id}, XEnv(), dir_), 0);
+    std::vector<std::string> keys = {"xdotool", "key", "--delay", "60",    "Down", "Return",
+                                     "N",       "i",   "g",       "h",     "t",    "space",
+                                     "O",       "w",   "l",       "Return"};
+    for (int i = 0; i < 7; ++i) keys.insert(keys.end(), {"a", "Return"});
+    ASSERT_EQ(RunCommand(keys, XEnv(), dir_), 0);
+    const auto end = Clock::now() + std::chrono::seconds(60);
+    std::string title;
+    while (Clock::now() < end && !window_.Wait(std::chrono::milliseconds(50))) {
+      title = Title(id);
+      if (title.rfind(c.title, 0) == 0) break;
+    }
+    EXPECT_EQ(title.rfind(c.title, 0), 0u) << title;
+    ASSERT_EQ(RunCommand({"xdotool", "key", "space"}, XEnv(), dir_), 0);
+    const std::optional<int> code = window_.Wait(std::chrono::seconds(20));
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0) << ReadFile(dir_ / "window.err");
+    EXPECT_TRUE(fs::is_regular_file(saved));
+  }
+  EXPECT_EQ(board.Requests().size(), 1u);
 }
 
 // The title says what to press at the menu and at an answer, and at the text

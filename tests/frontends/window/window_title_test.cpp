@@ -38,6 +38,21 @@ TEST(WindowTitle, SaysWhatToPressWhereTheFileWentAndWhatIsRecorded) {
          t.SetWaitingForKey();
        },
        0, "moonform - saved /home/ann/Night_Ow.APP - press a key to close"},
+      {"sent to the board, at the text screen's wait",
+       [](WindowTitle& t) {
+         t.SetTextScreen("/home/ann/Night_Ow.APP");
+         t.SetDelivery("sent to the board");
+         t.SetWaitingForKey();
+       },
+       0, "moonform - saved /home/ann/Night_Ow.APP - sent to the board - press a key to close"},
+      {"kept to send later, during the closing messages",
+       [](WindowTitle& t) {
+         t.SetTextScreen("/home/ann/Night_Ow.APP");
+         t.SetDelivery("kept to send later: /home/ann/.local/state/moonform/outbox/k.entry");
+       },
+       0,
+       "moonform - saved /home/ann/Night_Ow.APP - kept to send later: "
+       "/home/ann/.local/state/moonform/outbox/k.entry"},
       {"the wait after Leave",
        [](WindowTitle& t) {
          t.SetTextScreen("");
