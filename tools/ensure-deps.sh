@@ -29,11 +29,14 @@ bench_packages=(libbenchmark-dev)
 # and PostgreSQL's server, which the board's store tests start on a socket of
 # their own (as nobody, through util-linux's setpriv); curl, the board's tests'
 # HTTP client, and iproute2's ss, which sees the board's connections;
-# systemd's systemd-analyze, which checks the board's unit; and python3 and
+# systemd's systemd-analyze, which checks the board's unit; python3 and
 # openssl for the webhook receiver the notification tests start (its
-# signature check Python's own hmac, its untrusted certificate openssl's).
+# signature check Python's own hmac, its untrusted certificate openssl's); and
+# OpenSSH's server and client, which the door's test starts on a loopback port
+# and calls through.
 test_packages=(xvfb xdotool x11-utils imagemagick tmux xterm kitty libgl1-mesa-dri strace ffmpeg
-  libsixel-bin reuse postgresql util-linux curl iproute2 systemd python3 openssl)
+  libsixel-bin reuse postgresql util-linux curl iproute2 systemd python3 openssl openssh-server
+  openssh-client)
 # The web page: Emscripten builds it (Node.js comes with it); its test drives
 # Debian's Chromium (npm's playwright-core), Firefox ESR (puppeteer-core over
 # WebDriver BiDi) and WebKitGTK's MiniBrowser through its WebDriver

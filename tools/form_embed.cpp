@@ -35,7 +35,9 @@ int main(int argc, char** argv) {
   const moonform::formfile::FormResult read = moonform::formfile::LoadFormFile(path);
   std::cerr << moonform::formfile::ProblemLines(path, read.problems);
   if (!read.form) return 65;
-  const std::string toml = moonform::formfile::FormToToml(*read.form, "logo.png");
+  // The page sends where the form says, so its [submit] goes in too.
+  const std::string toml = moonform::formfile::FormToToml(*read.form, "logo.png") +
+                           moonform::formfile::SubmitToToml(*read.form);
   std::ofstream out(argv[2], std::ios::binary);
   out << "// Made by tools/form_embed from " << path << "; do not edit.\n"
       << "#include \"web/embedded_form.h\"\n\n"

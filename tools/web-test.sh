@@ -3,8 +3,10 @@
 # Builds the native program, the web page (its preview picture made by the
 # program) and the single page with the example form inside, then plays the
 # page in Debian's Chromium, Firefox ESR and WebKitGTK
-# (tests/frontends/web/browser_test.mjs, engines.mjs and form_page.mjs); then
-# the members' board in Chromium (tests/board/board_browser_test.mjs).
+# (tests/frontends/web/browser_test.mjs, engines.mjs and form_page.mjs); the
+# single page of a form with [submit] hosted elsewhere, sending to a board
+# (tests/frontends/web/hosted_page_test.mjs); then the members' board in
+# Chromium (tests/board/board_browser_test.mjs).
 #
 #   tools/web-test.sh
 #
@@ -38,8 +40,11 @@ step "build (release)" build_release
 # as text.
 form=examples/kilobyte-hill/form.toml
 title_form=tests/fixtures/forms/hostile-title/form.toml
+# And a form with [submit] to a board on loopback, whose page is hosted
+# elsewhere.
+hosted_form=tests/fixtures/forms/hosted/form.toml
 cmake --preset web -DMOONFORM_PREVIEW_PROGRAM="$PWD/build/release/src/frontends/moonform" \
-  -DMOONFORM_FORM= -DMOONFORM_MORE_FORMS="$PWD/$form;$PWD/$title_form" \
+  -DMOONFORM_FORM= -DMOONFORM_MORE_FORMS="$PWD/$form;$PWD/$title_form;$PWD/$hosted_form" \
   -DMOONFORM_FORM_EMBED_PROGRAM="$PWD/build/release/src/formfile/form_embed" >/dev/null
 step "build (the pages)" cmake --build --preset web
 
@@ -54,5 +59,7 @@ step "install the test's npm packages" \
 step "the page in three browsers" node "$work"/browser_test.mjs build/web \
   build/release/src/frontends/moonform tests/fixtures build/web/forms/kilobyte-hill/moonform.html "$form" \
   build/web/forms/hostile-title/moonform.html
+step "the hosted page in Chromium" node "$work"/hosted_page_test.mjs \
+  build/release/src/board/moonform-board build/web/forms/hosted/moonform.html "$hosted_form"
 step "the board in Chromium" node "$work"/board_browser_test.mjs \
   build/release/src/board/moonform-board tests/fixtures build/web/site

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <tuple>
 
 #include "capture/video_kind.h"
 #include "cli/version.h"
@@ -98,6 +99,23 @@ std::optional<std::uint32_t> ParseSeed(const std::string& text) {
   return static_cast<std::uint32_t>(value);
 }
 
+std::optional<std::int64_t> ParseLimit(const std::string& text) {
+  std::string digits = text;
+  std::int64_t unit = 60;
+  if (!digits.empty() && (digits.back() == 'm' || digits.back() == 's')) {
+    unit = digits.back() == 's' ? 1 : 60;
+    digits.pop_back();
+  }
+  if (digits.empty() || digits.size() > 6 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  const std::int64_t seconds = std::stoll(digits) * unit;
+  constexpr std::int64_t kDay = 24 * 60 * 60;
+  if (seconds < 1 || seconds > kDay) return std::nullopt;
+  return seconds;
+}
+
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine cmd;
   CLI::App app{"moonform: the application-form generator, as a VGA show.", "moonform"};
@@ -110,6 +128,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   bool headless = false;
   bool window = false;
   bool terminal = false;
+  bool door = false;
   auto* headless_flag =
       app.add_flag("--headless", headless,
                    "Run without a display on a virtual clock, driven by the key script of --keys");
@@ -124,6 +143,28 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                    "code 66); not with --headless or --window")
           ->excludes(headless_flag)
           ->excludes(window_flag);
+  auto* door_flag =
+      app.add_flag("--door", door,
+                   "Run in the terminal for one caller of an SSH login (what sshd's ForceCommand "
+                   "starts): in a private folder removed at the end, sent to the board of the "
+                   "form's [submit] or --submit, which it needs; not with --headless or --window")
+          ->excludes(headless_flag)
+          ->excludes(window_flag)
+          ->excludes(terminal_flag);
+  std::string session_limit;
+  std::string idle_limit;
+  auto* session_limit_option =
+      app.add_option("--session-limit", session_limit,
+                     "With --door: end the show like Ctrl-\\ after this long (minutes, or "
+                     "seconds with an s: 90s; default 15)")
+          ->type_name("TIME")
+          ->needs(door_flag);
+  auto* idle_limit_option =
+      app.add_option("--idle-limit", idle_limit,
+                     "With --door: end the show like Ctrl-\\ when no key comes for this long "
+                     "(minutes, or seconds with an s; default 5)")
+          ->type_name("TIME")
+          ->needs(door_flag);
   const std::map<std::string, TerminalGraphics> graphics_names{
       {"auto", TerminalGraphics::kAuto},
       {"kitty", TerminalGraphics::kKitty},
@@ -141,7 +182,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                "Start the window full screen (Alt+Enter switches); not with --headless or "
                "--terminal")
       ->excludes(headless_flag)
-      ->excludes(terminal_flag);
+      ->excludes(terminal_flag)
+      ->excludes(door_flag);
   app.add_flag("--stats", cmd.stats,
                "At the end, print one line of frame counts and present times (and, in the "
                "terminal, bytes) on standard error; not with --headless")
@@ -153,7 +195,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->type_name("vga|square")
       ->transform(CLI::CheckedTransformer(aspects, CLI::ignore_case).description(""))
       ->excludes(headless_flag)
-      ->excludes(terminal_flag);
+      ->excludes(terminal_flag)
+      ->excludes(door_flag);
   auto* keys =
       app.add_option("--keys", cmd.keys,
                      "The key script of --headless, which needs one (UTF-8, one entry a line)")
@@ -185,13 +228,15 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                                 "Record the run as a video: FILE.avi (lossless ZMBV, 640 x 400) "
                                 "or FILE.mp4 (H.264, 1280 x 960)")
                      ->type_name("FILE")
-                     ->check(kNonEmpty);
+                     ->check(kNonEmpty)
+                     ->excludes(door_flag);
   app.add_option("--record-keys", cmd.record_keys,
                  "Write the session as a key script (with its seed) that replays it with "
                  "--headless --keys FILE; not with --headless")
       ->type_name("FILE")
       ->check(kNonEmpty)
-      ->excludes(headless_flag);
+      ->excludes(headless_flag)
+      ->excludes(door_flag);
 
   auto* form = app.add_option("--form", cmd.form_file,
                               "Play the form in FILE (TOML; see FORM FILES in the manual) "
@@ -226,7 +271,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
           ->excludes(submit)
           ->excludes(form);
   for (CLI::Option* only : {check_form, print_form, send_outbox}) {
-    for (CLI::Option* show : {headless_flag, window_flag, terminal_flag, record, seed_option})
+    for (CLI::Option* show :
+         {headless_flag, window_flag, terminal_flag, door_flag, record, seed_option})
       only->excludes(show);
   }
 
@@ -251,6 +297,18 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                         "': the seed is a whole number from 0 to 4294967295, in decimal digits");
     }
   }
+  for (const auto& [option, text, seconds] :
+       {std::tuple{session_limit_option, &session_limit, &cmd.session_limit_seconds},
+        std::tuple{idle_limit_option, &idle_limit, &cmd.idle_limit_seconds}}) {
+    if (!*option) continue;
+    const std::optional<std::int64_t> limit = ParseLimit(*text);
+    if (!limit) {
+      return UsageError(option->get_name() + " '" + *text +
+                        "': a whole number of minutes (15) or seconds (90s), from 1 second to "
+                        "a day");
+    }
+    *seconds = *limit;
+  }
   if (*record && !capture::VideoKindOf(cmd.record)) {
     return UsageError(capture::UnknownVideoKindLine(cmd.record));
   }
@@ -258,6 +316,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   if (headless) cmd.front_end = FrontEnd::kHeadless;
   if (window) cmd.front_end = FrontEnd::kWindow;
   if (terminal) cmd.front_end = FrontEnd::kTerminal;
+  if (door) cmd.front_end = FrontEnd::kDoor;
   ParsedCommandLine parsed;
   parsed.options = cmd;
   return parsed;

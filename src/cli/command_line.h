@@ -8,7 +8,7 @@
 namespace moonform::cli {
 
 // Which front-end runs the show.
-enum class FrontEnd { kAuto, kHeadless, kWindow, kTerminal };
+enum class FrontEnd { kAuto, kHeadless, kWindow, kTerminal, kDoor };
 
 enum class Aspect { kVga, kSquare };
 
@@ -50,6 +50,13 @@ struct CommandLine {
   // Instead of a show: send what waits in the outbox.
   bool send_outbox = false;
 
+  // The SSH door (a terminal run for one caller): the whole session's
+  // limit and the limit of a wait for the caller's next key, in seconds.
+  static constexpr std::int64_t kDefaultSessionLimitSeconds = 15 * 60;
+  static constexpr std::int64_t kDefaultIdleLimitSeconds = 5 * 60;
+  std::int64_t session_limit_seconds = kDefaultSessionLimitSeconds;
+  std::int64_t idle_limit_seconds = kDefaultIdleLimitSeconds;
+
   // Window.
   bool fullscreen = false;
   Aspect aspect = Aspect::kVga;
@@ -72,5 +79,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
 // The --seed value: decimal digits alone (no sign, no blanks, no base
 // prefix), leading zeros allowed, at most 4294967295.
 std::optional<std::uint32_t> ParseSeed(const std::string& text);
+
+// A --session-limit or --idle-limit value in seconds: a whole number of
+// minutes ("15", "15m") or of seconds ("90s"), from one second to a day.
+std::optional<std::int64_t> ParseLimit(const std::string& text);
 
 }  // namespace moonform::cli

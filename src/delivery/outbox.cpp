@@ -33,7 +33,7 @@ bool IsKey(std::string_view key) {
 }
 
 bool IsSource(std::string_view source) {
-  for (Source s : {Source::kWindow, Source::kTerminal, Source::kHeadless}) {
+  for (Source s : {Source::kWindow, Source::kTerminal, Source::kDoor, Source::kHeadless}) {
     if (source == SourceName(s)) return true;
   }
   return false;
@@ -71,6 +71,8 @@ std::string_view SourceName(Source source) {
       return "window";
     case Source::kTerminal:
       return "terminal";
+    case Source::kDoor:
+      return "door";
     case Source::kHeadless:
       return "headless";
   }
@@ -114,7 +116,8 @@ std::optional<Entry> ParseEntry(std::string_view text, std::string* why) {
   if (const std::string problem = SubmitUrlProblem(entry.url); !problem.empty())
     return fail("its board's address: " + problem);
   if (!IsKey(entry.key)) return fail("its key is not 32 hex digits");
-  if (!IsSource(entry.source)) return fail("its source is none of window, terminal, headless");
+  if (!IsSource(entry.source))
+    return fail("its source is none of window, terminal, door, headless");
   if (!IsFileName(entry.file_name)) return fail("its file name is not one line");
   const std::string_view count = values[4];
   if (count.empty() || count.size() > 8 ||

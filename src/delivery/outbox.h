@@ -12,7 +12,7 @@ namespace moonform::delivery {
 
 // Where a run's application came from, as the board is told
 // (`X-Moonform-Source`).
-enum class Source { kWindow, kTerminal, kHeadless };
+enum class Source { kWindow, kTerminal, kDoor, kHeadless };
 std::string_view SourceName(Source source);
 
 // One application waiting to be sent: the file's bytes, the board's address,

@@ -98,6 +98,10 @@ std::vector<std::uint8_t> LogoGrayAlpha(const Form::Logo& logo);
 // The form as a form file whose logo is `logo_name`, with every layout key
 // written out, so that it reads back as the same form.
 std::string FormToToml(const Form& form, std::string_view logo_name);
+// The form's [submit] table as a form file writes it (`url` and `note`), or
+// "" when it names no board: what a page built with the form sends to,
+// which `FormToToml` leaves out of a form to hand on.
+std::string SubmitToToml(const Form& form);
 
 // Native builds: reads the form file `path` (at most `kMaxFormBytes`) and its
 // logo (a PNG of at most `kMaxPictureBytes` in the form's folder).

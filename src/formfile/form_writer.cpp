@@ -114,4 +114,10 @@ std::string FormToToml(const Form& form, std::string_view logo_name) {
   return out;
 }
 
+std::string SubmitToToml(const Form& form) {
+  if (!form.submit) return "";
+  return "\n[submit]\nurl = " + TomlString(form.submit->url) +
+         "\nnote = " + TomlString(form.submit->note) + "\n";
+}
+
 }  // namespace moonform::formfile

@@ -67,6 +67,9 @@ constexpr LiveFrontEnd kLiveFrontEnds[] = {
 
 int Dispatch(const CommandLine& cmd) {
   if (cmd.front_end == FrontEnd::kHeadless) return moonform::headless::RunHeadless(cmd);
+#if MOONFORM_HAVE_TERMINAL
+  if (cmd.front_end == FrontEnd::kDoor) return moonform::terminal::RunDoor(cmd);
+#endif
   for (const LiveFrontEnd& f : kLiveFrontEnds) {
     if (!f.run) continue;
     // An asked-for front-end reports its own failure to start.

@@ -71,6 +71,31 @@ TEST(CommandLineTest, ReadsWhatEachFrontEndIsGiven) {
   const ParsedCommandLine send = Parse({"--send-outbox"});
   ASSERT_TRUE(send.options) << send.error;
   EXPECT_TRUE(send.options->send_outbox);
+
+  // The door: its limits in minutes unless marked as seconds, the defaults
+  // otherwise.
+  const ParsedCommandLine door =
+      Parse({"--door", "--submit", "https://b.example/api/v1/applications"});
+  ASSERT_TRUE(door.options) << door.error;
+  EXPECT_EQ(door.options->front_end, FrontEnd::kDoor);
+  EXPECT_EQ(door.options->session_limit_seconds, 15 * 60);
+  EXPECT_EQ(door.options->idle_limit_seconds, 5 * 60);
+  const struct {
+    const char* session;
+    const char* idle;
+    std::int64_t session_seconds;
+    std::int64_t idle_seconds;
+  } limits[] = {{"20", "3", 1200, 180},
+                {"20m", "90s", 1200, 90},
+                {"1s", "1440", 1, 86400},
+                {"007", "0001m", 420, 60}};
+  for (const auto& limit : limits) {
+    const ParsedCommandLine limited =
+        Parse({"--door", "--session-limit", limit.session, "--idle-limit", limit.idle});
+    ASSERT_TRUE(limited.options) << limited.error;
+    EXPECT_EQ(limited.options->session_limit_seconds, limit.session_seconds) << limit.session;
+    EXPECT_EQ(limited.options->idle_limit_seconds, limit.idle_seconds) << limit.idle;
+  }
 }
 
 TEST(CommandLineTest, HelpAndVersionAnswerOnStandardOutput) {
@@ -78,11 +103,11 @@ TEST(CommandLineTest, HelpAndVersionAnswerOnStandardOutput) {
   EXPECT_FALSE(help.options);
   EXPECT_EQ(help.exit_code, 0);
   for (const char* word :
-       {"--headless", "--window", "--terminal",    "--keys",    "--seed",
-        "--shots",    "--frames", "--screen-out",  "--aspect",  "--terminal-graphics",
-        "--stats",    "--record", "--record-keys", "Ctrl-\\",   "Exit codes",
-        "65",         "101",      "Keys:",         "Alt+Enter", "F12",
-        "Ctrl+F12",   "Backspace"}) {
+       {"--headless", "--window",  "--terminal",    "--keys",          "--seed",
+        "--shots",    "--frames",  "--screen-out",  "--aspect",        "--terminal-graphics",
+        "--stats",    "--record",  "--record-keys", "Ctrl-\\",         "Exit codes",
+        "65",         "101",       "Keys:",         "Alt+Enter",       "F12",
+        "Ctrl+F12",   "Backspace", "--door",        "--session-limit", "--idle-limit"}) {
     EXPECT_NE(help.output.find(word), std::string::npos) << word;
   }
   // What goes with what is said in each option's own words, not in CLI11's
@@ -115,6 +140,22 @@ TEST(CommandLineTest, MalformedCommandLinesGetOneLineAndTheUsageCode) {
       {{"--terminal-graphics", "ascii"}, "--terminal-graphics"},
       {{"--window", "--terminal-graphics", "kitty"}, "--window excludes --terminal-graphics"},
       {{"--headless", "--keys", "k", "stray"}, "stray"},
+      // The door is a terminal of its own, its limits its alone.
+      {{"--door", "--terminal"}, "--terminal excludes --door"},
+      {{"--door", "--headless", "--keys", "k"}, "excludes"},
+      {{"--door", "--record", "x.avi"}, "excludes"},
+      {{"--door", "--record-keys", "k"}, "excludes"},
+      {{"--terminal", "--idle-limit", "5"}, "--idle-limit requires --door"},
+      {{"--session-limit", "5"}, "--session-limit requires --door"},
+      {{"--door", "--idle-limit", "0"}, "--idle-limit '0'"},
+      {{"--door", "--idle-limit", "0s"}, "--idle-limit '0s'"},
+      {{"--door", "--session-limit", "1441"}, "--session-limit '1441'"},
+      {{"--door", "--session-limit", "86401s"}, "--session-limit '86401s'"},
+      {{"--door", "--session-limit", "5h"}, "--session-limit '5h'"},
+      {{"--door", "--session-limit", "m"}, "--session-limit 'm'"},
+      {{"--door", "--session-limit", "-5"}, "--session-limit"},
+      {{"--door", "--session-limit", "1 m"}, "--session-limit '1 m'"},
+      {{"--door", "--idle-limit", "99999999999"}, "--idle-limit '99999999999'"},
       // An option given twice, or with an empty value.
       {{"--headless", "--keys", "k", "--keys", "k"}, "--keys"},
       {{"--headless", "--keys", "k", "--seed", "1", "--seed", "2"}, "--seed"},

@@ -103,7 +103,20 @@ TEST(FormFileTest, SubmitIsReadCheckedAndNeverPrinted) {
     const std::string again = dir / (std::string("again-") + std::to_string(&c - cases));
     ASSERT_EQ(testing::RunMoonform({"--form", form, "--print-form", again}).exit_code, 0);
     EXPECT_EQ(testing::ReadFile(again + "/form.toml"), printed);
+    // What a page built with the form carries: the form and its [submit],
+    // which read back as the same address and note.
+    const std::string embedded =
+        formfile::FormToToml(*read.form, "logo.png") + formfile::SubmitToToml(*read.form);
+    const std::string again_form = dir.Write("mine/embedded.toml", embedded);
+    const formfile::FormResult reread = formfile::LoadFormFile(again_form);
+    ASSERT_TRUE(reread.form.has_value());
+    ASSERT_TRUE(reread.form->submit.has_value());
+    EXPECT_EQ(*reread.form->submit, c.read);
   }
+  const formfile::FormResult builtin_read =
+      formfile::LoadFormFile(dir.Write("mine/form.toml", printed));
+  ASSERT_TRUE(builtin_read.form.has_value());
+  EXPECT_EQ(formfile::SubmitToToml(*builtin_read.form), "");
 }
 
 void LimitFilesTo4000Bytes() {

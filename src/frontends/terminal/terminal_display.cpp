@@ -106,14 +106,24 @@ void TerminalDisplay::PumpInput() {
     total += n;
   }
   if (total == 0) decoder_.Tick(now);
+  if (total > 0) last_input_ = now;
   if (session_.gone()) {
     throw platform::ShowHalted(platform::ShowHalted::Kind::kFrontEnd,
                                runner::kExitSignalBase + SIGHUP, "the terminal has gone away");
   }
-  if (decoder_.TakeQuit()) {
+  const bool session_over = session_limit_ns_ > 0 && now - limits_from_ >= session_limit_ns_;
+  const bool idle_over = idle_limit_ns_ > 0 && now - last_input_ >= idle_limit_ns_;
+  if (decoder_.TakeQuit() || session_over || idle_over) {
     throw platform::ShowHalted(platform::ShowHalted::Kind::kClosed, runner::kExitClosed, "");
   }
   while (decoder_.HasKey()) keyboard().Queue(decoder_.TakeKey());
+}
+
+void TerminalDisplay::SetLimits(std::int64_t session_ns, std::int64_t idle_ns) {
+  session_limit_ns_ = session_ns;
+  idle_limit_ns_ = idle_ns;
+  limits_from_ = clock().Now();
+  last_input_ = limits_from_;
 }
 
 std::string TerminalHint(platform::KeyUse use) {

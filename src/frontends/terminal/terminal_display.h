@@ -75,6 +75,10 @@ class TerminalDisplay : public live::LiveDisplay {
   void UseGraphics(Graphics wanted) { wanted_ = wanted; }
   // What was chosen (after `SetMode13h`).
   Graphics graphics() const { return graphics_; }
+  // Ends the run as Ctrl-\ does once `session_ns` have passed since this
+  // call, or `idle_ns` since the last input the terminal sent (a door's
+  // caller who walked away); 0 for no limit.
+  void SetLimits(std::int64_t session_ns, std::int64_t idle_ns);
 
  protected:
   // Enters graphics; throws `ShowHalted` when the terminal refuses.
@@ -133,6 +137,11 @@ class TerminalDisplay : public live::LiveDisplay {
   // note is showing.
   bool too_small_ = false;
   bool note_shown_ = false;
+  // The limits (`SetLimits`), when they started and the last input's time.
+  std::int64_t session_limit_ns_ = 0;
+  std::int64_t idle_limit_ns_ = 0;
+  std::int64_t limits_from_ = 0;
+  std::int64_t last_input_ = 0;
 };
 
 // The terminal's hint for `use`: what to press (`keyboard::KeyHint`) and,

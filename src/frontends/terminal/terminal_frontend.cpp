@@ -28,12 +28,14 @@ namespace {
 class TerminalRun final : public native::NativeFrontEnd {
  public:
   TerminalRun(TerminalSession& session, TerminalDisplay& display, bool utf8,
-              const posix::PosixFileSystem& files)
-      : session_(session), display_(display), utf8_(utf8), files_(files) {}
+              const posix::PosixFileSystem& files, bool door)
+      : session_(session), display_(display), utf8_(utf8), files_(files), door_(door) {}
 
   platform::Display& display() override { return display_; }
   platform::Keyboard& keyboard() override { return display_.keyboard(); }
-  delivery::Source source() const override { return delivery::Source::kTerminal; }
+  delivery::Source source() const override {
+    return door_ ? delivery::Source::kDoor : delivery::Source::kTerminal;
+  }
   // The closing screen is typed on this terminal once the show has left its
   // alternate screen.
   void AttachText(platform::TextScreen&, console::TerminalMirror& mirror) override {
@@ -47,7 +49,8 @@ class TerminalRun final : public native::NativeFrontEnd {
   // terminal: one line after the closing text, when standard error is the
   // terminal too (a script that keeps standard error gets what it got).
   int Finish(const runner::RunOutcome& outcome) override {
-    if (!outcome.halt && outcome.app_saved && ::isatty(STDERR_FILENO) == 1) {
+    // A door's caller has no use for the host's folder, which goes anyway.
+    if (!door_ && !outcome.halt && outcome.app_saved && ::isatty(STDERR_FILENO) == 1) {
       std::cerr << "moonform: saved " << files_.SavedPath() << "\n" << std::flush;
     }
     return outcome.exit_code;
@@ -59,6 +62,7 @@ class TerminalRun final : public native::NativeFrontEnd {
   TerminalDisplay& display_;
   bool utf8_;
   const posix::PosixFileSystem& files_;
+  bool door_;
 };
 
 }  // namespace
@@ -71,8 +75,17 @@ int RunTerminal(const cli::CommandLine& cmd) {
       native::NativeRun::Start(cmd, native::Time::kReal, std::nullopt, &refused);
   if (!made) return refused;
   native::NativeRun& run = *made;
+  const bool door = cmd.front_end == cli::FrontEnd::kDoor;
+  // A door keeps nothing on its host: what it can't send to a board waits
+  // in its outbox, so without a board it has nowhere to send.
+  if (door && !run.form().submit) {
+    std::cerr << "moonform: --door needs a board to send to: a form with [submit], or "
+                 "--submit URL\n";
+    return runner::kExitUnavailable;
+  }
   if (!TerminalSession::Available()) {
-    std::cerr << "moonform: --terminal needs a terminal on standard input and output\n";
+    std::cerr << "moonform: " << (door ? "--door" : "--terminal")
+              << " needs a terminal on standard input and output\n";
     return runner::kExitUnavailable;
   }
   if (const std::string problem = TermProblem(); !problem.empty()) {
@@ -98,7 +111,12 @@ int RunTerminal(const cli::CommandLine& cmd) {
   display.UseGraphics(cmd.terminal_graphics != Graphics::kAuto ? cmd.terminal_graphics
                       : can_ask                                ? Graphics::kAuto
                                                                : Graphics::kSymbols);
-  TerminalRun terminal(session, display, caps.utf8, run.files());
+  if (door) {
+    constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+    display.SetLimits(cmd.session_limit_seconds * kNsPerSecond,
+                      cmd.idle_limit_seconds * kNsPerSecond);
+  }
+  TerminalRun terminal(session, display, caps.utf8, run.files(), door);
   return run.Run(terminal);
 }
 

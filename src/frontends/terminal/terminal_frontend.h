@@ -18,6 +18,18 @@ bool TerminalAvailable();
 // The terminal's modes are back as they were before anything else is
 // printed: the runtime-error line of a failed file and the closing screen
 // land on the main screen.
+// With `FrontEnd::kDoor` it is the door's run (`RunDoor`): refused in one
+// line (`kExitUnavailable`) without a board to send to, ended at the session
+// and idle limits as Ctrl-\ ends a run, the application sent from the door.
 int RunTerminal(const cli::CommandLine& command_line);
+
+// The SSH door: one show for the caller of an SSH login (what sshd's
+// ForceCommand starts), in the terminal of the session. The caller plays in a
+// private folder made for the session (`posix::PrivateFolder`) by a child
+// process, which this one waits for with the ending signals held back and
+// then removes the folder, whatever ended the child; the application goes to
+// the board, or waits in this account's outbox. Returns the child's exit
+// code (128 + N when signal N ended it).
+int RunDoor(const cli::CommandLine& command_line);
 
 }  // namespace moonform::terminal

@@ -45,8 +45,12 @@ const MoonformPage = (() => {
   // A board that serves this page names, in its meta tag, where finished
   // applications go: the page then plays the board's form (its GET /form)
   // and sends the file there, and downloads it only when that fails.
+  // A page hosted anywhere else sends them to the address its form's
+  // [submit] names (`sendTo`), where the board answers only the origins it
+  // allows.
   const boardTag = document.querySelector("meta[name=\"moonform-board\"]");
-  const board = boardTag ? new URL(boardTag.content, location.href) : null;
+  const servedBy = boardTag ? new URL(boardTag.content, location.href) : null;
+  let board = servedBy;
   let boardFormBytes = null;
 
   const screen =
@@ -148,7 +152,11 @@ const MoonformPage = (() => {
       }
       why = await refusal(reply);
     } catch {
-      why = "the board can't be reached";
+      // A board elsewhere that doesn't answer for this page's address looks
+      // to the page just like one that can't be reached.
+      why = board.origin === location.origin ?
+          "the board can't be reached" :
+          "the board can't be reached, or takes no applications from this page's address";
     }
     status.textContent = name + " was not sent to the board (" + why + "); it is saved instead";
     say(name + " was not sent to the board: " + why);
@@ -255,6 +263,15 @@ const MoonformPage = (() => {
     say,
     setAnswer: input.setAnswer,
 
+    sendTo(url) {
+      if (servedBy || url === "") return;
+      try {
+        board = new URL(url);
+      } catch {
+        board = null;
+      }
+    },
+
     download(name, bytes) {
       const blob = new Blob([bytes], { type: "application/octet-stream" });
       if (saved.href) URL.revokeObjectURL(saved.href);
@@ -275,7 +292,7 @@ const MoonformPage = (() => {
     // The board's form, fetched once before the first show: its size in
     // bytes, 0 when no board serves the page, -1 when its form didn't come.
     async boardForm() {
-      if (!board) return 0;
+      if (!servedBy) return 0;
       try {
         const reply = await fetch(new URL("/form", location.href), { cache: "no-cache" });
         if (!reply.ok) return -1;

@@ -83,6 +83,7 @@ int main() {
   const moonform::Form& form = from_board ? *from_board
                                : embedded ? *embedded
                                           : moonform::BuiltinForm();
+  if (!from_board && form.submit) page::SendTo(form.submit->url.c_str());
   for (;;) {
     const int exit_code = PlayShow(fixed, form);
     page::Ended();

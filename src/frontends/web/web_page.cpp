@@ -44,6 +44,7 @@ EM_JS(void, moonform_download, (const char* name, const std::uint8_t* bytes, int
   MoonformPage.download(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size));
 });
 
+EM_JS(void, moonform_send_to, (const char* url), { MoonformPage.sendTo(UTF8ToString(url)); });
 EM_JS(double, moonform_seed, (), { return MoonformPage.seed(); });
 EM_JS(double, moonform_time_of_day, (), { return MoonformPage.timeOfDay(); });
 EM_JS(void, moonform_set_status, (const char* utf8), {
@@ -84,6 +85,9 @@ void SetTextCursor(int x, int y, int shape) {
 }
 void PutTextPictures(const std::uint8_t* shown, const std::uint8_t* hidden, int width, int height) {
   moonform_put_text_pictures(shown, hidden, width, height);
+}
+void SendTo(const char* url) {
+  moonform_send_to(url);
 }
 void Download(const char* name, const std::uint8_t* bytes, int size) {
   moonform_download(name, bytes, size);

@@ -56,8 +56,14 @@ void SetTextCursor(int x, int y, int shape);
 // `hidden` in the other; the page alternates them at the VGA's blink rate.
 void PutTextPictures(const std::uint8_t* shown, const std::uint8_t* hidden, int width, int height);
 
+// Where finished applications go from a page no board serves: the played
+// form's [submit] address (UTF-8), or "" for nowhere. A board that serves the
+// page names its own address, which this doesn't change.
+void SendTo(const char* url);
+
 // The browser downloads `size` bytes as the file `name` (UTF-8) and the page
-// keeps a link to save it again.
+// keeps a link to save it again; where a board takes applications, it sends
+// them there first and downloads only what the board didn't take.
 void Download(const char* name, const std::uint8_t* bytes, int size);
 
 // The page address's seed: 0..kLargestSeed from "?seed=N", `kNoSeed` when
