@@ -17,11 +17,13 @@
 #include <vector>
 
 #include "capture/screen_recorder.h"
+#include "ffmpeg_peer.h"
 #include "flow/show.h"
 #include "headless/picture_files.h"
 #include "platform/clock.h"
 #include "platform/text_screen.h"
 #include "png/png_writer.h"
+#include "side_by_side.h"
 #include "support/fakes.h"
 #include "support/run_program.h"
 
@@ -165,9 +167,12 @@ struct MenuFrames {
 };
 
 // One menu frame encoded, as the window's encoder thread does 70 times a
-// second while it records: its share of a core is 70.086 x the time a frame
-// (goal for .avi: 25 %). Beside it the floor, the frame's copy into the
-// queue.
+// second while it records, beside FFmpeg's own encoder for the same format
+// at the same settings (ffmpeg_peer.h) fed the same frames: in turn, blocks
+// of 35 frames of each, the CPU time of all the process's threads (x264 runs
+// several) a frame. Reported too: our share of a core at 70.086 frames a
+// second (goal for .avi: 25 %), and both one's bytes a frame. Goal: within
+// 1.5x FFmpeg's encoder.
 void EncodeMenuFrames(benchmark::State& state, capture::VideoKind kind, const char* extension) {
   static const MenuFrames menu;
   const moonform::testing::TempDir temp("bench-menu");
@@ -180,52 +185,54 @@ void EncodeMenuFrames(benchmark::State& state, capture::VideoKind kind, const ch
     state.SkipWithError(error.c_str());
     return;
   }
-  std::size_t i = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    const auto& f = menu.frames[i % menu.frames.size()];
-    file->Add(capture::ScreenPicture{320, 200, f, &menu.palettes[i % menu.frames.size()]}, &error);
-    ++i;
+  bench::PeerEncoder peer(kind);
+  if (!peer.ok()) {
+    state.SkipWithError(peer.error().c_str());
+    return;
   }
-  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+  constexpr int kBlock = 35;
+  bench::SideBySide s;
+  std::size_t ours_next = 0, peer_next = 0;
+  double ours_total_us = 0;
+  for (auto _ : state) {
+    const double ours_us = bench::CpuUs([&] {
+      for (int i = 0; i < kBlock; ++i, ++ours_next) {
+        const std::size_t n = ours_next % menu.frames.size();
+        file->Add(capture::ScreenPicture{320, 200, menu.frames[n], &menu.palettes[n]}, &error);
+      }
+    });
+    double prepare_us = 0;
+    const double peer_us = bench::CpuUs([&] {
+      for (int i = 0; i < kBlock; ++i, ++peer_next) {
+        const std::size_t n = peer_next % menu.frames.size();
+        prepare_us +=
+            bench::ThreadCpuUs([&] { peer.Prepare(menu.frames[n].data(), menu.palettes[n]); });
+        peer.Encode();
+      }
+    });
+    ours_total_us += ours_us;
+    s.Add(ours_us / kBlock, (peer_us - prepare_us) / kBlock);
+  }
   file->Close(&error);
-  state.counters["core_percent_at_70Hz"] = 100.0 * moonform::platform::kFrameRateHz *
-                                           spent.count() / static_cast<double>(state.iterations());
+  const double frames = static_cast<double>(state.iterations()) * kBlock;
+  state.counters["core_percent_at_70Hz"] =
+      100.0 * moonform::platform::kFrameRateHz * ours_total_us / 1e6 / frames;
   std::error_code ec;
-  state.counters["bytes_per_frame"] = static_cast<double>(std::filesystem::file_size(video, ec)) /
-                                      static_cast<double>(state.iterations());
+  state.counters["bytes_per_frame"] =
+      static_cast<double>(std::filesystem::file_size(video, ec)) / frames;
+  state.counters["peer_bytes_per_frame"] = static_cast<double>(peer.bytes()) / frames;
+  bench::Report(state, s, 1.5, "CPU us a frame");
 }
 
 void BM_MenuFrameAvi(benchmark::State& state) {
   EncodeMenuFrames(state, capture::VideoKind::kAvi, ".avi");
 }
-BENCHMARK(BM_MenuFrameAvi)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MenuFrameAvi)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(24);
 
-// The same for `.mp4`, with the CPU time of every thread (x264 runs several):
-// its share of a core at 70 Hz is `cpu_percent_at_70Hz`.
 void BM_MenuFrameMp4(benchmark::State& state) {
-  timespec t0{}, t1{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
   EncodeMenuFrames(state, capture::VideoKind::kMp4, ".mp4");
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
-  const double cpu = static_cast<double>(t1.tv_sec - t0.tv_sec) +
-                     static_cast<double>(t1.tv_nsec - t0.tv_nsec) / 1e9;
-  state.counters["cpu_percent_at_70Hz"] =
-      100.0 * 70.086 * cpu / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_MenuFrameMp4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(420);
-
-void BM_MenuFrameCopyFloor(benchmark::State& state) {
-  static const MenuFrames menu;
-  std::vector<std::uint8_t> queued;
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const auto& f = menu.frames[i++ % menu.frames.size()];
-    queued.assign(f.begin(), f.end());
-    benchmark::DoNotOptimize(queued.data());
-  }
-}
-BENCHMARK(BM_MenuFrameCopyFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MenuFrameMp4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
 
 // A menu frame as an indexed PNG at each zlib level, and at level 1 with
 // runs only: the time and the bytes that choose `--frames`' compression.

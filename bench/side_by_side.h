@@ -78,4 +78,15 @@ double CpuUs(F&& f) {
          static_cast<double>(t1.tv_nsec - t0.tv_nsec) / 1e3;
 }
 
+// CPU time of the calling thread spent in a call, in microseconds.
+template <class F>
+double ThreadCpuUs(F&& f) {
+  timespec t0{}, t1{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+  f();
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+  return static_cast<double>(t1.tv_sec - t0.tv_sec) * 1e6 +
+         static_cast<double>(t1.tv_nsec - t0.tv_nsec) / 1e3;
+}
+
 }  // namespace moonform::bench
