@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The cost of recording: a whole Distro run (intro, menu, questionnaire,
 // fade, closing screen) recorded headless into .avi and .mp4, beside the same
-// run unrecorded (the floor). Reported: frames encoded a second, that rate
+// run unrecorded (the floor), in turn in one loop. Reported: frames encoded a second, that rate
 // as a multiple of the show's real time (70.086 frames a second; goals 10x
 // for .avi, 2x for .mp4), and the video's bytes per second of show.
 #include <benchmark/benchmark.h>
@@ -79,27 +79,35 @@ std::int64_t DistroRun(const std::string& video, const std::string& frames_dir =
   return frames;
 }
 
+// A recorded Distro run beside the same run unrecorded (the floor), in turn.
 void Record(benchmark::State& state, const char* extension) {
   const moonform::testing::TempDir temp("bench");
   const std::string video = temp / (std::string("run") + extension);
   std::int64_t frames = 0;
-  for (auto _ : state) frames += DistroRun(extension[0] ? video : "");
+  double recorded_ms = 0;
+  bench::SideBySide s;
+  for (auto _ : state) {
+    std::int64_t run_frames = 0;
+    const double ms = bench::WallUs([&] { run_frames = DistroRun(video); }) / 1e3;
+    const double floor_ms = bench::WallUs([] { DistroRun(""); }) / 1e3;
+    frames += run_frames;
+    recorded_ms += ms;
+    s.Add(ms, floor_ms);
+  }
   const double per_run = static_cast<double>(frames) / static_cast<double>(state.iterations());
   state.counters["frames_per_run"] = per_run;
-  state.counters["fps"] =
-      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-  state.counters["x_real_time"] = benchmark::Counter(
-      static_cast<double>(frames) / moonform::platform::kFrameRateHz, benchmark::Counter::kIsRate);
-  if (extension[0]) {
-    std::error_code ec;
-    const double bytes = static_cast<double>(std::filesystem::file_size(video, ec));
-    state.counters["video_bytes_per_s"] = bytes / (per_run / moonform::platform::kFrameRateHz);
-  }
+  const double fps = static_cast<double>(frames) / (recorded_ms / 1e3);
+  state.counters["fps"] = fps;
+  state.counters["x_real_time"] = fps / moonform::platform::kFrameRateHz;
+  std::error_code ec;
+  const double bytes = static_cast<double>(std::filesystem::file_size(video, ec));
+  state.counters["video_bytes_per_s"] = bytes / (per_run / moonform::platform::kFrameRateHz);
+  bench::Report(state, s, 0, "ms a run");
 }
 
-// The floor: the same run with nothing recorded.
+// The unrecorded run alone, the floor of the two below.
 void BM_DistroRunUnrecorded(benchmark::State& state) {
-  Record(state, "");
+  for (auto _ : state) benchmark::DoNotOptimize(DistroRun(""));
 }
 BENCHMARK(BM_DistroRunUnrecorded)->Unit(benchmark::kMillisecond);
 
@@ -114,28 +122,32 @@ void BM_DistroRunRecordedMp4(benchmark::State& state) {
 BENCHMARK(BM_DistroRunRecordedMp4)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // A headless Distro run with `--frames`: every graphics frame a PNG file in
-// a directory, beside the same run without (BM_DistroRunUnrecorded, the
-// floor). Goal: at most 0.6 ms a frame in all.
+// a directory, beside the same run without (the floor), in turn. Goal: at
+// most 0.6 ms a frame in all.
 void BM_DistroRunFrames(benchmark::State& state) {
   const moonform::testing::TempDir temp("bench-frames");
   const std::filesystem::path& dir = temp.path();
   std::int64_t frames = 0;
-  const auto start = std::chrono::steady_clock::now();
-  timespec cpu0{}, cpu1{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
-  for (auto _ : state) frames += DistroRun("", dir.string());
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
-  const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
-  state.counters["ms_per_frame"] = spent.count() / static_cast<double>(frames);
-  state.counters["cpu_ms_per_frame"] = (static_cast<double>(cpu1.tv_sec - cpu0.tv_sec) * 1e3 +
-                                        static_cast<double>(cpu1.tv_nsec - cpu0.tv_nsec) / 1e6) /
-                                       static_cast<double>(frames);
+  double spent_ms = 0, cpu_ms = 0;
+  bench::SideBySide s;
+  for (auto _ : state) {
+    double ms = 0;
+    cpu_ms += bench::CpuUs([&] {
+                ms = bench::WallUs([&] { frames += DistroRun("", dir.string()); }) / 1e3;
+              }) /
+              1e3;
+    spent_ms += ms;
+    s.Add(ms, bench::WallUs([] { DistroRun(""); }) / 1e3);
+  }
+  state.counters["ms_per_frame"] = spent_ms / static_cast<double>(frames);
+  state.counters["cpu_ms_per_frame"] = cpu_ms / static_cast<double>(frames);
   state.counters["goal_ms_per_frame"] = 0.6;
   std::uintmax_t bytes = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir)) bytes += e.file_size();
   state.counters["bytes_per_frame"] =
       static_cast<double>(bytes) /
       (static_cast<double>(frames) / static_cast<double>(state.iterations()));
+  bench::Report(state, s, 0, "ms a run");
 }
 BENCHMARK(BM_DistroRunFrames)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
