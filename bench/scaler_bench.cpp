@@ -26,7 +26,7 @@ void BM_CpuPresent(benchmark::State& state) {
   moonform::scaler::CpuScaler scaler;
   scaler.Configure(moonform::scaler::ComputeScaleLayout(width, height, 4, 3, 320, 200), width,
                    height);
-  std::vector<Argb> out(static_cast<std::size_t>(width) * height);
+  std::vector<Argb> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   std::vector<Argb> floor(out.size());
   moonform::bench::SideBySide s;
   int value = 0;

@@ -54,9 +54,9 @@ void BM_StarFrame(benchmark::State& state) {
     const bool on = s.ScreenX >= 0 && s.ScreenX < 320 && s.ScreenY >= 0 && s.ScreenY < 200;
     return on ? 320 * s.ScreenY + s.ScreenX : -1;
   };
-  for (int i = 0; i < Starfield::kStarCount; ++i) pixels[i].erase = offset(bare.stars.Stars[i]);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i].erase = offset(bare.stars.Stars[i]);
   bare.stars.StarFrame();
-  for (int i = 0; i < Starfield::kStarCount; ++i) pixels[i].draw = offset(bare.stars.Stars[i]);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i].draw = offset(bare.stars.Stars[i]);
   std::uint8_t* frame = bare.display.frame().data();
 
   moonform::bench::SideBySide s;
@@ -66,7 +66,7 @@ void BM_StarFrame(benchmark::State& state) {
       benchmark::ClobberMemory();
     });
     const double floor_us = moonform::bench::WallUs([&] {
-      for (int i = 0; i < Starfield::kStarCount; ++i) {
+      for (std::size_t i = 0; i < pixels.size(); ++i) {
         Star v = bare.stars.Stars[i];
         const Pixels p = pixels[i];
         if (p.erase >= 0 && frame[p.erase] <= 31) frame[p.erase] = 0;
