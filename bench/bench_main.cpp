@@ -30,7 +30,7 @@ class TableReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::FILE* out = stdout;
-    std::fprintf(out, "\n%-52s %12s %12s %-14s %8s %6s  %s\n", "figure beside its floor", "figure",
+    std::fprintf(out, "\n%-62s %12s %12s %-14s %8s %6s  %s\n", "figure beside its floor", "figure",
                  "floor", "unit", "ratio", "goal", "");
     int missed = 0;
     for (const Row& r : rows_) {
@@ -38,7 +38,7 @@ class TableReporter : public benchmark::ConsoleReporter {
       missed += met ? 0 : 1;
       char goal[16] = "-";
       if (r.goal > 0) std::snprintf(goal, sizeof goal, "%.2gx", r.goal);
-      std::fprintf(out, "%-52s %12.4g %12.4g %-14s %7.2fx %6s  %s\n", r.name.c_str(), r.figure,
+      std::fprintf(out, "%-62s %12.4g %12.4g %-14s %7.2fx %6s  %s\n", r.name.c_str(), r.figure,
                    r.floor, r.unit.c_str(), r.ratio, goal,
                    r.goal <= 0 ? ""
                    : met       ? "ok"

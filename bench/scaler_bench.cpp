@@ -45,9 +45,9 @@ void BM_CpuPresent(benchmark::State& state) {
     });
     s.Add(us, floor_us);
   }
-  // Goal: the window within 1.5x an SDL program presenting the same picture,
-  // of which this stretch is most; 6x a bare memset leaves that room.
-  moonform::bench::Report(state, s, 6, "us a frame");
+  // No goal of its own: the window's is beside its SDL peer
+  // (window_bench.cpp), of which this is the larger part.
+  moonform::bench::Report(state, s, 0, "us a frame");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * width * height * 4);
 }
 
