@@ -78,7 +78,7 @@ double StarsKept(const platform::FrameBuffer& f, const platform::Palette& palett
   int stars = 0, kept = 0;
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
-      const std::uint8_t c = f[y * 320 + x];
+      const std::uint8_t c = f[static_cast<std::size_t>(y * 320 + x)];
       if (c < 20 || c > 31) continue;
       ++stars;
       const int cx = x * r.cols / 320, cy = y * r.rows / 200;

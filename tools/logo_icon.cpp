@@ -8,6 +8,7 @@
 // The picture is the one the window shows as its icon (`icon::Compose`).
 #include <png.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,8 +38,9 @@ void WritePng(const std::string& path, int size, const std::vector<std::uint8_t>
                PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 9);
   png_write_info(png, info);
-  for (int y = 0; y < size; ++y) {
-    png_write_row(png, rgba.data() + static_cast<std::size_t>(y) * size * 4);
+  const std::size_t row_bytes = static_cast<std::size_t>(size) * 4;
+  for (std::size_t y = 0; y < static_cast<std::size_t>(size); ++y) {
+    png_write_row(png, rgba.data() + y * row_bytes);
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);

@@ -7,6 +7,7 @@
 // not matter; a byte whose character the font lacks stops the build.
 //
 //   psf_to_table INPUT.psf OUTPUT.cpp SYMBOL HEADER
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -56,8 +57,8 @@ Font ReadPsf1(const std::string& s) {
   for (std::size_t g = 0; g < count; ++g, at += kRows) font.glyphs.push_back(s.substr(at, kRows));
   bool sequence = false;
   for (std::size_t g = 0; g < count && at + 1 < s.size(); at += 2) {
-    const char32_t u = static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1])
-                                                               << 8;
+    const char32_t u = char32_t{static_cast<unsigned char>(s[at])} |
+                       char32_t{static_cast<unsigned char>(s[at + 1])} << 8;
     if (u == 0xFFFF) {
       ++g;
       sequence = false;
@@ -145,7 +146,7 @@ int main(int argc, char** argv) {
       moonform::pc::AppendUtf8(shown, u);
     }
     out << "    // " << Hex(byte, 2) << "h U+" << Hex(u, 4) << " " << shown << "\n    {{";
-    for (int r = 0; r < kRows; ++r) {
+    for (std::size_t r = 0; r < kRows; ++r) {
       out << (r ? ", " : "") << "0x" << Hex(static_cast<unsigned char>(rows[r]), 2);
     }
     out << "}},\n";

@@ -30,12 +30,12 @@ std::uint64_t Load8(const std::uint8_t* p) {
 }  // namespace
 
 ZmbvEncoder::ZmbvEncoder(int width, int height, int key_interval)
-    : width_(width),
-      height_(height),
+    : width_(static_cast<std::size_t>(width)),
+      height_(static_cast<std::size_t>(height)),
       key_interval_(key_interval),
-      blocks_x_((width + kBlock - 1) / kBlock),
-      blocks_y_((height + kBlock - 1) / kBlock),
-      previous_(static_cast<std::size_t>(width) * height) {
+      blocks_x_((width_ + kBlock - 1) / kBlock),
+      blocks_y_((height_ + kBlock - 1) / kBlock),
+      previous_(width_ * height_) {
   zlib_ready_ = deflateInit(&zlib_, kZlibLevel) == Z_OK;
 }
 
@@ -73,7 +73,7 @@ bool ZmbvEncoder::Encode(const std::uint8_t* pixels, const std::array<std::uint8
   *ok = zlib_ready_;
   packet.clear();
   if (!zlib_ready_) return false;
-  const std::size_t frame_bytes = static_cast<std::size_t>(width_) * height_;
+  const std::size_t frame_bytes = width_ * height_;
   const bool key = frame_ % key_interval_ == 0;
   ++frame_;
   work_.clear();
@@ -97,31 +97,30 @@ bool ZmbvEncoder::Encode(const std::uint8_t* pixels, const std::array<std::uint8
     // The vectors, all zero but for the changed flag, then the XOR bytes of
     // each changed block.
     const std::size_t vectors = work_.size();
-    const std::size_t vector_bytes =
-        (static_cast<std::size_t>(blocks_x_) * blocks_y_ * 2 + 3) & ~3u;
+    const std::size_t vector_bytes = (blocks_x_ * blocks_y_ * 2 + 3) & ~std::size_t{3};
     work_.resize(vectors + vector_bytes, 0);
     std::size_t block = 0;
-    for (int by = 0; by < blocks_y_; ++by) {
-      const int y0 = by * kBlock;
-      const int rows = std::min(kBlock, height_ - y0);
-      for (int bx = 0; bx < blocks_x_; ++bx, ++block) {
-        const int x0 = bx * kBlock;
-        const int cols = std::min(kBlock, width_ - x0);
-        const std::size_t first = static_cast<std::size_t>(y0) * width_ + x0;
+    for (std::size_t by = 0; by < blocks_y_; ++by) {
+      const std::size_t y0 = by * kBlock;
+      const std::size_t rows = std::min(kBlock, height_ - y0);
+      for (std::size_t bx = 0; bx < blocks_x_; ++bx, ++block) {
+        const std::size_t x0 = bx * kBlock;
+        const std::size_t cols = std::min(kBlock, width_ - x0);
+        const std::size_t first = y0 * width_ + x0;
         bool changed = false;
-        for (int r = 0; r < rows && !changed; ++r) {
-          const std::size_t at = first + static_cast<std::size_t>(r) * width_;
+        for (std::size_t r = 0; r < rows && !changed; ++r) {
+          const std::size_t at = first + r * width_;
           changed = cols == kBlock ? Load8(pixels + at) != Load8(previous_.data() + at)
                                    : std::memcmp(pixels + at, previous_.data() + at, cols) != 0;
         }
         if (!changed) continue;
         work_[vectors + 2 * block] = 1;
         const std::size_t end = work_.size();
-        work_.resize(end + static_cast<std::size_t>(rows) * cols);
+        work_.resize(end + rows * cols);
         std::uint8_t* out = work_.data() + end;
-        for (int r = 0; r < rows; ++r) {
-          const std::size_t at = first + static_cast<std::size_t>(r) * width_;
-          for (int c = 0; c < cols; ++c) *out++ = pixels[at + c] ^ previous_[at + c];
+        for (std::size_t r = 0; r < rows; ++r) {
+          const std::size_t at = first + r * width_;
+          for (std::size_t c = 0; c < cols; ++c) *out++ = pixels[at + c] ^ previous_[at + c];
         }
       }
     }

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,7 +33,7 @@ class ZmbvEncoder {
   // Blocks of 8 x 8 pixels rather than DOSBox's 16 x 16: a star that moves
   // changes a quarter as many bytes, so a menu frame is about a third smaller
   // and faster to compress (any block size is in the format).
-  static constexpr int kBlock = 8;
+  static constexpr std::size_t kBlock = 8;
 
   ZmbvEncoder(int width, int height, int key_interval);
   ~ZmbvEncoder();
@@ -51,11 +52,11 @@ class ZmbvEncoder {
                 bool* ok);
   void Flush(std::vector<std::uint8_t>& packet, bool* ok);
 
-  int width_;
-  int height_;
+  std::size_t width_;
+  std::size_t height_;
   int key_interval_;
-  int blocks_x_;
-  int blocks_y_;
+  std::size_t blocks_x_;
+  std::size_t blocks_y_;
   std::int64_t frame_ = 0;
   z_stream zlib_{};
   bool zlib_ready_ = false;

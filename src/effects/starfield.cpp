@@ -107,7 +107,7 @@ void Starfield::StarFrame() {
   // anything, so every pixel written would otherwise reload it.
   const MotionState m = motion;
   std::uint8_t* frame = vga_.display().frame().data();
-  for (int n = 1; n <= kStarCount; ++n) MoveStar(Stars[n - 1], n, m, frame);
+  for (int n = 1; n <= kStarCount; ++n) MoveStar(star(n), n, m, frame);
   script.ScriptStep(motion);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "effects/choreography.h"
@@ -29,8 +30,8 @@ class Starfield {
   Starfield(Vga& vga, platform::Random& random) : vga_(vga), random_(random) {}
 
   // Star n, 1..5000.
-  Star& star(int n) { return Stars[n - 1]; }
-  const Star& star(int n) const { return Stars[n - 1]; }
+  Star& star(int n) { return Stars[static_cast<std::size_t>(n - 1)]; }
+  const Star& star(int n) const { return Stars[static_cast<std::size_t>(n - 1)]; }
 
   // Gives star n a fresh random position anywhere in the box.
   void SpawnStar(int n);

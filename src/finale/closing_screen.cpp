@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "finale/closing_screen.h"
 
+#include <cstddef>
 #include <string>
 
 namespace moonform {
@@ -16,7 +17,9 @@ class Text {
  public:
   explicit Text(std::string_view s) : s_(s.substr(0, kMaxSpinText)) {}
   int length() const { return static_cast<int>(s_.size()); }
-  std::uint8_t operator[](int p) const { return static_cast<std::uint8_t>(s_[p - 1]); }
+  std::uint8_t operator[](int p) const {
+    return static_cast<std::uint8_t>(s_[static_cast<std::size_t>(p - 1)]);
+  }
 
  private:
   std::string_view s_;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "flow/menu.h"
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -26,7 +27,7 @@ constinit const RoleMenu::Sprite RoleMenu::Arrow{{
 void RoleMenu::Arrows(std::int16_t top, bool paint) {
   for (int r = 0; r < kArrowHeight; ++r) {
     for (int c = 0; c < kArrowWidth; ++c) {
-      const std::uint8_t cell = Arrow[r][c];
+      const std::uint8_t cell = Arrow[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
       if (!paint && cell == 0) continue;
       const std::uint8_t colour = paint ? cell : 0;
       // The left arrow points right, at the words; the right arrow is its

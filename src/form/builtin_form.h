@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -30,7 +31,7 @@ struct Phrase {
     for (char c : text)
       if (c != ' ') ++glyphs;
     if (glyphs != offsets.size() || offsets.size() > kMaxGlyphs) throw "glyphs and offsets differ";
-    int i = 0;
+    std::size_t i = 0;
     for (std::int16_t o : offsets) Offsets[i++] = o;
   }
 

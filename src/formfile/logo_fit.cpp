@@ -2,6 +2,7 @@
 // A form's logo: any picture fitted into the logo box, and the box's pixels
 // back as a picture.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "formfile/form_file.h"
@@ -14,7 +15,9 @@ Form::Logo FitLogo(const Picture& picture) {
   Form::Logo logo{};
   const int w = picture.width;
   const int h = picture.height;
-  if (w <= 0 || h <= 0 || picture.rgba.size() < static_cast<std::size_t>(w) * h * 4) return logo;
+  if (w <= 0 || h <= 0) return logo;
+  const auto width = static_cast<std::size_t>(w);
+  if (picture.rgba.size() < width * static_cast<std::size_t>(h) * 4) return logo;
   // A picture of the box's own size is the box, pixel for pixel (the one
   // --print-form writes). Any other is fitted, keeping its aspect, into the
   // widest part of the box whose middle is the screen's, over the menu's
@@ -43,11 +46,13 @@ Form::Logo FitLogo(const Picture& picture) {
       for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
           const std::uint8_t* p =
-              &picture.rgba[(static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)) * 4];
+              &picture
+                   .rgba[(static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 4];
           luma += static_cast<std::uint64_t>(299 * p[0] + 587 * p[1] + 114 * p[2]) * p[3];
         }
       }
-      const std::uint64_t count = static_cast<std::uint64_t>(y1 - y0) * (x1 - x0);
+      const std::uint64_t count =
+          static_cast<std::uint64_t>(y1 - y0) * static_cast<std::uint64_t>(x1 - x0);
       // The pixels blended onto the black of the sky, as an image viewer
       // shows them on black: anti-aliased edges and half-transparent parts
       // are darker. Where that is darker than the gray ramp's first entry,

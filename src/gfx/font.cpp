@@ -145,7 +145,7 @@ void Font::Draw(const Glyph& glyph, std::int16_t x, std::int16_t y, std::uint8_t
   auto at = [](std::int16_t origin, std::int8_t offset) {
     return static_cast<std::int16_t>(origin + offset);
   };
-  for (int i = 0; i < glyph.count; ++i) {
+  for (std::size_t i = 0; i < glyph.count; ++i) {
     const Stroke& s = glyph.strokes[i];
     if (s.line) {
       vga_.Line(at(x, s.a), at(y, s.b), at(x, s.c), at(y, s.d), colour);
@@ -172,7 +172,7 @@ const Glyph* SmallGlyph(std::uint8_t ch, GlyphSets sets) {
 
 GlyphInk InkOf(const Glyph& glyph) {
   GlyphInk ink{127, -128};
-  for (int i = 0; i < glyph.count; ++i) {
+  for (std::size_t i = 0; i < glyph.count; ++i) {
     const Stroke& s = glyph.strokes[i];
     ink.left = std::min<int>(ink.left, s.a);
     ink.right = std::max<int>(ink.right, s.a);
@@ -197,7 +197,7 @@ void Font::CoverSmall(std::uint8_t ch, std::int16_t x, std::int16_t y,
   const Glyph* g = SmallGlyph(ch, sets_);
   if (g == nullptr) return;
   int top = 127, bottom = -128;
-  for (int i = 0; i < g->count; ++i) {
+  for (std::size_t i = 0; i < g->count; ++i) {
     const Stroke& s = g->strokes[i];
     top = std::min<int>(top, s.line ? std::min(s.b, s.d) : s.b);
     bottom = std::max<int>(bottom, s.line ? std::max(s.b, s.d) : s.b);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
@@ -37,7 +38,7 @@ struct Glyph {
       : ch(static_cast<std::uint8_t>(character)), count(static_cast<std::uint8_t>(list.size())) {
     // A glyph with more strokes than fit does not compile as a constant.
     if (list.size() > kMaxStrokes) throw "too many strokes for one glyph";
-    int i = 0;
+    std::size_t i = 0;
     for (const Stroke& s : list) strokes[i++] = s;
   }
 

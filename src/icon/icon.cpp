@@ -109,8 +109,9 @@ std::vector<Rgba> Stars(int size) {
 
 std::vector<std::uint8_t> Compose(const Artwork& logo, int size) {
   if (logo.width <= 0 || logo.height <= 0 ||
-      logo.pixels.size() < static_cast<std::size_t>(logo.width) * logo.height || size < kMinSize ||
-      size > kMaxSize) {
+      logo.pixels.size() <
+          static_cast<std::size_t>(logo.width) * static_cast<std::size_t>(logo.height) ||
+      size < kMinSize || size > kMaxSize) {
     return {};
   }
   // The logo spans the icon less a margin of 1/16 each side, its shape kept.
@@ -122,7 +123,8 @@ std::vector<std::uint8_t> Compose(const Artwork& logo, int size) {
   const int rows = static_cast<int>(std::lround(logo_h));
 
   const std::vector<Rgba> sky = Stars(size);
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(size) * size * 4);
+  const auto side = static_cast<std::size_t>(size);
+  std::vector<std::uint8_t> out(side * side * 4);
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
       Rgba p = Over(sky[static_cast<std::size_t>(y * size + x)], {0, 0, 0, 1});
@@ -131,8 +133,8 @@ std::vector<std::uint8_t> Compose(const Artwork& logo, int size) {
       }
       p.a *= SquareCoverage(x, y, size);
       const std::array<double, 4> channels{p.r, p.g, p.b, p.a};
-      for (int c = 0; c < 4; ++c) {
-        out[static_cast<std::size_t>((y * size + x) * 4 + c)] =
+      for (std::size_t c = 0; c < channels.size(); ++c) {
+        out[static_cast<std::size_t>((y * size + x) * 4) + c] =
             static_cast<std::uint8_t>(std::lround(std::clamp(channels[c], 0.0, 1.0) * 255));
       }
     }

@@ -35,7 +35,7 @@ void TextScreen::GotoXY(int x, int y) {
 }
 
 void TextScreen::WriteChar(std::uint8_t ch) {
-  cells_[y_ * columns_ + x_] = TextCell{ch, colour_};
+  cells_[CellIndex(x_, y_)] = TextCell{ch, colour_};
   observers_.Tell([this](TextScreenObserver& o) { o.OnWrite(*this, x_, y_); });
   if (++x_ == columns_) NewLine();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -85,7 +86,7 @@ class TextScreen final : public TextConsole {
 
   int columns() const { return columns_; }
   int rows() const { return rows_; }
-  const TextCell& Cell(int x, int y) const { return cells_[y * columns_ + x]; }
+  const TextCell& Cell(int x, int y) const { return cells_[CellIndex(x, y)]; }
   std::uint8_t colour() const { return colour_; }
 
   // The cursor shape as last set, scan lines as the BIOS counts them.
@@ -98,6 +99,8 @@ class TextScreen final : public TextConsole {
   bool CursorLow() const { return CursorVisible() && (cursor_start_ & 0x1F) >= 4; }
 
  private:
+  // The place of the cell at column x, row y (both on the screen) in cells_.
+  std::size_t CellIndex(int x, int y) const { return static_cast<std::size_t>(y * columns_ + x); }
   void NewLine();
   void Clear();
 

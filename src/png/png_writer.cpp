@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 namespace moonform::png {
@@ -70,12 +71,13 @@ std::vector<std::uint8_t> EncodeScreenPng(const platform::FrameBuffer& frame,
                                           const platform::Palette& palette, std::string* reason,
                                           PngCompression compression) {
   std::vector<png_bytep> rows(platform::kScreenHeight);
-  for (int y = 0; y < platform::kScreenHeight; ++y) {
+  for (std::size_t y = 0; y < rows.size(); ++y) {
     rows[y] = const_cast<png_bytep>(frame.data() + y * platform::kScreenWidth);
   }
   const std::array<pc::Rgb8, 256> colours = platform::PaletteColours(palette);
   png_color plte[256];
-  for (int i = 0; i < 256; ++i) plte[i] = {colours[i].r, colours[i].g, colours[i].b};
+  for (std::size_t i = 0; i < colours.size(); ++i)
+    plte[i] = {colours[i].r, colours[i].g, colours[i].b};
   std::vector<std::uint8_t> encoded;
   if (!Encode(
           platform::kScreenWidth, platform::kScreenHeight, PNG_COLOR_TYPE_PALETTE, rows, &encoded,
@@ -88,7 +90,9 @@ std::vector<std::uint8_t> EncodeScreenPng(const platform::FrameBuffer& frame,
 std::vector<std::uint8_t> EncodeRgbPng(const std::uint8_t* rgb, int width, int height,
                                        std::string* reason) {
   std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y) rows[y] = const_cast<png_bytep>(rgb + y * width * 3);
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * 3;
+  for (std::size_t y = 0; y < rows.size(); ++y)
+    rows[y] = const_cast<png_bytep>(rgb + y * row_bytes);
   std::vector<std::uint8_t> encoded;
   if (!Encode(width, height, PNG_COLOR_TYPE_RGB, rows, &encoded, reason,
               [](png_structp, png_infop) {}))

@@ -119,7 +119,8 @@ const Argb* CpuScaler::Expanded(int row) {
   const std::size_t k = static_cast<std::size_t>(last_used_ ^ 1);
   last_used_ = static_cast<int>(k);
   cached_row_[k] = row;
-  const std::uint8_t* in = source_ + static_cast<std::size_t>(row) * layout_.source_width;
+  const std::uint8_t* in =
+      source_ + static_cast<std::size_t>(row) * static_cast<std::size_t>(layout_.source_width);
   const std::array<Argb, 256>& colours = *colours_;
   Argb* out = cache_[k].data();
   // Each source pixel's run of whole columns, then the blended columns over
@@ -154,7 +155,9 @@ const Argb* CpuScaler::Expanded(int row) {
 void CpuScaler::Present(const std::uint8_t* source, const std::array<Argb, 256>& colours,
                         void* output, std::size_t pitch) {
   auto* base = static_cast<std::uint8_t*>(output);
-  const auto row_at = [&](int y) { return reinterpret_cast<Argb*>(base + pitch * y); };
+  const auto row_at = [&](int y) {
+    return reinterpret_cast<Argb*>(base + pitch * static_cast<std::size_t>(y));
+  };
   const std::size_t full_row = static_cast<std::size_t>(output_width_) * sizeof(Argb);
   const ScaleLayout& l = layout_;
   if (l.width <= 0 || l.height <= 0) {

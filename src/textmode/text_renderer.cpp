@@ -84,8 +84,10 @@ void RenderTextScreen(const platform::TextScreen& screen, bool cursor_on,
   if (!lines.visible || x < 0 || x >= columns || y < 0 || y >= rows) return;
   const std::uint8_t colour = screen.Cell(x, y).fg & 0x0F;
   for (int line = lines.first; line <= lines.last; ++line) {
-    std::uint8_t* at = picture.data() + (static_cast<std::size_t>(y) * kCellHeight + line) * width +
-                       static_cast<std::size_t>(x) * kCellWidth;
+    std::uint8_t* at =
+        picture.data() +
+        (static_cast<std::size_t>(y) * kCellHeight + static_cast<std::size_t>(line)) * width +
+        static_cast<std::size_t>(x) * kCellWidth;
     std::memset(at, colour, kCellWidth);
   }
 }

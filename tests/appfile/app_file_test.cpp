@@ -227,7 +227,9 @@ TEST(AppFileTest, BannerKeepsItsFrameAndLetterBand) {
     ASSERT_EQ(line.size(), 58u);
     EXPECT_EQ(line.substr(0, 21), std::string(21, ' '));
     // Columns are counted from 1.
-    auto at = [&](int column) { return static_cast<std::uint8_t>(line[column - 1]); };
+    auto at = [&](int column) {
+      return static_cast<std::uint8_t>(line[static_cast<std::size_t>(column - 1)]);
+    };
     EXPECT_EQ(at(22), frame[n - 2]);
     EXPECT_EQ(at(58), frame[n - 2]);
     for (int column : {23, 33, 34, 44, 45, 57}) EXPECT_EQ(at(column), ' ') << column;

@@ -138,7 +138,9 @@ std::vector<std::uint8_t> Pal8Frame(const std::uint8_t* pixels, int scale,
   std::vector<std::uint8_t> out(kPal8Frame, 0);
   const int width = 640 / scale;
   for (int y = 0; y < 400; ++y) {
-    for (int x = 0; x < 640; ++x) out[y * 640 + x] = pixels[(y / scale) * width + x / scale];
+    for (int x = 0; x < 640; ++x) {
+      out[static_cast<std::size_t>(y * 640 + x)] = pixels[(y / scale) * width + x / scale];
+    }
   }
   for (std::size_t i = 0; i < 256; ++i) {
     const auto c = i < palette.size() ? palette[i] : std::array<std::uint8_t, 3>{};
@@ -310,7 +312,7 @@ TEST(RecordTest, Mp4IsTheScaledPictureInH264) {
   for (std::size_t i = 0; i < want.size(); ++i) {
     const int rgb[3] = {static_cast<int>(want[i] >> 16 & 0xFF),
                         static_cast<int>(want[i] >> 8 & 0xFF), static_cast<int>(want[i] & 0xFF)};
-    for (int c = 0; c < 3; ++c) {
+    for (std::size_t c = 0; c < 3; ++c) {
       const int d = std::abs(static_cast<int>(static_cast<unsigned char>(got[i * 3 + c])) - rgb[c]);
       total += d;
       if (d > 16) ++far;

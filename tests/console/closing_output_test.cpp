@@ -71,6 +71,15 @@ struct TerminalModel {
   std::vector<std::vector<int>> fg;
   int x = 0, y = 0, colour = -1, shape = 0;
   bool visible = true;
+
+  // The character and the colour at column `column`, row `row`, both on the
+  // screen.
+  char32_t& TextAt(int column, int row) {
+    return text[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+  }
+  int& FgAt(int column, int row) {
+    return fg[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+  }
 };
 
 void Play(std::string_view bytes, TerminalModel& t) {
@@ -124,8 +133,8 @@ void Play(std::string_view bytes, TerminalModel& t) {
       ASSERT_GE(bytes[pos] & 0xFF, 0x20) << "a control character at " << pos;
       const char32_t c = pc::DecodeUtf8(bytes, pos);
       ASSERT_TRUE(x >= 0 && x < 80 && y >= 0 && y < 25);
-      text[y][x] = c;
-      fg[y][x] = colour;
+      t.TextAt(x, y) = c;
+      t.FgAt(x, y) = colour;
       ++x;
     }
   }
@@ -162,9 +171,9 @@ TEST_P(ClosingOutputTest, TerminalOutputMatchesTheGoldenTyping) {
   for (int y = 0; y < 25; ++y) {
     for (int x = 0; x < 80; ++x) {
       const platform::TextCell& cell = run.screen.Cell(x, y);
-      ASSERT_EQ(term.text[y][x], pc::Cp437ToUnicode(cell.ch)) << x << "," << y;
+      ASSERT_EQ(term.TextAt(x, y), pc::Cp437ToUnicode(cell.ch)) << x << "," << y;
       if (cell.ch != ' ') {
-        EXPECT_EQ(term.fg[y][x], AnsiForeground(cell.fg)) << x << "," << y;
+        EXPECT_EQ(term.FgAt(x, y), AnsiForeground(cell.fg)) << x << "," << y;
       }
     }
   }

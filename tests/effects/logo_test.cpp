@@ -26,6 +26,11 @@ std::size_t OffsetOf(int x, int y) {
   return static_cast<std::uint16_t>(320 * y + x);
 }
 
+// The byte at 320 * y + x itself, for a place the test has already wrapped.
+std::size_t ByteAt(int x, int y) {
+  return static_cast<std::size_t>(320 * y + x);
+}
+
 TEST(LogoBitmap, KeepsTheCornersTheEraseStripsMissAsBackground) {
   for (int row = 0; row < kLogoHeight; ++row) {
     for (int column = 0; column < kLogoWidth; ++column) {
@@ -203,21 +208,21 @@ TEST_F(LogoExitTest, FirstBounceFrameWrapsBelowTheScreenUnclipped) {
     // Logo rows 0..39 are on screen at rows 160..199.
     for (int row = 0; row < 40; ++row)
       for (int c = 0; c < kLogoWidth; ++c)
-        ASSERT_TRUE(Shows(frame[320u * (160 + row) + 95 + c], LogoAt(row, c))) << row << "," << c;
+        ASSERT_TRUE(Shows(frame[ByteAt(95 + c, 160 + row)], LogoAt(row, c))) << row << "," << c;
     // Rows 200..204 (logo rows 40..44) are in the hidden tail.
     for (int row = 40; row < 45; ++row)
       for (int c = 0; c < kLogoWidth; ++c)
-        ASSERT_EQ(frame[64000u + 320u * (row - 40) + 95 + c], LogoAt(row, c)) << row << "," << c;
+        ASSERT_EQ(frame[64000u + ByteAt(95 + c, row - 40)], LogoAt(row, c)) << row << "," << c;
     // Rows 205 and 206 (logo rows 45 and 46) show in screen rows 0 and 1,
     // 64 columns further right: columns 159..302.
     for (int row = 45; row < 47; ++row)
       for (int c = 0; c < kLogoWidth; ++c)
-        ASSERT_TRUE(Shows(frame[320u * (row - 45) + 159 + c], LogoAt(row, c))) << row << "," << c;
+        ASSERT_TRUE(Shows(frame[ByteAt(159 + c, row - 45)], LogoAt(row, c))) << row << "," << c;
     // The upward rectangle, rows 207..216 of columns 80..219, is a black band
     // in screen rows 2..11, columns 144..283; column 284 keeps its pixels.
     for (int y = 2; y <= 11; ++y) {
-      for (int x = 144; x <= 283; ++x) ASSERT_LE(frame[320u * y + x], 31) << x << "," << y;
-      EXPECT_GE(frame[320u * y + 284], 32) << "row " << y;
+      for (int x = 144; x <= 283; ++x) ASSERT_LE(frame[ByteAt(x, y)], 31) << x << "," << y;
+      EXPECT_GE(frame[ByteAt(284, y)], 32) << "row " << y;
     }
   });
 }

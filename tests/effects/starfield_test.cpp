@@ -22,7 +22,9 @@ class StarfieldTest : public ::testing::Test {
     return s;
   }
 
-  std::uint8_t At(int x, int y) const { return display.frame()[320 * y + x]; }
+  std::uint8_t At(int x, int y) const {
+    return display.frame()[static_cast<std::size_t>(320 * y + x)];
+  }
 
   testing::TestDisplay display;
   testing::NullConsole console;
@@ -143,7 +145,7 @@ TEST_F(StarfieldTest, WithoutZoomOrTurnEveryStarRedrawsOnItsOwnPixel) {
   const auto before = field.Stars;
   const auto picture = display.frame();
   field.StarFrame();
-  for (int n = 0; n < Starfield::kStarCount; ++n) {
+  for (std::size_t n = 0; n < field.Stars.size(); ++n) {
     EXPECT_EQ(field.Stars[n].ScreenX, before[n].ScreenX);
     EXPECT_EQ(field.Stars[n].ScreenY, before[n].ScreenY);
   }

@@ -169,8 +169,8 @@ TEST(SpinWriteTest, ColoursEveryWordByItsRule) {
     EXPECT_EQ(typed.frames, c.frames);
     const int frames = std::accumulate(c.frames.begin(), c.frames.end(), 0,
                                        [](int n, char f) { return n + (f - '0'); });
-    EXPECT_EQ(typed.spinner, std::vector<std::uint8_t>(frames, 0xB3));
-    EXPECT_EQ(typed.delays, std::vector<int>(frames, 40));
+    EXPECT_EQ(typed.spinner, std::vector<std::uint8_t>(static_cast<std::size_t>(frames), 0xB3));
+    EXPECT_EQ(typed.delays, std::vector<int>(static_cast<std::size_t>(frames), 40));
   }
 }
 
@@ -272,7 +272,8 @@ TEST(ClosingScreenTest, EndsGraphicsThenTypesTheMessages) {
     screen.GotoXY(5, 5);
     ClosingScreen(vga, screen, c.app_written, "K-Lumen_", BuiltinForm());
     for (int y = 0; y < screen.rows(); ++y) {
-      const std::string want = y < static_cast<int>(c.rows.size()) ? c.rows[y] : "";
+      const auto row = static_cast<std::size_t>(y);
+      const std::string want = row < c.rows.size() ? c.rows[row] : "";
       EXPECT_EQ(RowText(screen, y), want) << "row " << y;
     }
     EXPECT_EQ(screen.CursorX(), 0);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -31,6 +32,11 @@ const testing::Legend kLegend = {
 
 constexpr int SelY(int choice) {
   return 90 + 10 * choice;
+}
+
+// The arrow sprite's shade at row r, column c.
+std::uint8_t ArrowAt(int r, int c) {
+  return RoleMenu::Arrow[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
 }
 
 class RoleMenuTest : public ::testing::Test {
@@ -73,8 +79,8 @@ TEST_F(RoleMenuTest, ArrowsFrameTheSelectedLine) {
     menu.DrawMenu(static_cast<std::uint8_t>(choice));
     for (int r = 0; r < RoleMenu::kArrowHeight; ++r) {
       for (int c = 0; c < RoleMenu::kArrowWidth; ++c) {
-        EXPECT_EQ(At(100 + c, SelY(choice) + r), RoleMenu::Arrow[r][c]) << choice;
-        EXPECT_EQ(At(219 - c, SelY(choice) + r - 1), RoleMenu::Arrow[r][c]) << choice;
+        EXPECT_EQ(At(100 + c, SelY(choice) + r), ArrowAt(r, c)) << choice;
+        EXPECT_EQ(At(219 - c, SelY(choice) + r - 1), ArrowAt(r, c)) << choice;
       }
     }
   }
@@ -84,8 +90,8 @@ TEST_F(RoleMenuTest, ArrowSpriteIsSymmetricAndShaded) {
   const std::set<int> shades = {0, 52, 78, 104, 130, 156, 182, 208, 235};
   for (int r = 0; r < RoleMenu::kArrowHeight; ++r)
     for (int c = 0; c < RoleMenu::kArrowWidth; ++c) {
-      EXPECT_EQ(RoleMenu::Arrow[r][c], RoleMenu::Arrow[8 - r][c]) << r << "," << c;
-      EXPECT_TRUE(shades.count(RoleMenu::Arrow[r][c])) << r << "," << c;
+      EXPECT_EQ(ArrowAt(r, c), ArrowAt(8 - r, c)) << r << "," << c;
+      EXPECT_TRUE(shades.count(ArrowAt(r, c))) << r << "," << c;
     }
   EXPECT_EQ(RoleMenu::Arrow[4][21], 104);  // the point
   EXPECT_EQ(RoleMenu::Arrow[0][15], 0);    // the shaft ends at column 15

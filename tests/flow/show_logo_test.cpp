@@ -21,7 +21,8 @@ class ShowLogoTest : public ::testing::Test, protected testing::ShowRig {
   bool LogoShownAt(int top) const {
     for (int row = 0; row < kLogoHeight; ++row)
       for (int c = 0; c < kLogoWidth; ++c) {
-        const std::uint8_t got = display.frame()[320u * (top + row) + 95 + c];
+        const std::uint8_t got =
+            display.frame()[static_cast<std::size_t>(320 * (top + row) + 95 + c)];
         const std::uint8_t want = LogoAt(row, c);
         if (got != want && !(want == 0 && got >= 16 && got <= 31)) return false;
       }

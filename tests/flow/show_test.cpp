@@ -19,12 +19,12 @@ TEST(ShowTest, StartUpLoadsTheGrayRampAndKeepsTheDefaultColoursBelow32) {
   ShowRig rig;
   rig.show.StartUp();
   const platform::Palette& p = rig.display.palette();
-  for (int i = 32; i <= 255; ++i) {
+  for (std::size_t i = 32; i <= 255; ++i) {
     const auto v = static_cast<std::uint8_t>(i / 4);
     ASSERT_EQ(p[i], (platform::Rgb6{v, v, v})) << i;
   }
   EXPECT_EQ(p[32], (platform::Rgb6{8, 8, 8}));
-  for (int i = 0; i < 32; ++i) EXPECT_EQ(p[i], platform::DefaultVgaPalette()[i]) << i;
+  for (std::size_t i = 0; i < 32; ++i) EXPECT_EQ(p[i], platform::DefaultVgaPalette()[i]) << i;
   EXPECT_EQ(rig.show.menu_choice(), 1);
   EXPECT_EQ(rig.display.frames, 0) << "nothing moves before the menu loop";
   EXPECT_EQ(rig.show.starfield().star(1).ScreenX, 160);

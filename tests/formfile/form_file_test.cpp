@@ -231,7 +231,9 @@ TEST(FormFileTest, EveryFaultIsNamedAtItsLineAndNothingIsWritten) {
     const std::string form = dir.Write("form/form.toml", c.text);
     const std::size_t at = c.text.find(c.at);
     ASSERT_NE(at, std::string::npos);
-    const int line = 1 + static_cast<int>(std::count(c.text.begin(), c.text.begin() + at, '\n'));
+    const int line =
+        1 + static_cast<int>(
+                std::count(c.text.begin(), c.text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
 
     std::set<std::filesystem::path> before;
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))

@@ -28,7 +28,7 @@ class FontTest : public ::testing::Test {
     PixelSet s;
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x)
-        if (display.frame()[320 * y + x] != 0) s.insert({x - ox, y - oy});
+        if (display.frame()[static_cast<std::size_t>(320 * y + x)] != 0) s.insert({x - ox, y - oy});
     return s;
   }
   PixelSet Capital(std::uint8_t ch) {
@@ -78,7 +78,8 @@ TEST_F(FontTest, GlyphsComeOutAsTheRenderingsShow) {
   const std::vector<Rendering> renderings = ReadRenderings();
   ASSERT_EQ(renderings.size(), 8u);
   for (const Rendering& r : renderings) {
-    const PixelSet drawn = r.set == "capital" ? Capital(r.ch) : Small(r.ch);
+    const auto ch = static_cast<std::uint8_t>(r.ch);
+    const PixelSet drawn = r.set == "capital" ? Capital(ch) : Small(ch);
     EXPECT_EQ(drawn, r.pixels) << r.set << " " << r.ch;
   }
 }

@@ -16,12 +16,17 @@ using Points = std::vector<std::pair<int, int>>;
 
 class VgaTest : public ::testing::Test {
  protected:
+  // The byte of the visible pixel (x, y).
+  std::uint8_t At(int x, int y) const {
+    return display.frame()[static_cast<std::size_t>(320 * y + x)];
+  }
+
   // The visible pixels of colour `c`, in screen order.
   std::set<std::pair<int, int>> PixelsOf(std::uint8_t c) const {
     std::set<std::pair<int, int>> s;
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x)
-        if (display.frame()[320 * y + x] == c) s.insert({x, y});
+        if (At(x, y) == c) s.insert({x, y});
     return s;
   }
 
@@ -65,7 +70,7 @@ TEST_F(VgaTest, LinePlotsTheWorkedResults) {
 TEST_F(VgaTest, PixelAddressesWrapIn16Bits) {
   struct Case {
     int x, y;
-    int offset;
+    std::size_t offset;
   };
   const Case cases[] = {
       {319, 199, 63999},  // last visible byte
@@ -107,9 +112,9 @@ TEST_F(VgaTest, BarFillsLeftInclusiveRightExclusiveRows) {
     vga.Bar(c.x1, c.y1, c.x2, c.y2, 15);
     EXPECT_EQ(static_cast<int>(PixelsOf(15).size()), c.expected_pixels) << c.x1 << "," << c.y1;
     if (c.inside.first >= 0) {
-      EXPECT_EQ(display.frame()[320 * c.inside.second + c.inside.first], 15);
+      EXPECT_EQ(At(c.inside.first, c.inside.second), 15);
     }
-    EXPECT_EQ(display.frame()[320 * c.outside.second + c.outside.first], 0);
+    EXPECT_EQ(At(c.outside.first, c.outside.second), 0);
   }
   // A run past column 319 goes on at the left of the next row.
   display.frame().fill(0);
@@ -143,7 +148,7 @@ TEST_F(VgaTest, ModeSwitchClearsTheWindowAndLoadsTheDefaultPalette) {
   EXPECT_EQ(p[6], (platform::Rgb6{42, 21, 0}));
   EXPECT_EQ(p[15], (platform::Rgb6{63, 63, 63}));
   const int ramp[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
-  for (int i = 0; i < 16; ++i) {
+  for (std::size_t i = 0; i < 16; ++i) {
     const auto v = static_cast<std::uint8_t>(ramp[i]);
     EXPECT_EQ(p[16 + i], (platform::Rgb6{v, v, v})) << 16 + i;
   }

@@ -114,7 +114,8 @@ TEST_F(PrompterTest, CopiesStepUpAndLeftGettingBrighter) {
 TEST_F(PrompterTest, WordGapsMatchTheTexts) {
   for (std::size_t n = 0; n < Phrases.size(); ++n) {
     const Phrase& p = Phrases[n];
-    int k = 0, prev_right = 0;
+    std::size_t k = 0;
+    int prev_right = 0;
     bool blank = false;
     for (char ch : p.Text) {
       if (ch == ' ') {

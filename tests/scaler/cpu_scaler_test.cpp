@@ -23,12 +23,13 @@ using scaler::Argb;
 // A frame with a block of every colour on every scale: single pixels, stripes,
 // large areas.
 std::vector<std::uint8_t> Pattern(int width, int height) {
-  std::vector<std::uint8_t> frame(static_cast<std::size_t>(width) * height);
+  std::vector<std::uint8_t> frame(static_cast<std::size_t>(width) *
+                                  static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       std::uint8_t v = static_cast<std::uint8_t>((x * 7 + y * 13) % 256);
       if (y > height / 2) v = static_cast<std::uint8_t>((x / 16 + y / 10) % 2 ? 15 : 1);
-      frame[static_cast<std::size_t>(y) * width + x] = v;
+      frame[static_cast<std::size_t>(y * width + x)] = v;
     }
   }
   return frame;
@@ -69,7 +70,7 @@ std::vector<Argb> RendererPicture(const std::vector<std::uint8_t>& frame, int so
   SDL_RenderClear(renderer);
   SDL_RenderCopy(renderer, l.exact() ? screen : target, nullptr, &out);
   SDL_RenderPresent(renderer);
-  std::vector<Argb> shown(static_cast<std::size_t>(width) * height);
+  std::vector<Argb> shown(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.data(), width * 4);
   SDL_DestroyTexture(target);
   SDL_DestroyTexture(screen);
@@ -121,7 +122,7 @@ TEST(CpuScalerTest, DrawsWhatTheRenderersLinearFilterDraws) {
     scaler.Configure(l, c.width, c.height);
     // Rows padded beyond the width, as a window surface's may be.
     const std::size_t pitch = static_cast<std::size_t>(c.width + 3) * 4;
-    std::vector<Argb> got(pitch / 4 * c.height, 0x12345678);
+    std::vector<Argb> got(pitch / 4 * static_cast<std::size_t>(c.height), 0x12345678);
     scaler.Present(frame.data(), colours, got.data(), pitch);
 
     // Exact wherever neither the row nor the column is a blend, but for a
@@ -134,8 +135,10 @@ TEST(CpuScalerTest, DrawsWhatTheRenderersLinearFilterDraws) {
     int worst = 0;
     for (int y = 0; y < c.height; ++y) {
       for (int x = 0; x < c.width; ++x) {
-        const Argb g = got[static_cast<std::size_t>(y) * (pitch / 4) + x] | 0xFF000000u;
-        const Argb w = want[static_cast<std::size_t>(y) * c.width + x] | 0xFF000000u;
+        const Argb g =
+            got[static_cast<std::size_t>(y) * (pitch / 4) + static_cast<std::size_t>(x)] |
+            0xFF000000u;
+        const Argb w = want[static_cast<std::size_t>(y * c.width + x)] | 0xFF000000u;
         if (g == w) continue;
         worst = std::max(worst, ChannelDifference(g, w));
         const bool inside = x >= l.x && x < l.x + l.width && y >= l.y && y < l.y + l.height;
@@ -176,7 +179,7 @@ TEST(CpuScalerTest, BlendsOnlyTheRowsAndColumnsThatStraddleTwoBlocks) {
     bool lit = false;
     bool pure = false;
     for (int y = 0; y < 864; ++y) {
-      const Argb p = got[static_cast<std::size_t>(y) * 1152 + x] & 0xFFFFFF;
+      const Argb p = got[static_cast<std::size_t>(y * 1152 + x)] & 0xFFFFFF;
       lit |= p != 0;
       pure |= p == 0xFFFFFF;
     }
@@ -187,7 +190,7 @@ TEST(CpuScalerTest, BlendsOnlyTheRowsAndColumnsThatStraddleTwoBlocks) {
     bool lit = false;
     bool pure = false;
     for (int x = 0; x < 1152; ++x) {
-      const Argb p = got[static_cast<std::size_t>(y) * 1152 + x] & 0xFFFFFF;
+      const Argb p = got[static_cast<std::size_t>(y * 1152 + x)] & 0xFFFFFF;
       lit |= p != 0;
       pure |= p == 0xFFFFFF;
     }

@@ -28,11 +28,13 @@ bool ReadIndices(const std::string& path, Image& image) {
       for (int i = 0; i < entries; ++i) {
         image.palette.push_back({plte[i].red, plte[i].green, plte[i].blue});
       }
-      image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+      image.pixels.resize(static_cast<std::size_t>(image.width) *
+                          static_cast<std::size_t>(image.height));
       std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
       for (int y = 0; y < image.height; ++y) {
         rows[static_cast<std::size_t>(y)] =
-            image.pixels.data() + static_cast<std::size_t>(y) * image.width;
+            image.pixels.data() +
+            static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
       }
       png_read_image(png, rows.data());
       ok = true;
@@ -59,7 +61,8 @@ Image ReadPng(const std::string& path) {
   if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) return image;
   image.width = static_cast<int>(png.width);
   image.height = static_cast<int>(png.height);
-  const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
+  const std::size_t count =
+      static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
   image.rgb.resize(count * 3);
   image.alpha.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -87,7 +90,8 @@ Image ReadPpm(const std::string& path) {
     return Image{};
   }
   in.get();
-  const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
+  const std::size_t count =
+      static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
   image.rgb.resize(count * 3);
   in.read(reinterpret_cast<char*>(image.rgb.data()),
           static_cast<std::streamsize>(image.rgb.size()));

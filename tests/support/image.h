@@ -31,7 +31,7 @@ struct Image {
 
   // The colour of pixel (x, y), which must lie inside the picture.
   const std::uint8_t* At(int x, int y) const {
-    return &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    return &rgb[static_cast<std::size_t>(y * width + x) * 3];
   }
 };
 

@@ -32,14 +32,15 @@ inline bool WriteIndexedPng(const std::string& path, const std::uint8_t* pixels,
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> plte(static_cast<std::size_t>(colours));
-    for (int i = 0; i < colours; ++i) {
-      plte[static_cast<std::size_t>(i)] = {
-          pc::Expand6To8(palette[i].r), pc::Expand6To8(palette[i].g), pc::Expand6To8(palette[i].b)};
+    for (std::size_t i = 0; i < plte.size(); ++i) {
+      plte[i] = {pc::Expand6To8(palette[i].r), pc::Expand6To8(palette[i].g),
+                 pc::Expand6To8(palette[i].b)};
     }
     png_set_PLTE(png, info, plte.data(), colours);
     png_write_info(png, info);
+    const auto row_bytes = static_cast<std::size_t>(width);
     for (int y = 0; y < height; ++y) {
-      png_write_row(png, pixels + static_cast<std::size_t>(y) * width);
+      png_write_row(png, pixels + static_cast<std::size_t>(y) * row_bytes);
     }
     png_write_end(png, nullptr);
     ok = true;

@@ -93,7 +93,7 @@ TEST(TextRendererTest, DrawsEachCellsGlyphInItsColourAndTheCursorInTheCellsColou
   screen.GotoXY(0, 1);     // back onto the block, whose colour the cursor takes
   screen.SetCursorShape(0x05, 0x06);
   const std::vector<std::uint8_t> picture = Render(screen, true);
-  const auto at = [&](int x, int y) { return picture[static_cast<std::size_t>(y) * 640 + x]; };
+  const auto at = [&](int x, int y) { return picture[static_cast<std::size_t>(y * 640 + x)]; };
   for (int line = 0; line < 16; ++line) {
     for (int px = 0; px < 8; ++px) {
       const bool lit = kTextFont['A'][static_cast<std::size_t>(line)] & (0x80 >> px);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,10 +31,12 @@ struct CellGrid {
   void Resize(int c, int r) {
     cols = c;
     rows = r;
-    cells.assign(static_cast<std::size_t>(c) * r, Cell{});
+    cells.assign(static_cast<std::size_t>(c) * static_cast<std::size_t>(r), Cell{});
   }
-  Cell& at(int x, int y) { return cells[static_cast<std::size_t>(y) * cols + x]; }
-  const Cell& at(int x, int y) const { return cells[static_cast<std::size_t>(y) * cols + x]; }
+  Cell& at(int x, int y) { return cells[Index(x, y)]; }
+  const Cell& at(int x, int y) const { return cells[Index(x, y)]; }
+  // The place of the cell at column x, row y (both on the grid) in cells.
+  std::size_t Index(int x, int y) const { return static_cast<std::size_t>(y * cols + x); }
 };
 
 // Where the picture stands in the terminal, in cells.

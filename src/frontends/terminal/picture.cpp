@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 
@@ -20,19 +21,19 @@ Rgb24 PaletteColour(const platform::Rgb6& c) {
 void BrightestScaler::Configure(int width, int height) {
   width_ = width;
   height_ = height;
-  const auto spans = [](int target, int source, std::vector<std::uint16_t>& lo,
+  const auto spans = [](std::size_t target, std::size_t source, std::vector<std::uint16_t>& lo,
                         std::vector<std::uint16_t>& hi) {
     lo.resize(target);
     hi.resize(target);
-    for (int t = 0; t < target; ++t) {
-      const int a = t * source / target;
-      const int b = std::max(a + 1, (t + 1) * source / target);
+    for (std::size_t t = 0; t < target; ++t) {
+      const std::size_t a = t * source / target;
+      const std::size_t b = std::max(a + 1, (t + 1) * source / target);
       lo[t] = static_cast<std::uint16_t>(a);
       hi[t] = static_cast<std::uint16_t>(std::min(b, source));
     }
   };
-  spans(width, kScreenWidth, x0_, x1_);
-  spans(height, kScreenHeight, y0_, y1_);
+  spans(static_cast<std::size_t>(width), kScreenWidth, x0_, x1_);
+  spans(static_cast<std::size_t>(height), kScreenHeight, y0_, y1_);
 }
 
 void BrightestScaler::Scale(const platform::FrameBuffer& frame, const platform::Palette& palette,
@@ -41,15 +42,16 @@ void BrightestScaler::Scale(const platform::FrameBuffer& frame, const platform::
   // 6-bit components, close to Rec. 601); the darkest entry wins nothing.
   std::array<Rgb24, 256> colour;
   std::array<std::uint16_t, 256> luma;
-  for (int i = 0; i < 256; ++i) {
+  for (std::size_t i = 0; i < palette.size(); ++i) {
     colour[i] = PaletteColour(palette[i]);
     luma[i] = static_cast<std::uint16_t>(2 * palette[i].r + 5 * palette[i].g + palette[i].b);
   }
-  out.resize(static_cast<std::size_t>(width_) * height_);
+  // The spans are as many as the picture's rows and columns.
+  out.resize(x0_.size() * y0_.size());
   Rgb24* o = out.data();
-  for (int ty = 0; ty < height_; ++ty) {
-    for (int tx = 0; tx < width_; ++tx) {
-      std::uint8_t best = frame[y0_[ty] * kScreenWidth + x0_[tx]];
+  for (std::size_t ty = 0; ty < y0_.size(); ++ty) {
+    for (std::size_t tx = 0; tx < x0_.size(); ++tx) {
+      std::uint8_t best = frame[std::size_t{y0_[ty]} * kScreenWidth + x0_[tx]];
       int best_luma = luma[best];
       for (int y = y0_[ty]; y < y1_[ty]; ++y) {
         const std::uint8_t* row = frame.data() + y * kScreenWidth;
@@ -147,7 +149,7 @@ void SymbolRenderer::Render(const platform::FrameBuffer& frame, const platform::
       int n = 0;
       for (int j = 0; j < sy; ++j) {
         for (int i = 0; i < sx; ++i) {
-          px[n++] = pixels_[static_cast<std::size_t>(sy * y + j) * w + sx * x + i];
+          px[n++] = pixels_[static_cast<std::size_t>((sy * y + j) * w + sx * x + i)];
         }
       }
       Rgb24 hi = px[0], lo = px[0];

@@ -27,8 +27,9 @@ constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz
 
 void AppendBase64(std::string& out, const std::uint8_t* p, std::size_t n) {
   for (std::size_t i = 0; i < n; i += 3) {
-    const std::uint32_t v =
-        (std::uint32_t{p[i]} << 16) | (i + 1 < n ? p[i + 1] << 8 : 0) | (i + 2 < n ? p[i + 2] : 0);
+    const std::uint32_t v = (std::uint32_t{p[i]} << 16) |
+                            (i + 1 < n ? std::uint32_t{p[i + 1]} << 8 : 0u) |
+                            (i + 2 < n ? std::uint32_t{p[i + 2]} : 0u);
     out += kBase64[(v >> 18) & 63];
     out += kBase64[(v >> 12) & 63];
     out += i + 1 < n ? kBase64[(v >> 6) & 63] : '=';

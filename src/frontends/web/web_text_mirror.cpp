@@ -31,7 +31,7 @@ void WebTextMirror::Flush() {
     for (int x = 0; x < columns; ++x) {
       const platform::TextCell& cell = screen_.Cell(x, y);
       pc::AppendUtf8(text, pc::Cp437ToUnicode(cell.ch));
-      colours[x] = cell.fg;
+      colours[static_cast<std::size_t>(x)] = cell.fg;
     }
     page::SetTextRow(y, text.c_str(), colours.data(), columns);
   }

@@ -22,7 +22,7 @@ bool CpuPresenter::Present(const std::uint8_t* source, int width, int height,
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   } else {
     // A surface of another layout: drawn aside, then converted.
-    converted_.resize(static_cast<std::size_t>(surface->w) * surface->h);
+    converted_.resize(static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h));
     cpu_.Present(source, colours, converted_.data(), static_cast<std::size_t>(surface->w) * 4);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return true;
     SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_ARGB8888, converted_.data(),
@@ -40,7 +40,7 @@ std::vector<std::uint32_t> CpuPresenter::ReadBack(int* width, int* height) {
   if (!surface) return pixels;
   *width = surface->w;
   *height = surface->h;
-  pixels.resize(static_cast<std::size_t>(*width) * *height);
+  pixels.resize(static_cast<std::size_t>(*width) * static_cast<std::size_t>(*height));
   SDL_ConvertPixels(*width, *height, surface->format->format, surface->pixels, surface->pitch,
                     SDL_PIXELFORMAT_ARGB8888, pixels.data(), *width * 4);
   for (auto& p : pixels) p &= 0xFFFFFF;

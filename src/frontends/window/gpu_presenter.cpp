@@ -86,7 +86,7 @@ bool GpuPresenter::Present(const std::uint8_t* source, int source_width, int sou
 std::vector<std::uint32_t> GpuPresenter::ReadBack(int* width, int* height) {
   std::vector<std::uint32_t> pixels;
   SDL_GetRendererOutputSize(renderer_, width, height);
-  pixels.resize(static_cast<std::size_t>(*width) * *height);
+  pixels.resize(static_cast<std::size_t>(*width) * static_cast<std::size_t>(*height));
   SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), *width * 4);
   for (auto& p : pixels) p &= 0xFFFFFF;
   return pixels;

@@ -125,7 +125,7 @@ bool SaveScreenshot(const std::string& dir, const platform::FrameBuffer& frame,
 bool SaveTextScreenshot(const std::string& dir, const std::vector<std::uint8_t>& picture, int width,
                         int height, const platform::Palette& palette, std::string* saved,
                         std::string* error) {
-  if (picture.size() != static_cast<std::size_t>(width) * height) {
+  if (picture.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
     *error = "no text screen shown yet";
     return false;
   }

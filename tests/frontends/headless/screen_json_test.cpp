@@ -40,7 +40,7 @@ TEST(ScreenJsonTest, HoldsEveryRowAsUnicodeAndHexColours) {
   EXPECT_EQ(doc["rows"], 25);
   ASSERT_EQ(doc["text"].size(), 25u);
   ASSERT_EQ(doc["fg"].size(), 25u);
-  for (int y = 0; y < 25; ++y) {
+  for (std::size_t y = 0; y < 25; ++y) {
     const std::string row = doc["text"][y];
     std::size_t pos = 0;
     int count = 0;

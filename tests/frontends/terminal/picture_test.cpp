@@ -19,7 +19,7 @@ constexpr Rgb24 kWhite = 0xFFFFFF;
 // point.
 platform::FrameBuffer Stars(const std::vector<std::pair<int, int>>& points) {
   platform::FrameBuffer f{};
-  for (auto [x, y] : points) f[y * 320 + x] = 31;
+  for (auto [x, y] : points) f[static_cast<std::size_t>(y * 320 + x)] = 31;
   return f;
 }
 
@@ -108,7 +108,7 @@ TEST(SymbolRenderer, QuadrantsFourPixelsACell) {
   for (const Q& q :
        {Q{0, 0, U'\u2598'}, Q{1, 0, U'\u259D'}, Q{0, 1, U'\u2596'}, Q{1, 1, U'\u2597'}}) {
     platform::FrameBuffer f{};
-    f[(10 + q.dy) * 320 + 20 + q.dx] = 31;
+    f[static_cast<std::size_t>((10 + q.dy) * 320 + 20 + q.dx)] = 31;
     CellGrid g;
     g.Resize(160, 100);
     SymbolRenderer r(Symbols::kQuadrants);
@@ -213,7 +213,7 @@ void Play(const std::string& bytes, CellGrid& g) {
         if (bytes[j] == ';')
           n.push_back(0);
         else
-          n.back() = n.back() * 10 + (bytes[j] - '0');
+          n.back() = n.back() * 10 + static_cast<unsigned>(bytes[j] - '0');
         ++j;
       }
       if (bytes[j] == 'H') {

@@ -81,7 +81,7 @@ Match Compare(const Image& shot, const Image& capture, int tolerance) {
   m.height = y1 - y0 + 1;
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
-      const std::uint8_t index = shot.pixels[static_cast<std::size_t>(y) * 320 + x];
+      const std::uint8_t index = shot.pixels[static_cast<std::size_t>(y * 320 + x)];
       if (index < 32) continue;
       ++m.foreground;
       const testing::Rgb& want = shot.palette[index];
@@ -89,7 +89,7 @@ Match Compare(const Image& shot, const Image& capture, int tolerance) {
       const int sy = y0 + (2 * y + 1) * m.height / 400;
       const std::uint8_t* shown = capture.At(sx, sy);
       bool near = true;
-      for (int k = 0; k < 3; ++k) near = near && std::abs(shown[k] - want[k]) <= tolerance;
+      for (std::size_t k = 0; k < 3; ++k) near = near && std::abs(shown[k] - want[k]) <= tolerance;
       m.close += near;
     }
   }

@@ -77,7 +77,7 @@ Decoded DecodeHere(const std::string& s) {
       if (p.size() < 4) return {};
       d.width = p[2];
       d.height = p[3];
-      d.rgb.assign(static_cast<std::size_t>(d.width) * d.height * 3, 0);
+      d.rgb.assign(static_cast<std::size_t>(d.width) * static_cast<std::size_t>(d.height) * 3, 0);
     } else if (c == '#') {
       ++i;
       const std::vector<int> p = params();
@@ -187,7 +187,7 @@ long Mismatches(const Screen& s, const SixelCase& c, const Decoded& d, bool draw
       const std::uint8_t index = s.frame[static_cast<std::size_t>(sy * 320 + sx)];
       if (drawn_only && s.palette[index] == s.palette[background]) continue;
       const platform::Rgb6 want = s.palette[index];
-      const std::uint8_t* got = &d.rgb[(static_cast<std::size_t>(y) * c.width + x) * 3];
+      const std::uint8_t* got = &d.rgb[static_cast<std::size_t>(y * c.width + x) * 3];
       const std::uint8_t dac[3] = {want.r, want.g, want.b};
       for (int k = 0; k < 3; ++k) {
         // The register's colour as sixel carries it (a decoder may round its

@@ -124,18 +124,18 @@ TEST(SlowTerminal, KeysArriveAtOnceAndTheExitKeepsTheClock) {
   // figure is recorded (the README gives it); the bound is twice the goal of
   // 2.3 s, so that a busy machine doesn't fail it while a write that waits
   // for the terminal (about 0.3 s a picture at this rate) still does.
-  const std::uint64_t frames0 = t.display.stats().frames();
-  const std::uint64_t late0 = t.display.stats().late();
+  const std::int64_t frames0 = t.display.stats().frames();
+  const std::int64_t late0 = t.display.stats().late();
   const std::int64_t start = t.clock.Now();
   t.show.ExitSequence();
   const std::int64_t took = t.clock.Now() - start;
-  EXPECT_EQ(t.display.stats().frames() - frames0, 152u);
+  EXPECT_EQ(t.display.stats().frames() - frames0, 152);
   EXPECT_LE(took, 2 * 2300 * kMs);
   ::testing::Test::RecordProperty("exit_ms", static_cast<int>(took / kMs));
   ::testing::Test::RecordProperty("late", static_cast<int>(t.display.stats().late() - late0));
   // The terminal was slow enough to matter: pictures were due while others
   // were still going out, and the reader never got more than it can take.
-  EXPECT_GT(t.display.stats().late() - late0, 0u);
+  EXPECT_GT(t.display.stats().late() - late0, 0);
   EXPECT_GT(pty.read(), 0u);
 }
 

@@ -26,7 +26,7 @@ TEST(RgbaPicture, ConvertsThroughThePaletteInCanvasOrder) {
   FrameToRgba(frame, palette, rgba.data());
 
   const auto pixel = [&](std::size_t p) {
-    return std::vector<int>(rgba.begin() + 4 * p, rgba.begin() + 4 * p + 4);
+    return std::vector<int>(rgba.data() + 4 * p, rgba.data() + 4 * p + 4);
   };
   EXPECT_EQ(pixel(0), (std::vector<int>{255, 85, 0, 255}));
   EXPECT_EQ(pixel(1), (std::vector<int>{0, 0, 0, 255}));

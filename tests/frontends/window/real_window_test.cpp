@@ -81,11 +81,11 @@ Comparison Compare(const Image& headless, const Image& capture, cli::Aspect aspe
       const int sx = l.x + (2 * x + 1) * l.width / 640;
       const int sy = l.y + (2 * y + 1) * l.height / 400;
       const std::uint8_t* shown = capture.At(sx, sy);
-      const std::uint8_t index = headless.pixels[y * 320 + x];
+      const std::uint8_t index = headless.pixels[static_cast<std::size_t>(y * 320 + x)];
       if (index >= 32) {
         ++c.foreground;
         const auto& want = headless.palette[index];
-        for (int k = 0; k < 3; ++k) {
+        for (std::size_t k = 0; k < 3; ++k) {
           if (std::abs(shown[k] - want[k]) > 2) {
             ++c.foreground_wrong;
             break;
@@ -110,8 +110,8 @@ int TextScreenMismatches(const Image& golden, const Image& capture, cli::Aspect 
       const int sx = l.x + (2 * x + 1) * l.width / 1280;
       const int sy = l.y + (2 * y + 1) * l.height / 800;
       const std::uint8_t* shown = capture.At(sx, sy);
-      const auto& want = golden.palette[golden.pixels[static_cast<std::size_t>(y) * 640 + x]];
-      for (int k = 0; k < 3; ++k) {
+      const auto& want = golden.palette[golden.pixels[static_cast<std::size_t>(y * 640 + x)]];
+      for (std::size_t k = 0; k < 3; ++k) {
         if (std::abs(shown[k] - want[k]) > 2) {
           ++wrong;
           break;

@@ -36,7 +36,7 @@ TEST(RenderScreenshot4x3, EnlargesEachPixelToAFiveBySixBlock) {
   const std::vector<std::uint8_t> rgb = RenderScreenshot4x3(frame, palette);
   ASSERT_EQ(rgb.size(), 1600u * 1200u * 3u);
   auto at = [&](int x, int y) {
-    const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * 1600 + x) * 3];
+    const std::uint8_t* p = &rgb[static_cast<std::size_t>(y * 1600 + x) * 3];
     return std::array<int, 3>{p[0], p[1], p[2]};
   };
   EXPECT_EQ(at(0, 0), (std::array<int, 3>{255, 0, 0}));
@@ -113,7 +113,8 @@ TEST(SaveScreenshot, AFailedWriteLeavesNeitherPicture) {
   ::close(fds[1]);
   std::string report;
   char buffer[256];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+    report.append(buffer, static_cast<std::size_t>(n));
   ::close(fds[0]);
   ::waitpid(pid, nullptr, 0);
   EXPECT_NE(report.find("File too large"), std::string::npos) << report;

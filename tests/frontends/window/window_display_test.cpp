@@ -43,6 +43,11 @@ class WindowDisplayTest : public ::testing::Test {
     return display;
   }
 
+  // Where pixel (x, y) of a picture `width` pixels wide is in its buffer.
+  static std::size_t PixelAt(int x, int y, int width) {
+    return static_cast<std::size_t>(y * width + x);
+  }
+
   // The presented picture, as 0xRRGGBB per pixel.
   static std::vector<std::uint32_t> ReadBack(WindowDisplay& display, int* width, int* height) {
     return display.ReadBack(width, height);
@@ -56,9 +61,9 @@ class WindowDisplayTest : public ::testing::Test {
   static void DrawPattern(platform::Display& display) {
     for (int y = 0; y < 200; ++y) {
       for (int x = 0; x < 320; ++x)
-        display.frame()[y * 320 + x] = static_cast<std::uint8_t>((x * 7 + y * 13) % 256);
+        display.frame()[PixelAt(x, y, 320)] = static_cast<std::uint8_t>((x * 7 + y * 13) % 256);
     }
-    for (int i = 0; i < 256; ++i) {
+    for (std::size_t i = 0; i < 256; ++i) {
       display.palette()[i] = {static_cast<std::uint8_t>(i % 64), static_cast<std::uint8_t>(i / 4),
                               static_cast<std::uint8_t>(63 - i % 64)};
     }
@@ -123,8 +128,8 @@ TEST_F(WindowDisplayTest, ShowsEveryPixelAtItsPlaceThroughThePalette) {
       for (int x = 0; x < 320; ++x) {
         const int sx = l.x + (2 * x + 1) * l.width / 640;
         const int sy = l.y + (2 * y + 1) * l.height / 400;
-        const std::uint32_t want = Rgb(display->palette()[display->frame()[y * 320 + x]]);
-        if (shown[sy * width + sx] != want) ++wrong;
+        const std::uint32_t want = Rgb(display->palette()[display->frame()[PixelAt(x, y, 320)]]);
+        if (shown[PixelAt(sx, sy, width)] != want) ++wrong;
       }
     }
     EXPECT_EQ(wrong, 0);
@@ -134,7 +139,7 @@ TEST_F(WindowDisplayTest, ShowsEveryPixelAtItsPlaceThroughThePalette) {
       for (int x = 0; x < width; ++x) {
         const bool inside = x >= l.x && x < l.x + l.width && y >= l.y && y < l.y + l.height;
         if (!inside) {
-          ASSERT_EQ(shown[y * width + x], 0u) << x << "," << y;
+          ASSERT_EQ(shown[PixelAt(x, y, width)], 0u) << x << "," << y;
         }
       }
     }
@@ -148,8 +153,8 @@ TEST_F(WindowDisplayTest, SharpensEdgesToAtMostOneBlendedPixel) {
   auto display = Open(1280, 960);
   ASSERT_NE(display, nullptr);
   display->frame().fill(0);
-  for (int y = 0; y < 200; ++y) display->frame()[y * 320 + 100] = 15;
-  for (int x = 0; x < 320; ++x) display->frame()[50 * 320 + x] = 15;
+  for (int y = 0; y < 200; ++y) display->frame()[PixelAt(100, y, 320)] = 15;
+  for (int x = 0; x < 320; ++x) display->frame()[PixelAt(x, 50, 320)] = 15;
   display->Present();
   int width = 0;
   int height = 0;
@@ -157,7 +162,7 @@ TEST_F(WindowDisplayTest, SharpensEdgesToAtMostOneBlendedPixel) {
   int pure = 0;
   int blended = 0;
   for (int x = 380; x < 430; ++x) {
-    const std::uint32_t p = shown[10 * width + x];
+    const std::uint32_t p = shown[PixelAt(x, 10, width)];
     if (p == 0xFFFFFF) ++pure;
     if (p != 0xFFFFFF && p != 0) ++blended;
   }
@@ -165,7 +170,7 @@ TEST_F(WindowDisplayTest, SharpensEdgesToAtMostOneBlendedPixel) {
   EXPECT_LE(blended, 2);
   pure = blended = 0;
   for (int y = 220; y < 270; ++y) {
-    const std::uint32_t p = shown[y * width + 10];
+    const std::uint32_t p = shown[PixelAt(10, y, width)];
     if (p == 0xFFFFFF) ++pure;
     if (p != 0xFFFFFF && p != 0) ++blended;
   }
@@ -368,7 +373,9 @@ TEST_F(WindowDisplayTest, LeavingGraphicsKeepsTheWindowForTheTextScreen) {
     platform::TextScreen screen(clock_);
     screen.RestoreTextMode();
     screen.SetColour(12);
-    for (const char ch : std::string("Runtime error 101")) screen.WriteChar(ch);
+    for (const char ch : std::string("Runtime error 101")) {
+      screen.WriteChar(static_cast<std::uint8_t>(ch));
+    }
     display->ShowText(screen, true);
     int width = 0;
     int height = 0;
@@ -382,9 +389,8 @@ TEST_F(WindowDisplayTest, LeavingGraphicsKeepsTheWindowForTheTextScreen) {
       for (int x = 0; x < 640; ++x) {
         const int sx = l.x + (2 * x + 1) * l.width / 1280;
         const int sy = l.y + (2 * y + 1) * l.height / 800;
-        const std::uint32_t want =
-            Rgb(textmode::TextPalette()[picture[static_cast<std::size_t>(y) * 640 + x]]);
-        if (Difference(shown[static_cast<std::size_t>(sy) * width + sx], want) > 0) ++wrong;
+        const std::uint32_t want = Rgb(textmode::TextPalette()[picture[PixelAt(x, y, 640)]]);
+        if (Difference(shown[PixelAt(sx, sy, width)], want) > 0) ++wrong;
       }
     }
     // Single-pixel strokes shrunk below two window pixels blend at some
@@ -472,7 +478,7 @@ TEST_F(WindowDisplayTest, F12AtTheTextScreenSavesTheTextScreen) {
   ASSERT_TRUE(png) << "no screenshot";
   std::vector<unsigned char> head(24);
   png.read(reinterpret_cast<char*>(head.data()), 24);
-  const auto be32 = [&](int at) {
+  const auto be32 = [&](std::size_t at) {
     return head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3];
   };
   EXPECT_EQ(be32(16), 640);
