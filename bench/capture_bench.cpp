@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The cost of recording: a whole Distro run (intro, menu, questionnaire,
 // fade, closing screen) recorded headless into .avi and .mp4, beside the same
-// run unrecorded (the floor). Reported: frames encoded a second, that rate
+// run unrecorded (the floor), in turn in one loop. Reported: frames encoded a second, that rate
 // as a multiple of the show's real time (70.086 frames a second; goals 10x
 // for .avi, 2x for .mp4), and the video's bytes per second of show.
 #include <benchmark/benchmark.h>
@@ -17,11 +17,13 @@
 #include <vector>
 
 #include "capture/screen_recorder.h"
+#include "ffmpeg_peer.h"
 #include "flow/show.h"
 #include "headless/picture_files.h"
 #include "platform/clock.h"
 #include "platform/text_screen.h"
 #include "png/png_writer.h"
+#include "side_by_side.h"
 #include "support/fakes.h"
 #include "support/run_program.h"
 
@@ -77,27 +79,35 @@ std::int64_t DistroRun(const std::string& video, const std::string& frames_dir =
   return frames;
 }
 
+// A recorded Distro run beside the same run unrecorded (the floor), in turn.
 void Record(benchmark::State& state, const char* extension) {
   const moonform::testing::TempDir temp("bench");
   const std::string video = temp / (std::string("run") + extension);
   std::int64_t frames = 0;
-  for (auto _ : state) frames += DistroRun(extension[0] ? video : "");
+  double recorded_ms = 0;
+  bench::SideBySide s;
+  for (auto _ : state) {
+    std::int64_t run_frames = 0;
+    const double ms = bench::WallUs([&] { run_frames = DistroRun(video); }) / 1e3;
+    const double floor_ms = bench::WallUs([] { DistroRun(""); }) / 1e3;
+    frames += run_frames;
+    recorded_ms += ms;
+    s.Add(ms, floor_ms);
+  }
   const double per_run = static_cast<double>(frames) / static_cast<double>(state.iterations());
   state.counters["frames_per_run"] = per_run;
-  state.counters["fps"] =
-      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-  state.counters["x_real_time"] = benchmark::Counter(
-      static_cast<double>(frames) / moonform::platform::kFrameRateHz, benchmark::Counter::kIsRate);
-  if (extension[0]) {
-    std::error_code ec;
-    const double bytes = static_cast<double>(std::filesystem::file_size(video, ec));
-    state.counters["video_bytes_per_s"] = bytes / (per_run / moonform::platform::kFrameRateHz);
-  }
+  const double fps = static_cast<double>(frames) / (recorded_ms / 1e3);
+  state.counters["fps"] = fps;
+  state.counters["x_real_time"] = fps / moonform::platform::kFrameRateHz;
+  std::error_code ec;
+  const double bytes = static_cast<double>(std::filesystem::file_size(video, ec));
+  state.counters["video_bytes_per_s"] = bytes / (per_run / moonform::platform::kFrameRateHz);
+  bench::Report(state, s, 0, "ms a run");
 }
 
-// The floor: the same run with nothing recorded.
+// The unrecorded run alone, the floor of the two below.
 void BM_DistroRunUnrecorded(benchmark::State& state) {
-  Record(state, "");
+  for (auto _ : state) benchmark::DoNotOptimize(DistroRun(""));
 }
 BENCHMARK(BM_DistroRunUnrecorded)->Unit(benchmark::kMillisecond);
 
@@ -112,28 +122,32 @@ void BM_DistroRunRecordedMp4(benchmark::State& state) {
 BENCHMARK(BM_DistroRunRecordedMp4)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // A headless Distro run with `--frames`: every graphics frame a PNG file in
-// a directory, beside the same run without (BM_DistroRunUnrecorded, the
-// floor). Goal: at most 0.6 ms a frame in all.
+// a directory, beside the same run without (the floor), in turn. Goal: at
+// most 0.6 ms a frame in all.
 void BM_DistroRunFrames(benchmark::State& state) {
   const moonform::testing::TempDir temp("bench-frames");
   const std::filesystem::path& dir = temp.path();
   std::int64_t frames = 0;
-  const auto start = std::chrono::steady_clock::now();
-  timespec cpu0{}, cpu1{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
-  for (auto _ : state) frames += DistroRun("", dir.string());
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
-  const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
-  state.counters["ms_per_frame"] = spent.count() / static_cast<double>(frames);
-  state.counters["cpu_ms_per_frame"] = (static_cast<double>(cpu1.tv_sec - cpu0.tv_sec) * 1e3 +
-                                        static_cast<double>(cpu1.tv_nsec - cpu0.tv_nsec) / 1e6) /
-                                       static_cast<double>(frames);
+  double spent_ms = 0, cpu_ms = 0;
+  bench::SideBySide s;
+  for (auto _ : state) {
+    double ms = 0;
+    cpu_ms += bench::CpuUs([&] {
+                ms = bench::WallUs([&] { frames += DistroRun("", dir.string()); }) / 1e3;
+              }) /
+              1e3;
+    spent_ms += ms;
+    s.Add(ms, bench::WallUs([] { DistroRun(""); }) / 1e3);
+  }
+  state.counters["ms_per_frame"] = spent_ms / static_cast<double>(frames);
+  state.counters["cpu_ms_per_frame"] = cpu_ms / static_cast<double>(frames);
   state.counters["goal_ms_per_frame"] = 0.6;
   std::uintmax_t bytes = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir)) bytes += e.file_size();
   state.counters["bytes_per_frame"] =
       static_cast<double>(bytes) /
       (static_cast<double>(frames) / static_cast<double>(state.iterations()));
+  bench::Report(state, s, 0, "ms a run");
 }
 BENCHMARK(BM_DistroRunFrames)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
@@ -165,9 +179,12 @@ struct MenuFrames {
 };
 
 // One menu frame encoded, as the window's encoder thread does 70 times a
-// second while it records: its share of a core is 70.086 x the time a frame
-// (goal for .avi: 25 %). Beside it the floor, the frame's copy into the
-// queue.
+// second while it records, beside FFmpeg's own encoder for the same format
+// at the same settings (ffmpeg_peer.h) fed the same frames: in turn, blocks
+// of 35 frames of each, the CPU time of all the process's threads (x264 runs
+// several) a frame. Reported too: our share of a core at 70.086 frames a
+// second (goal for .avi: 25 %), and both one's bytes a frame. Goal: within
+// 1.5x FFmpeg's encoder.
 void EncodeMenuFrames(benchmark::State& state, capture::VideoKind kind, const char* extension) {
   static const MenuFrames menu;
   const moonform::testing::TempDir temp("bench-menu");
@@ -180,52 +197,54 @@ void EncodeMenuFrames(benchmark::State& state, capture::VideoKind kind, const ch
     state.SkipWithError(error.c_str());
     return;
   }
-  std::size_t i = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    const auto& f = menu.frames[i % menu.frames.size()];
-    file->Add(capture::ScreenPicture{320, 200, f, &menu.palettes[i % menu.frames.size()]}, &error);
-    ++i;
+  bench::PeerEncoder peer(kind);
+  if (!peer.ok()) {
+    state.SkipWithError(peer.error().c_str());
+    return;
   }
-  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+  constexpr int kBlock = 35;
+  bench::SideBySide s;
+  std::size_t ours_next = 0, peer_next = 0;
+  double ours_total_us = 0;
+  for (auto _ : state) {
+    const double ours_us = bench::CpuUs([&] {
+      for (int i = 0; i < kBlock; ++i, ++ours_next) {
+        const std::size_t n = ours_next % menu.frames.size();
+        file->Add(capture::ScreenPicture{320, 200, menu.frames[n], &menu.palettes[n]}, &error);
+      }
+    });
+    double prepare_us = 0;
+    const double peer_us = bench::CpuUs([&] {
+      for (int i = 0; i < kBlock; ++i, ++peer_next) {
+        const std::size_t n = peer_next % menu.frames.size();
+        prepare_us +=
+            bench::ThreadCpuUs([&] { peer.Prepare(menu.frames[n].data(), menu.palettes[n]); });
+        peer.Encode();
+      }
+    });
+    ours_total_us += ours_us;
+    s.Add(ours_us / kBlock, (peer_us - prepare_us) / kBlock);
+  }
   file->Close(&error);
-  state.counters["core_percent_at_70Hz"] = 100.0 * moonform::platform::kFrameRateHz *
-                                           spent.count() / static_cast<double>(state.iterations());
+  const double frames = static_cast<double>(state.iterations()) * kBlock;
+  state.counters["core_percent_at_70Hz"] =
+      100.0 * moonform::platform::kFrameRateHz * ours_total_us / 1e6 / frames;
   std::error_code ec;
-  state.counters["bytes_per_frame"] = static_cast<double>(std::filesystem::file_size(video, ec)) /
-                                      static_cast<double>(state.iterations());
+  state.counters["bytes_per_frame"] =
+      static_cast<double>(std::filesystem::file_size(video, ec)) / frames;
+  state.counters["peer_bytes_per_frame"] = static_cast<double>(peer.bytes()) / frames;
+  bench::Report(state, s, 1.5, "CPU us a frame");
 }
 
 void BM_MenuFrameAvi(benchmark::State& state) {
   EncodeMenuFrames(state, capture::VideoKind::kAvi, ".avi");
 }
-BENCHMARK(BM_MenuFrameAvi)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MenuFrameAvi)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(24);
 
-// The same for `.mp4`, with the CPU time of every thread (x264 runs several):
-// its share of a core at 70 Hz is `cpu_percent_at_70Hz`.
 void BM_MenuFrameMp4(benchmark::State& state) {
-  timespec t0{}, t1{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
   EncodeMenuFrames(state, capture::VideoKind::kMp4, ".mp4");
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
-  const double cpu = static_cast<double>(t1.tv_sec - t0.tv_sec) +
-                     static_cast<double>(t1.tv_nsec - t0.tv_nsec) / 1e9;
-  state.counters["cpu_percent_at_70Hz"] =
-      100.0 * 70.086 * cpu / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_MenuFrameMp4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(420);
-
-void BM_MenuFrameCopyFloor(benchmark::State& state) {
-  static const MenuFrames menu;
-  std::vector<std::uint8_t> queued;
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const auto& f = menu.frames[i++ % menu.frames.size()];
-    queued.assign(f.begin(), f.end());
-    benchmark::DoNotOptimize(queued.data());
-  }
-}
-BENCHMARK(BM_MenuFrameCopyFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MenuFrameMp4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
 
 // A menu frame as an indexed PNG at each zlib level, and at level 1 with
 // runs only: the time and the bytes that choose `--frames`' compression.

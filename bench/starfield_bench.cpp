@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The cost of the starfield: one StarFrame of 5000 stars, against a bare pass
+// The cost of the starfield: one StarFrame of 5000 stars, beside a bare pass
 // that only loads and stores each star and its two pixels (the floor any
 // implementation pays), and a complete headless run down to Leave.
 #include <benchmark/benchmark.h>
@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/text_console.h"
+#include "side_by_side.h"
 #include "support/fakes.h"
 
 namespace {
@@ -37,21 +38,13 @@ struct Field {
   Starfield stars{vga, random};
 };
 
+// One StarFrame beside its floor, a bare pass that loads and stores each star
+// and its two pixels -- the one it is erased from and the one it is drawn at,
+// taken from a real frame -- with no arithmetic beyond addressing, timed in
+// turn.
 void BM_StarFrame(benchmark::State& state) {
   Field f;
-  for (auto _ : state) {
-    f.stars.StarFrame();
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * Starfield::kStarCount);
-}
-BENCHMARK(BM_StarFrame);
-
-// The floor under a StarFrame: each star is loaded and stored, and its two
-// pixels — the one it is erased from and the one it is drawn at, taken from a
-// real frame — are read and written, with no arithmetic beyond addressing.
-void BM_BareStarPass(benchmark::State& state) {
-  Field f;
+  Field bare;
   struct Pixels {
     int erase = -1;  // frame-buffer offsets; -1 when off the screen
     int draw = -1;
@@ -61,25 +54,34 @@ void BM_BareStarPass(benchmark::State& state) {
     const bool on = s.ScreenX >= 0 && s.ScreenX < 320 && s.ScreenY >= 0 && s.ScreenY < 200;
     return on ? 320 * s.ScreenY + s.ScreenX : -1;
   };
-  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i].erase = offset(f.stars.Stars[i]);
-  f.stars.StarFrame();
-  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i].draw = offset(f.stars.Stars[i]);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i].erase = offset(bare.stars.Stars[i]);
+  bare.stars.StarFrame();
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i].draw = offset(bare.stars.Stars[i]);
+  std::uint8_t* frame = bare.display.frame().data();
 
-  std::uint8_t* frame = f.display.frame().data();
+  moonform::bench::SideBySide s;
   for (auto _ : state) {
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-      Star v = f.stars.Stars[i];
-      const Pixels p = pixels[i];
-      if (p.erase >= 0 && frame[p.erase] <= 31) frame[p.erase] = 0;
-      v.Z = static_cast<std::int16_t>(v.Z ^ 1);
-      if (p.draw >= 0 && frame[p.draw] <= 31) frame[p.draw] = 31;
-      f.stars.Stars[i] = v;
-    }
-    benchmark::ClobberMemory();
+    const double us = moonform::bench::WallUs([&] {
+      f.stars.StarFrame();
+      benchmark::ClobberMemory();
+    });
+    const double floor_us = moonform::bench::WallUs([&] {
+      for (std::size_t i = 0; i < pixels.size(); ++i) {
+        Star v = bare.stars.Stars[i];
+        const Pixels p = pixels[i];
+        if (p.erase >= 0 && frame[p.erase] <= 31) frame[p.erase] = 0;
+        v.Z = static_cast<std::int16_t>(v.Z ^ 1);
+        if (p.draw >= 0 && frame[p.draw] <= 31) frame[p.draw] = 31;
+        bare.stars.Stars[i] = v;
+      }
+      benchmark::ClobberMemory();
+    });
+    s.Add(us, floor_us);
   }
+  moonform::bench::Report(state, s, 0, "us a frame");
   state.SetItemsProcessed(state.iterations() * Starfield::kStarCount);
 }
-BENCHMARK(BM_BareStarPass);
+BENCHMARK(BM_StarFrame);
 
 // A whole show on the virtual clock: start-up, a few menu moves, Leave, the
 // exit animation and the fade.

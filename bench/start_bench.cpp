@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // How fast the program starts: `moonform --version` and a whole headless
-// Distro run, each beside the start of a program that links SDL2, X11,
-// libpng and libtinfo only (start_floor.cpp, the floor), started in turn in
-// the same run. Goal: at most twice the floor's time.
+// Distro run, each beside the start of a program linked with exactly the
+// shared libraries the program names (start_floor.cpp, the floor), started
+// in turn in the same run. Goal: `--version` within 1.5x the floor's time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "side_by_side.h"
 #include "support/run_program.h"
 
 extern char** environ;
@@ -45,22 +46,17 @@ double RunMs(const std::vector<std::string>& argv) {
   return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-void Compare(benchmark::State& state, const std::vector<std::string>& program) {
-  double ms = 0, floor_ms = 0;
-  int n = 0;
+void Compare(benchmark::State& state, const std::vector<std::string>& program, double goal) {
+  moonform::bench::SideBySide s;
   for (auto _ : state) {
-    ms += RunMs(program);
-    floor_ms += RunMs({MOONFORM_START_FLOOR});
-    ++n;
+    const double ms = RunMs(program);
+    s.Add(ms, RunMs({MOONFORM_START_FLOOR}));
   }
-  state.counters["ms"] = ms / n;
-  state.counters["floor_ms"] = floor_ms / n;
-  state.counters["x_floor"] = ms / floor_ms;
-  state.counters["goal_x_floor"] = 2;
+  moonform::bench::Report(state, s, goal, "ms a start");
 }
 
 void BM_StartVersion(benchmark::State& state) {
-  Compare(state, {MOONFORM_BINARY, "--version"});
+  Compare(state, {MOONFORM_BINARY, "--version"}, 1.5);
 }
 BENCHMARK(BM_StartVersion)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -76,7 +72,8 @@ void BM_StartHeadlessDistro(benchmark::State& state) {
     state.SkipWithError("cannot enter a folder of its own");
     return;
   }
-  Compare(state, {MOONFORM_BINARY, "--headless", "--keys", keys, "--seed", "7"});
+  // No goal: the run is the show's whole work, the floor only its start.
+  Compare(state, {MOONFORM_BINARY, "--headless", "--keys", keys, "--seed", "7"}, 0);
   if (::chdir("/") != 0) state.SkipWithError("cannot leave its folder");
 }
 BENCHMARK(BM_StartHeadlessDistro)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();

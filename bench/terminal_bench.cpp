@@ -3,16 +3,19 @@
 // the menu, for each renderer, at 80 x 24, 160 x 50 and 320 x 100 cells. The frames are
 // the show's own: a run with seed 7, every second frame of its menu loop, as
 // the terminal display presents them. Each picture is rendered and its changed
-// cells encoded into memory.
+// cells encoded into memory. Beside each picture, in turn, its floor: the
+// frame's pixels read once through the palette and as many bytes written.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "flow/show.h"
 #include "platform/clock.h"
+#include "side_by_side.h"
 #include "support/fakes.h"
 #include "terminal/cell_grid.h"
 #include "terminal/picture.h"
@@ -92,6 +95,23 @@ double StarsKept(const platform::FrameBuffer& f, const platform::Palette& palett
   return stars ? static_cast<double>(kept) / stars : 1.0;
 }
 
+// The least any picture of `bytes` bytes made from the index buffer costs:
+// each of the frame's pixels read once through the palette, and the bytes
+// written once, into `out`.
+void FloorPicture(const platform::FrameBuffer& f, const std::array<terminal::Rgb24, 256>& colours,
+                  std::size_t bytes, std::string& out) {
+  terminal::Rgb24 sum = 0;
+  for (std::size_t i = 0; i < platform::kVisibleBytes; ++i) sum ^= colours[f[i]];
+  out.assign(bytes, static_cast<char>(sum | 0x40));
+  benchmark::DoNotOptimize(out.data());
+}
+
+std::array<terminal::Rgb24, 256> Colours(const platform::Palette& palette) {
+  std::array<terminal::Rgb24, 256> colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = terminal::PaletteColour(palette[i]);
+  return colours;
+}
+
 void Present(benchmark::State& state, std::unique_ptr<terminal::PictureRenderer> renderer) {
   const Recording& rec = MenuFrames();
   const int cols = static_cast<int>(state.range(0));
@@ -111,13 +131,20 @@ void Present(benchmark::State& state, std::unique_ptr<terminal::PictureRenderer>
   std::size_t i = 1;
   std::uint64_t bytes = 0, pictures = 0, cells = 0;
   double kept = 0;
+  const auto colours = Colours(rec.palette);
+  std::string floor_out;
+  moonform::bench::SideBySide s;
   for (auto _ : state) {
-    renderer->Render(rec.frames[i], rec.palette, rec.texts, next);
-    terminal::QuantizeGrid(next, depth);
-    out.clear();
-    cells += static_cast<std::uint64_t>(terminal::EncodeChanges(shown, next, out, options));
-    shown = next;
-    benchmark::DoNotOptimize(out.data());
+    const double us = moonform::bench::CpuUs([&] {
+      renderer->Render(rec.frames[i], rec.palette, rec.texts, next);
+      terminal::QuantizeGrid(next, depth);
+      out.clear();
+      cells += static_cast<std::uint64_t>(terminal::EncodeChanges(shown, next, out, options));
+      shown = next;
+      benchmark::DoNotOptimize(out.data());
+    });
+    s.Add(us, moonform::bench::CpuUs(
+                  [&] { FloorPicture(rec.frames[i], colours, out.size(), floor_out); }));
     bytes += out.size();
     ++pictures;
     state.PauseTiming();
@@ -131,6 +158,7 @@ void Present(benchmark::State& state, std::unique_ptr<terminal::PictureRenderer>
       kept / static_cast<double>(std::min<std::uint64_t>(pictures, rec.frames.size()));
   state.counters["KiB_per_s_at_35"] =
       static_cast<double>(bytes) / static_cast<double>(pictures) * 35 / 1024;
+  moonform::bench::Report(state, s, 0, "CPU us a pic");
 }
 
 void BM_Quadrants(benchmark::State& state) {
@@ -150,60 +178,38 @@ void PresentPixels(benchmark::State& state, std::unique_ptr<terminal::PixelEncod
       static_cast<int>(state.range(0)), static_cast<int>(state.range(1)) - 1, 2.0);
   const terminal::PixelPlace place{rect.x,    rect.y,        rect.cols,
                                    rect.rows, rect.cols * 8, rect.rows * 16};
-  std::string out;
+  std::string out, floor_out;
   std::size_t i = 0;
   std::uint64_t bytes = 0, pictures = 0;
+  const auto colours = Colours(rec.palette);
+  moonform::bench::SideBySide s;
   for (auto _ : state) {
-    out.clear();
-    encoder->Encode(rec.frames[i], rec.palette, place, out);
-    benchmark::DoNotOptimize(out.data());
+    const double us = moonform::bench::CpuUs([&] {
+      out.clear();
+      encoder->Encode(rec.frames[i], rec.palette, place, out);
+      benchmark::DoNotOptimize(out.data());
+    });
+    s.Add(us, moonform::bench::CpuUs(
+                  [&] { FloorPicture(rec.frames[i], colours, out.size(), floor_out); }));
     bytes += out.size();
     ++pictures;
     i = (i + 1) % rec.frames.size();
   }
   state.counters["bytes_per_picture"] = static_cast<double>(bytes) / static_cast<double>(pictures);
   state.counters["width_px"] = place.width_px;
+  moonform::bench::Report(state, s, 0, "CPU us a pic");
 }
 
 void BM_Kitty(benchmark::State& state) {
   PresentPixels(state, terminal::MakeKittyEncoder());
 }
-// The least any picture from the index buffer costs: each of its pixels
-// looked up once (the nearest screen pixel), in CPU milliseconds a picture,
-// measured over the same frames in the same run.
-double ScaleFloorMs(const Recording& rec, int w, int h) {
-  std::vector<std::uint8_t> scaled(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-  std::vector<int> column(static_cast<std::size_t>(w));
-  for (int x = 0; x < w; ++x) column[static_cast<std::size_t>(x)] = (2 * x + 1) * 320 / (2 * w);
-  timespec t0{}, t1{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
-  constexpr int kRounds = 4;
-  for (int round = 0; round < kRounds; ++round) {
-    for (const platform::FrameBuffer& f : rec.frames) {
-      std::uint8_t* o = scaled.data();
-      for (int y = 0; y < h; ++y) {
-        const std::uint8_t* row = f.data() + (2 * y + 1) * 200 / (2 * h) * 320;
-        for (int x = 0; x < w; ++x) *o++ = row[column[static_cast<std::size_t>(x)]];
-      }
-      benchmark::DoNotOptimize(scaled.data());
-    }
-  }
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
-  const double ns = static_cast<double>(t1.tv_sec - t0.tv_sec) * 1e9 +
-                    static_cast<double>(t1.tv_nsec - t0.tv_nsec);
-  return ns / 1e6 / (kRounds * static_cast<double>(rec.frames.size()));
-}
-
 // Sixel beside its goals (at 80 x 24: 30 KB and 3 ms of CPU a picture; at
-// 160 x 50: 50 KB and 6 ms) and beside the floor of a pass over its pixels.
+// 160 x 50: 50 KB and 6 ms).
 void BM_Sixel(benchmark::State& state) {
   PresentPixels(state, terminal::MakeSixelEncoder());
   const int cols = static_cast<int>(state.range(0));
-  const terminal::PictureRect rect =
-      terminal::FitPicture(cols, static_cast<int>(state.range(1)) - 1, 2.0);
   state.counters["goal_bytes"] = cols <= 80 ? 30'000 : cols <= 160 ? 50'000 : 0;
   state.counters["goal_cpu_ms"] = cols <= 80 ? 3 : cols <= 160 ? 6 : 0;
-  state.counters["floor_cpu_ms"] = ScaleFloorMs(MenuFrames(), rect.cols * 8, rect.rows * 16);
 }
 
 // Columns, rows, colour depth (0 truecolour, 1 256 colours, 2 16 colours).

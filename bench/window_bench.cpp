@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "process_cpu.h"
+#include "side_by_side.h"
 #include "support/on_path.h"
 #include "support/process.h"
 #include "support/run_program.h"
@@ -211,6 +213,64 @@ BENCHMARK(BM_MenuCpuUnderXvfb)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+
+// The share of a core `command` uses over `seconds` from its window's first
+// picture on `server`; -1 if no window came.
+double CpuShareFromMap(const Xvfb& server, const std::vector<std::string>& command,
+                       const std::filesystem::path& dir, double seconds) {
+  auto watch = std::make_unique<moonform::bench::MapWatch>(server.display());
+  Child child = Child::Start(command, server.Env(), "", "", (dir / "child.err").string());
+  const bool mapped = watch->WaitForMap(10000);
+  watch.reset();
+  double share = -1;
+  if (mapped) {
+    // A second to settle, then the measure.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double before = moonform::bench::CpuSeconds(child.pid);
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double after = moonform::bench::CpuSeconds(child.pid);
+    const double spent =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (before >= 0 && after >= 0) share = 100.0 * (after - before) / spent;
+  }
+  child.Stop();
+  return share;
+}
+
+// The show's menu in a 1152 x 864 window under Xvfb beside its peer, a
+// plain SDL program presenting a picture of the same size through the same
+// window surface at the same 70.086 Hz (window_peer.cpp): in turn, 5 s of
+// each a round, each one's share of a core (all its threads counted).
+// Goal: the window within 1.5x its peer.
+void BM_MenuBesideSdlPeer(benchmark::State& state) {
+  for (const char* tool : {"Xvfb"}) {
+    if (!OnPath(tool)) {
+      state.SkipWithError((std::string(tool) + " is not installed").c_str());
+      return;
+    }
+  }
+  Xvfb server("1440x1080x24", "/dev/null");
+  if (server.display().empty()) {
+    state.SkipWithError("Xvfb did not start");
+    return;
+  }
+  const moonform::testing::TempDir temp("bench");
+  moonform::bench::SideBySide s;
+  for (auto _ : state) {
+    const double show =
+        CpuShareFromMap(server, {MOONFORM_BINARY, "--window", "--seed", "1"}, temp.path(), 5);
+    const double peer =
+        CpuShareFromMap(server, {MOONFORM_WINDOW_PEER, "1152", "864"}, temp.path(), 5);
+    if (show < 0 || peer < 0) {
+      state.SkipWithError("a window did not come");
+      return;
+    }
+    s.Add(show, peer);
+  }
+  moonform::bench::Report(state, s, 1.5, "% of a core");
+}
+BENCHMARK(BM_MenuBesideSdlPeer)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 
 // A process that spins on one core until it is stopped.
 pid_t BusyLoop(int core) {

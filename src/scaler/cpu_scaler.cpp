@@ -10,6 +10,17 @@ namespace {
 // The linear filter's precision: weights in 128ths.
 constexpr int kWeightBits = 7;
 constexpr int kWeightOne = 1 << kWeightBits;
+// The words a run of whole columns is written in at a time.
+constexpr int kRunStore = 4;
+
+// On x86-64 the row blends are built for AVX2 as well as for the baseline,
+// and the loader takes the one the processor runs (the same sums either
+// way).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define MOONFORM_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define MOONFORM_WIDE_VECTORS
+#endif
 
 // Two ARGB words blended channel by channel, (a * (128 - w) + b * w) / 128
 // rounded down, two channels at a time.
@@ -24,7 +35,8 @@ inline Argb Blend(Argb a, Argb b, int weight) {
 
 // Row `a` blended with row `b` into `out`, `count` pixels, byte by byte: the
 // same sums as `Blend`, in a loop the compiler turns into vector code.
-void BlendRow(const Argb* a, const Argb* b, int weight, Argb* out, int count) {
+MOONFORM_WIDE_VECTORS void BlendRow(const Argb* a, const Argb* b, int weight, Argb* out,
+                                    int count) {
   const auto* pa = reinterpret_cast<const std::uint8_t*>(a);
   const auto* pb = reinterpret_cast<const std::uint8_t*>(b);
   auto* po = reinterpret_cast<std::uint8_t*>(out);
@@ -33,6 +45,20 @@ void BlendRow(const Argb* a, const Argb* b, int weight, Argb* out, int count) {
   const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(Argb);
   for (std::size_t k = 0; k < bytes; ++k) {
     po[k] = static_cast<std::uint8_t>((pa[k] * w0 + pb[k] * w1) >> kWeightBits);
+  }
+}
+
+// Each word k of `row` blended with word k + 1 into `out`, `count` words,
+// byte by byte with weights `w1` (of the second) and `w0` (of the first),
+// each in 128ths: the sums of `Blend`.
+MOONFORM_WIDE_VECTORS void BlendBorders(const Argb* row, const std::uint8_t* w0,
+                                        const std::uint8_t* w1, Argb* out, std::size_t count) {
+  const auto* pa = reinterpret_cast<const std::uint8_t*>(row);
+  const auto* pb = pa + sizeof(Argb);
+  auto* po = reinterpret_cast<std::uint8_t*>(out);
+  const std::size_t bytes = count * sizeof(Argb);
+  for (std::size_t k = 0; k < bytes; ++k) {
+    po[k] = static_cast<std::uint8_t>((pa[k] * w0[k] + pb[k] * w1[k]) >> kWeightBits);
   }
 }
 
@@ -78,7 +104,6 @@ void CpuScaler::Configure(const ScaleLayout& layout, int output_width, int outpu
   output_width_ = output_width;
   output_height_ = output_height;
   configured_ = true;
-  column_pixel_.clear();
   column_blends_.clear();
   column_blended_.clear();
   runs_.clear();
@@ -88,24 +113,42 @@ void CpuScaler::Configure(const ScaleLayout& layout, int output_width, int outpu
   const std::vector<Tap> columns = Taps(layout.source_width, layout.prescale_x, layout.width);
   for (int i = 0; i < layout.width; ++i) {
     const Tap& tap = columns[static_cast<std::size_t>(i)];
-    column_pixel_.push_back(tap.a);
     column_blended_.push_back(tap.weight != 0);
-    if (tap.weight != 0) column_blends_.push_back({i, tap.b, tap.weight});
-  }
-  // A blended column's `a` names the column; the first source pixel is the
-  // one already in `column_pixel_`.
-  for (int i = 0; i < layout.width; ++i) {
-    if (column_blended_[static_cast<std::size_t>(i)]) continue;
-    const int pixel = column_pixel_[static_cast<std::size_t>(i)];
-    if (!runs_.empty() && runs_.back().pixel == pixel &&
-        runs_.back().first + runs_.back().count == i) {
+    if (tap.weight != 0) {
+      column_blends_.push_back({i, tap.a, tap.b, tap.weight});
+    } else if (!runs_.empty() && runs_.back().pixel == tap.a &&
+               runs_.back().first + runs_.back().count == i) {
       ++runs_.back().count;
     } else {
-      runs_.push_back({pixel, i, 1});
+      runs_.push_back({tap.a, i, 1});
     }
   }
   rows_ = Taps(layout.source_height, layout.prescale_y, layout.height);
-  for (auto& row : cache_) row.assign(static_cast<std::size_t>(layout.width), 0);
+  // Room for the last run's whole stores.
+  for (auto& row : cache_) row.assign(static_cast<std::size_t>(layout.width + kRunStore), 0);
+  row_colours_.assign(static_cast<std::size_t>(layout.source_width), 0);
+  // A blended column lies over the border of two neighbouring source pixels,
+  // and no two over the same border (the prescaled picture is only ever
+  // scaled down, a texel or more a column): each border's blend is worked
+  // out for a whole row at once, as a blend of two rows, and then stored in
+  // its column. A layout where that fails keeps a border's weight at 0 and
+  // blends its columns one by one.
+  const auto borders = static_cast<std::size_t>(std::max(layout.source_width - 1, 0));
+  border_blends_.assign(borders, 0);
+  border_weight_.assign(borders * sizeof(Argb), 0);
+  border_weight_rest_.assign(borders * sizeof(Argb), kWeightOne);
+  std::vector<std::uint8_t> taken(borders, 0);
+  for (ColumnBlend& blend : column_blends_) {
+    const auto k = static_cast<std::size_t>(blend.a);
+    if (blend.b != blend.a + 1 || taken[k]) continue;
+    taken[k] = 1;
+    for (std::size_t byte = 0; byte < sizeof(Argb); ++byte) {
+      border_weight_[k * sizeof(Argb) + byte] = static_cast<std::uint8_t>(blend.weight);
+      border_weight_rest_[k * sizeof(Argb) + byte] =
+          static_cast<std::uint8_t>(kWeightOne - blend.weight);
+    }
+    blend.weight = 0;  // its border's blend
+  }
 }
 
 const Argb* CpuScaler::Expanded(int row) {
@@ -122,32 +165,34 @@ const Argb* CpuScaler::Expanded(int row) {
   const std::uint8_t* in =
       source_ + static_cast<std::size_t>(row) * static_cast<std::size_t>(layout_.source_width);
   const std::array<Argb, 256>& colours = *colours_;
+  // Each source pixel through the palette once.
+  Argb* rc = row_colours_.data();
+  for (int x = 0; x < layout_.source_width; ++x) rc[x] = colours[in[x]];
   Argb* out = cache_[k].data();
   // Each source pixel's run of whole columns, then the blended columns over
-  // the gaps between runs.
+  // the gaps between runs. A run is written four words at a time, past its
+  // end too: the next run, the blends and the row's padding take what is
+  // written beyond it, and no branch on a run's length (2, 3 and 4 alternate
+  // at most sizes) goes astray.
   for (const Run& run : runs_) {
-    const Argb c = colours[in[run.pixel]];
+    const Argb c = rc[run.pixel];
+    const Argb four[kRunStore] = {c, c, c, c};
     Argb* at = out + run.first;
-    // Runs of the usual lengths in one or two wide stores.
-    switch (run.count) {
-      case 4: {
-        const Argb four[4] = {c, c, c, c};
-        std::memcpy(at, four, sizeof four);
-        break;
-      }
-      case 3: {
-        const Argb three[3] = {c, c, c};
-        std::memcpy(at, three, sizeof three);
-        break;
-      }
-      default:
-        for (int n = 0; n < run.count; ++n) at[n] = c;
-        break;
+    if (run.count <= kRunStore) {
+      std::memcpy(at, four, sizeof four);
+    } else {
+      for (int n = 0; n < run.count; n += kRunStore) std::memcpy(at + n, four, sizeof four);
     }
   }
-  for (const Tap& blend : column_blends_) {
-    out[blend.a] = Blend(colours[in[column_pixel_[static_cast<std::size_t>(blend.a)]]],
-                         colours[in[blend.b]], blend.weight);
+  // Every border's blend, byte by byte over the row (vector code), then each
+  // into its column.
+  if (column_blends_.empty()) return out;
+  BlendBorders(rc, border_weight_rest_.data(), border_weight_.data(), border_blends_.data(),
+               border_blends_.size());
+  const Argb* borders = border_blends_.data();
+  for (const ColumnBlend& blend : column_blends_) {
+    out[blend.column] =
+        blend.weight == 0 ? borders[blend.a] : Blend(rc[blend.a], rc[blend.b], blend.weight);
   }
   return out;
 }

@@ -74,9 +74,24 @@ class CpuScaler {
   ScaleLayout layout_;
   int output_width_ = 0;
   int output_height_ = 0;
-  std::vector<int> column_pixel_;   // each rectangle column's source pixel
-  std::vector<Tap> column_blends_;  // the blended columns: `a` is the column
+  // A blended column: output column `column` is source pixel `a` blended
+  // with `b` by `weight` / 128, or, where `weight` is 0, the blend of its
+  // border in `border_blends_`.
+  struct ColumnBlend {
+    int column = 0;
+    int a = 0;
+    int b = 0;
+    int weight = 0;
+  };
+  std::vector<ColumnBlend> column_blends_;
   std::vector<std::uint8_t> column_blended_;
+  std::vector<Argb> row_colours_;  // the source row being expanded, through the palette
+  // Each pair of neighbouring source pixels (k, k + 1) blended by the weight
+  // of the column over their border, and that weight and its complement
+  // for each byte of the pair's word.
+  std::vector<Argb> border_blends_;
+  std::vector<std::uint8_t> border_weight_;
+  std::vector<std::uint8_t> border_weight_rest_;
   std::vector<Tap> rows_;  // each rectangle row's source rows
   std::vector<Run> runs_;
   std::array<std::vector<Argb>, 2> cache_;

@@ -2,7 +2,10 @@
 #include "terminal/cell_grid.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 #include "pc/cp437.h"
@@ -45,18 +48,36 @@ Rgb24 Colour256(int n) {
          static_cast<Rgb24>(kCubeLevel[n / 6 % 6]) << 8 | static_cast<Rgb24>(kCubeLevel[n % 6]);
 }
 
-int NearestLevel(int v) {
+constexpr int NearestLevel(int v) {
   int best = 0;
   for (int i = 1; i < 6; ++i) {
-    if (std::abs(kCubeLevel[i] - v) < std::abs(kCubeLevel[best] - v)) best = i;
+    const int d = kCubeLevel[i] - v, d_best = kCubeLevel[best] - v;
+    if ((d < 0 ? -d : d) < (d_best < 0 ? -d_best : d_best)) best = i;
   }
   return best;
 }
 
+// Each component value's nearest cube level, and that times 36, 6 and 1:
+// a colour's cube entry is three look-ups and two additions.
+struct CubeTables {
+  std::array<std::uint8_t, 256> red{}, green{}, blue{};
+};
+constexpr CubeTables MakeCubeTables() {
+  CubeTables t;
+  for (int v = 0; v < 256; ++v) {
+    const int level = NearestLevel(v);
+    t.red[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(16 + 36 * level);
+    t.green[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(6 * level);
+    t.blue[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(level);
+  }
+  return t;
+}
+constexpr CubeTables kCube = MakeCubeTables();
+
 int Nearest256(Rgb24 c) {
-  const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-  const int cube = 16 + 36 * NearestLevel(r) + 6 * NearestLevel(g) + NearestLevel(b);
-  const int gray = 232 + std::clamp(((r + g + b) / 3 - 3) / 10, 0, 23);
+  const unsigned r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+  const int cube = kCube.red[r] + kCube.green[g] + kCube.blue[b];
+  const int gray = 232 + std::clamp((static_cast<int>(r + g + b) / 3 - 3) / 10, 0, 23);
   return Distance(c, Colour256(gray)) < Distance(c, Colour256(cube)) ? gray : cube;
 }
 

@@ -152,12 +152,19 @@ void SymbolRenderer::Render(const platform::FrameBuffer& frame, const platform::
           px[n++] = pixels_[static_cast<std::size_t>((sy * y + j) * w + sx * x + i)];
         }
       }
+      Cell& cell = grid.at(x, y);
+      // Most cells are of one colour (the sky): a space in it.
+      bool flat = true;
+      for (int k = 1; k < n; ++k) flat = flat && px[k] == px[0];
+      if (flat) {
+        cell = {U' ', px[0], px[0]};
+        continue;
+      }
       Rgb24 hi = px[0], lo = px[0];
       for (int k = 1; k < n; ++k) {
         if (Luma(px[k]) > Luma(hi)) hi = px[k];
         if (Luma(px[k]) < Luma(lo)) lo = px[k];
       }
-      Cell& cell = grid.at(x, y);
       if (hi == lo || symbols_ == Symbols::kAscii) {
         cell = {U' ', hi, hi};
         continue;

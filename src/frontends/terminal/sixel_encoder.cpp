@@ -68,8 +68,21 @@ void SixelEncoder::Encode(const platform::FrameBuffer& frame, const platform::Pa
     key[static_cast<std::size_t>(i)] =
         (SixelPercent(c.r) * 101 + SixelPercent(c.g)) * 101 + SixelPercent(c.b);
   }
+  // How often each entry is shown, counted in four tables over every fourth
+  // pixel and summed: through one table, a run of one colour (most pixels
+  // are the sky's black) makes each increment wait for the one before.
+  std::array<std::array<int, 256>, 4> counts{};
+  static_assert(platform::kVisibleBytes % 4 == 0);
+  for (std::size_t i = 0; i < platform::kVisibleBytes; i += 4) {
+    ++counts[0][frame[i]];
+    ++counts[1][frame[i + 1]];
+    ++counts[2][frame[i + 2]];
+    ++counts[3][frame[i + 3]];
+  }
   std::array<int, 256> count{};
-  for (std::size_t i = 0; i < platform::kVisibleBytes; ++i) ++count[frame[i]];
+  for (std::size_t i = 0; i < count.size(); ++i) {
+    count[i] = counts[0][i] + counts[1][i] + counts[2][i] + counts[3][i];
+  }
   const int background =
       static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
 
