@@ -18,21 +18,14 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { createRequire } from "node:module";
+import { checks, chromiumOrSkip } from "./harness.mjs";
 import { scaled, within } from "./waits.mjs";
 
 const [boardBinary, fixtures, site] = process.argv.slice(2);
 // Night Owl's Courier answers, as the applicant types them.
 const kAnswers = ["Night Owl", "none", "ALPHA, BETA, GAMMA", "two sysops", "yes", "no", "fun", "200"];
 const password = "correct horse battery";
-let failures = 0;
-function check(ok, what) {
-  console.log((ok ? "ok   " : "FAIL ") + what);
-  if (!ok) failures++;
-}
-function skip(why) {
-  console.log("SKIPPED: " + why);
-  process.exit(77);
-}
+const { check, failed } = checks();
 
 // Plays a Courier with kAnswers on `show`: each answer typed, its field
 // showing it, then Enter, and the field emptied by the next question (or the
@@ -57,14 +50,7 @@ async function playCourier(show, use) {
   }
 }
 
-const chromiumPath = process.env.CHROMIUM || "/usr/bin/chromium";
-if (!fs.existsSync(chromiumPath)) skip("no browser at " + chromiumPath);
-let chromium;
-try {
-  ({ chromium } = await import("playwright-core"));
-} catch {
-  skip("playwright-core is not installed");
-}
+const { chromium, chromiumPath } = await chromiumOrSkip();
 
 const folder = fs.mkdtempSync(path.join(os.tmpdir(), "moonform-board-browser-"));
 const env = {
@@ -273,5 +259,5 @@ try {
   check(code === 0, `the board ends with 0 on SIGTERM (${code})`);
   fs.rmSync(folder, { recursive: true, force: true });
 }
-console.log(failures ? `board in the browser: ${failures} failed` : "board in the browser: all passed");
-process.exit(failures ? 1 : 0);
+console.log(failed() ? `board in the browser: ${failed()} failed` : "board in the browser: all passed");
+process.exit(failed() ? 1 : 0);

@@ -115,6 +115,20 @@ class RepositoryTest : public ::testing::TestWithParam<Kind> {
   StoreSettings settings_;
 };
 
+// Runs `work(t)` for t = 0 .. n - 1 on n threads that start at once, and
+// waits for them all.
+template <typename Work>
+void AllAtOnce(int n, Work work) {
+  std::barrier start(n);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < n; ++t)
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      work(t);
+    });
+  for (auto& thread : threads) thread.join();
+}
+
 TEST_P(RepositoryTest, AnApplicationIsStoredByteForByteWithItsAnswers) {
   auto repo = Open();
   const NewApplication sent = Sample("k1");
@@ -168,25 +182,20 @@ TEST_P(RepositoryTest, ConcurrentInsertsLoseNoneAndDuplicateNone) {
   std::vector<std::unique_ptr<Repository>> repos;
   for (int t = 0; t < kThreads; ++t) repos.push_back(Open());
   std::vector<std::map<std::string, InsertResult>> results(kThreads);
-  std::barrier start(kThreads);
-  std::vector<std::thread> threads;
   std::atomic<int> failures = 0;
-  for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([&, t] {
-      start.arrive_and_wait();
-      for (int k = 0; k < kKeys; ++k) {
-        if (k % kThreads != t && (k + 1) % kThreads != t) continue;
-        try {
-          const std::string key = "key-" + std::to_string(k);
-          results[static_cast<std::size_t>(t)][key] =
-              repos[static_cast<std::size_t>(t)]->InsertApplication(Sample(key));
-        } catch (const StoreError& e) {
-          ++failures;
-          ADD_FAILURE() << e.what();
-        }
+  AllAtOnce(kThreads, [&](int t) {
+    for (int k = 0; k < kKeys; ++k) {
+      if (k % kThreads != t && (k + 1) % kThreads != t) continue;
+      try {
+        const std::string key = "key-" + std::to_string(k);
+        results[static_cast<std::size_t>(t)][key] =
+            repos[static_cast<std::size_t>(t)]->InsertApplication(Sample(key));
+      } catch (const StoreError& e) {
+        ++failures;
+        ADD_FAILURE() << e.what();
       }
-    });
-  for (auto& thread : threads) thread.join();
+    }
+  });
   ASSERT_EQ(failures, 0);
   std::map<std::string, std::int64_t> ids;
   std::map<std::string, int> fresh;
@@ -215,25 +224,20 @@ TEST_P(RepositoryTest, OneRepositoryServesMoreThreadsThanConnections) {
   few.connections = 3;
   auto repo = OpenRepository(few);
   const std::int64_t voted = repo->InsertApplication(Sample("voted")).id;
-  std::barrier start(kThreads);
   std::atomic<int> failures = 0;
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([&, t] {
-      start.arrive_and_wait();
-      for (int i = 0; i < kEach; ++i) {
-        try {
-          const std::string key = std::to_string(t) + "-" + std::to_string(i);
-          repo->InsertApplication(Sample(key), {{"submit:" + std::to_string(t), 1000, 60s}});
-          repo->SetVote(voted, "m" + std::to_string(t), Vote::kFor, kT0);
-          repo->ListApplications(Filter());
-        } catch (const StoreError& e) {
-          ++failures;
-          ADD_FAILURE() << e.what();
-        }
+  AllAtOnce(kThreads, [&](int t) {
+    for (int i = 0; i < kEach; ++i) {
+      try {
+        const std::string key = std::to_string(t) + "-" + std::to_string(i);
+        repo->InsertApplication(Sample(key), {{"submit:" + std::to_string(t), 1000, 60s}});
+        repo->SetVote(voted, "m" + std::to_string(t), Vote::kFor, kT0);
+        repo->ListApplications(Filter());
+      } catch (const StoreError& e) {
+        ++failures;
+        ADD_FAILURE() << e.what();
       }
-    });
-  for (auto& thread : threads) thread.join();
+    }
+  });
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(repo->ListApplications(Filter()).total, 1 + kThreads * kEach);
   EXPECT_EQ(repo->Votes(voted).size(), static_cast<std::size_t>(kThreads));
@@ -243,20 +247,15 @@ TEST_P(RepositoryTest, OneRepositoryServesMoreThreadsThanConnections) {
 // it, the schema is made once.
 TEST_P(RepositoryTest, ProcessesOpeningTogetherMigrateOnce) {
   constexpr int kOpeners = 6;
-  std::barrier start(kOpeners);
-  std::vector<std::thread> threads;
   std::vector<std::string> errors(kOpeners);
   std::vector<int> versions(kOpeners);
-  for (int t = 0; t < kOpeners; ++t)
-    threads.emplace_back([&, t] {
-      start.arrive_and_wait();
-      try {
-        versions[static_cast<std::size_t>(t)] = Open()->SchemaVersion();
-      } catch (const StoreError& e) {
-        errors[static_cast<std::size_t>(t)] = e.what();
-      }
-    });
-  for (auto& thread : threads) thread.join();
+  AllAtOnce(kOpeners, [&](int t) {
+    try {
+      versions[static_cast<std::size_t>(t)] = Open()->SchemaVersion();
+    } catch (const StoreError& e) {
+      errors[static_cast<std::size_t>(t)] = e.what();
+    }
+  });
   for (int t = 0; t < kOpeners; ++t) {
     EXPECT_EQ(errors[static_cast<std::size_t>(t)], "") << "opener " << t;
     EXPECT_EQ(versions[static_cast<std::size_t>(t)], ProgramSchemaVersion()) << "opener " << t;
@@ -700,18 +699,11 @@ TEST_P(RepositoryTest, ConcurrentTakersNeverPassALimit) {
   std::vector<std::unique_ptr<Repository>> repos;
   for (int t = 0; t < kThreads; ++t) repos.push_back(Open());
   std::atomic<int> allowed = 0;
-  std::barrier start(kThreads);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([&, t] {
-      start.arrive_and_wait();
-      for (int i = 0; i < kTries; ++i)
-        if (repos[static_cast<std::size_t>(t)]
-                ->TakeRate({{"login:alice", kLimit, 60s}}, kT0)
-                .allowed)
-          ++allowed;
-    });
-  for (auto& thread : threads) thread.join();
+  AllAtOnce(kThreads, [&](int t) {
+    for (int i = 0; i < kTries; ++i)
+      if (repos[static_cast<std::size_t>(t)]->TakeRate({{"login:alice", kLimit, 60s}}, kT0).allowed)
+        ++allowed;
+  });
   EXPECT_EQ(allowed, kLimit);
 }
 
@@ -725,26 +717,20 @@ TEST_P(RepositoryTest, ConcurrentVotesAllLand) {
   const std::int64_t id = repo->InsertApplication(Sample("votes")).id;
   std::vector<std::unique_ptr<Repository>> repos;
   for (int t = 0; t < kThreads; ++t) repos.push_back(Open());
-  std::barrier start(kThreads);
-  std::vector<std::thread> threads;
   std::atomic<int> failures = 0;
-  for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([&, t] {
-      start.arrive_and_wait();
-      for (int i = 0; i < kRounds; ++i) {
-        try {
-          const Vote vote =
-              i + 1 == kRounds ? Vote::kFor : (i % 2 ? Vote::kAgainst : Vote::kAbstain);
-          if (!repos[static_cast<std::size_t>(t)]->SetVote(id, "m" + std::to_string(t), vote,
-                                                           kT0 + std::chrono::seconds(i)))
-            ++failures;
-        } catch (const StoreError& e) {
+  AllAtOnce(kThreads, [&](int t) {
+    for (int i = 0; i < kRounds; ++i) {
+      try {
+        const Vote vote = i + 1 == kRounds ? Vote::kFor : (i % 2 ? Vote::kAgainst : Vote::kAbstain);
+        if (!repos[static_cast<std::size_t>(t)]->SetVote(id, "m" + std::to_string(t), vote,
+                                                         kT0 + std::chrono::seconds(i)))
           ++failures;
-          ADD_FAILURE() << e.what();
-        }
+      } catch (const StoreError& e) {
+        ++failures;
+        ADD_FAILURE() << e.what();
       }
-    });
-  for (auto& thread : threads) thread.join();
+    }
+  });
   EXPECT_EQ(failures, 0);
   const std::vector<VoteEntry> votes = repo->Votes(id);
   ASSERT_EQ(votes.size(), static_cast<std::size_t>(kThreads));
@@ -909,22 +895,17 @@ TEST_P(RepositoryTest, ConcurrentClaimersTakeEachDeliveryOnce) {
   std::vector<std::unique_ptr<Repository>> repos;
   for (int t = 0; t < kThreads; ++t) repos.push_back(Open());
   std::vector<std::vector<std::int64_t>> claimed(kThreads);
-  std::barrier start(kThreads);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([&, t] {
-      start.arrive_and_wait();
-      Repository& repo = *repos[static_cast<std::size_t>(t)];
-      try {
-        while (const std::optional<Delivery> d = repo.ClaimDelivery(kT0, 3600s)) {
-          claimed[static_cast<std::size_t>(t)].push_back(d->application.id);
-          repo.FinishDelivery(d->id, DeliveryState::kDelivered, "HTTP 200", kT0);
-        }
-      } catch (const StoreError& e) {
-        ADD_FAILURE() << e.what();
+  AllAtOnce(kThreads, [&](int t) {
+    Repository& repo = *repos[static_cast<std::size_t>(t)];
+    try {
+      while (const std::optional<Delivery> d = repo.ClaimDelivery(kT0, 3600s)) {
+        claimed[static_cast<std::size_t>(t)].push_back(d->application.id);
+        repo.FinishDelivery(d->id, DeliveryState::kDelivered, "HTTP 200", kT0);
       }
-    });
-  for (auto& thread : threads) thread.join();
+    } catch (const StoreError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  });
   std::map<std::int64_t, int> times;
   for (const auto& per_thread : claimed)
     for (const std::int64_t id : per_thread) ++times[id];

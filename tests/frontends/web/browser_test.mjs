@@ -40,10 +40,10 @@ import { pathToFileURL } from "node:url";
 
 import { openFirefox, openWebKit, waitInPage } from "./engines.mjs";
 import { formPageRun, titlePageRun } from "./form_page.mjs";
+import { chromiumOrSkip, skip } from "./harness.mjs";
 import { nextOffer, scaled } from "./waits.mjs";
 import zlib from "node:zlib";
 
-const kSkip = 77;
 const kSeed = 1234;
 const kWidth = 320;
 const kHeight = 200;
@@ -79,10 +79,6 @@ const kCourierQuestions = [
   "how much boards can you call per month?",
 ];
 
-function skip(why) {
-  console.log("SKIPPED: " + why);
-  process.exit(kSkip);
-}
 
 let failures = 0;
 let passes = 0;
@@ -1088,14 +1084,7 @@ async function main() {
   if (!fs.existsSync(path.join(siteDir, "moonform.wasm")) || !fs.existsSync(singlePage)) {
     skip("the page isn't built: make web");
   }
-  const chromiumPath = process.env.CHROMIUM || "/usr/bin/chromium";
-  if (!fs.existsSync(chromiumPath)) skip("no browser at " + chromiumPath);
-  let chromium;
-  try {
-    ({ chromium } = await import("playwright-core"));
-  } catch {
-    skip("playwright-core is not installed (npm ci in tests/frontends/web)");
-  }
+  const { chromium, chromiumPath } = await chromiumOrSkip();
 
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "moonform-web-"));
   const program = path.resolve(binary);

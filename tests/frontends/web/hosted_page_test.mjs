@@ -22,28 +22,13 @@ import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
+import { checks, chromiumOrSkip } from "./harness.mjs";
 import { scaled, within } from "./waits.mjs";
 
 const [boardBinary, singlePage, formFile] = process.argv.slice(2);
 const kBoardListen = "127.0.0.1:47531";
-let failures = 0;
-function check(ok, what) {
-  console.log((ok ? "ok   " : "FAIL ") + what);
-  if (!ok) failures++;
-}
-function skip(why) {
-  console.log("SKIPPED: " + why);
-  process.exit(77);
-}
-
-const chromiumPath = process.env.CHROMIUM || "/usr/bin/chromium";
-if (!fs.existsSync(chromiumPath)) skip("no browser at " + chromiumPath);
-let chromium;
-try {
-  ({ chromium } = await import("playwright-core"));
-} catch {
-  skip("playwright-core is not installed");
-}
+const { check, failed } = checks();
+const { chromium, chromiumPath } = await chromiumOrSkip();
 const pageBytes = fs.readFileSync(singlePage);
 const folder = fs.mkdtempSync(path.join(os.tmpdir(), "moonform-hosted-page-"));
 
@@ -217,5 +202,5 @@ try {
   otherSite.server.close();
   fs.rmSync(folder, { recursive: true, force: true });
 }
-console.log(failures === 0 ? "hosted page: all passed" : `hosted page: ${failures} failed`);
-process.exit(failures === 0 ? 0 : 1);
+console.log(failed() === 0 ? "hosted page: all passed" : `hosted page: ${failed()} failed`);
+process.exit(failed() === 0 ? 0 : 1);
