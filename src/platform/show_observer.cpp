@@ -5,14 +5,13 @@
 
 namespace moonform::platform {
 
-std::vector<ShownText> ShowChannel::texts() const {
-  std::vector<ShownText> shown;
+void ShowChannel::Gather() {
+  texts_.clear();
   for (const ShownText& word : menu_) {
-    if (!word.text.empty()) shown.push_back(word);
+    if (!word.text.empty()) texts_.push_back(word);
   }
-  if (!prompt_.text.empty()) shown.push_back(prompt_);
-  if (answer_.right > answer_.left) shown.push_back(answer_);
-  return shown;
+  if (!prompt_.text.empty()) texts_.push_back(prompt_);
+  if (answer_.right > answer_.left) texts_.push_back(answer_);
 }
 
 void ShowChannel::TellKeyUse(platform::KeyUse use) {
@@ -22,6 +21,7 @@ void ShowChannel::TellKeyUse(platform::KeyUse use) {
 
 void ShowChannel::TellMenu(int line, std::vector<ShownText> words) {
   menu_ = std::move(words);
+  Gather();
   if (line < 1 || static_cast<std::size_t>(line) > menu_.size()) return;
   const ShownText& word = menu_[static_cast<std::size_t>(line - 1)];
   observers_.Tell([line, &word](ShowObserver& o) { o.OnMenu(line, word); });
@@ -32,12 +32,14 @@ void ShowChannel::TellQuestion(ShownText prompt, int number, const FormQuestion*
   menu_.clear();
   answer_ = {};
   prompt_ = std::move(prompt);
+  Gather();
   if (question == nullptr) return;
   observers_.Tell([number, question](ShowObserver& o) { o.OnQuestion(number, *question); });
 }
 
 void ShowChannel::TellAnswer(std::string_view answer, ShownText shown) {
   answer_ = std::move(shown);
+  Gather();
   observers_.Tell([answer](ShowObserver& o) { o.OnAnswer(answer); });
 }
 
@@ -45,6 +47,7 @@ void ShowChannel::TellCleared() {
   menu_.clear();
   prompt_ = {};
   answer_ = {};
+  Gather();
 }
 
 }  // namespace moonform::platform

@@ -73,7 +73,7 @@ class ShowChannel {
   // The show's texts in the picture now, top to bottom: the menu's words, or
   // the prompt and the answer line (from the start of its field, empty or
   // not: its box is the whole line the field may fill).
-  std::vector<ShownText> texts() const;
+  const std::vector<ShownText>& texts() const { return texts_; }
 
   // Told by the show.
   void TellKeyUse(platform::KeyUse use);
@@ -91,9 +91,14 @@ class ShowChannel {
  private:
   Subscribers<ShowObserver> observers_;
   platform::KeyUse key_use_ = platform::KeyUse::kNone;
+  // Makes `texts_` again from the menu, the prompt and the answer, after
+  // the show told of one of them (a key at most, never a frame).
+  void Gather();
+
   std::vector<ShownText> menu_;
   ShownText prompt_;
   ShownText answer_;
+  std::vector<ShownText> texts_;
 };
 
 }  // namespace moonform::platform

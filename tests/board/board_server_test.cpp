@@ -744,28 +744,18 @@ void BurstAndKill(const std::vector<std::string>& store_env) {
 }
 
 // Where a store's test needs PostgreSQL: a server of the test's own.
-struct Postgres {
-  std::unique_ptr<PostgresServer> server;
-  std::string why;
-  std::string url;
-  explicit Postgres(const std::string& database) {
-    server = PostgresServer::Start(&why);
-    if (server) url = server->CreateDatabase(database);
-  }
-};
-
 TEST(BoardServeTest, AKillDuringABurstLosesNoAnsweredApplicationOnSqlite) {
   BurstAndKill({});
 }
 
 TEST(BoardServeTest, AKillDuringABurstLosesNoAnsweredApplicationOnPostgresql) {
-  Postgres postgres("burst");
+  PostgresDatabase postgres("burst");
   if (postgres.url.empty()) GTEST_SKIP() << "no PostgreSQL server: " << postgres.why;
   BurstAndKill({"MOONFORM_BOARD_DATABASE=" + postgres.url});
 }
 
 TEST(BoardServeTest, TwoBoardsOnOnePostgresqlAreOneBoard) {
-  Postgres postgres("two");
+  PostgresDatabase postgres("two");
   if (postgres.url.empty()) GTEST_SKIP() << "no PostgreSQL server: " << postgres.why;
   const std::vector<std::string> env = {"MOONFORM_BOARD_DATABASE=" + postgres.url,
                                         "MOONFORM_BOARD_SUBMISSIONS_PER_ADDRESS_PER_HOUR=1000"};

@@ -231,16 +231,6 @@ TEST(BoardNotifyTest, EachAnswerOfTheReceiverIsRetriedOrGivenUpAsItShouldBe) {
 }
 
 // Where a store's test needs PostgreSQL: a server of the test's own.
-struct Postgres {
-  std::unique_ptr<PostgresServer> server;
-  std::string why;
-  std::string url;
-  explicit Postgres(const std::string& database) {
-    server = PostgresServer::Start(&why);
-    if (server) url = server->CreateDatabase(database);
-  }
-};
-
 // The receiver fails twice; the board is stopped after the first try and
 // started again: the tries go on where they were, to one delivery.
 void AcrossARestart(std::vector<std::string> store) {
@@ -273,13 +263,13 @@ TEST(BoardNotifyTest, OneDeliveryAcrossARestartOnSqlite) {
 }
 
 TEST(BoardNotifyTest, OneDeliveryAcrossARestartOnPostgresql) {
-  Postgres postgres("notify");
+  PostgresDatabase postgres("notify");
   if (postgres.url.empty()) GTEST_SKIP() << "no PostgreSQL server: " << postgres.why;
   AcrossARestart({"MOONFORM_BOARD_DATABASE=" + postgres.url});
 }
 
 TEST(BoardNotifyTest, TwoBoardsOnOnePostgresqlDeliverEachApplicationOnce) {
-  Postgres postgres("notify_two");
+  PostgresDatabase postgres("notify_two");
   if (postgres.url.empty()) GTEST_SKIP() << "no PostgreSQL server: " << postgres.why;
   TestFolder folder;
   Receiver receiver(folder, "500,200");

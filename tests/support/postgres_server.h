@@ -40,4 +40,16 @@ class PostgresServer {
   pid_t pid_ = -1;
 };
 
+// A server of the test's own with one database made in it: `url` is that
+// database's, empty (and `why` says why) when no server could start.
+struct PostgresDatabase {
+  std::unique_ptr<PostgresServer> server;
+  std::string why;
+  std::string url;
+  explicit PostgresDatabase(const std::string& database) {
+    server = PostgresServer::Start(&why);
+    if (server) url = server->CreateDatabase(database);
+  }
+};
+
 }  // namespace moonform::testing
