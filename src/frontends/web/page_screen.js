@@ -7,18 +7,18 @@
 // characters as real text over it. The page lays the stage out
 // (`resize`); the screen fills it.
 function PageScreen({ stage, canvas, text, rows }) {
-  const context = canvas.getContext("2d", { alpha: false });
-  // The show's picture at its own size: the graphics screen's while graphics
-  // are on, the text screen's after them.
-  const source = document.createElement("canvas");
-  const sourceContext = source.getContext("2d", { alpha: false });
-  // The picture enlarged by whole factors, each pixel a block.
-  const blocks = document.createElement("canvas");
-  const blocksContext = blocks.getContext("2d", { alpha: false });
+  const painter = PagePainter(canvas);
+  canvas.dataset.painter = painter.kind;
+  // The show's picture at its own size, RGBA: the graphics screen's while
+  // graphics are on, the text screen's after them.
   let picture = null;
+  let pictureWidth = 0;
+  let pictureHeight = 0;
   let graphics = true;
   // The text screen's two pictures: the cursor shown, and not (its blink).
   let textPictures = null;
+  let textWidth = 0;
+  let textHeight = 0;
   let textShownSince = 0;
   let blinkShown = null;
 
@@ -27,12 +27,9 @@ function PageScreen({ stage, canvas, text, rows }) {
   rows.style.setProperty("--rows", String(PageFacts.textRows));
   for (let y = 0; y < PageFacts.textRows; ++y) rows.appendChild(document.createElement("div"));
 
-  // The picture as the window's CPU path presents it: enlarged by the
-  // smallest whole factors that reach the canvas's size (each show pixel a
-  // block), then one linear step down to that size, so that every pixel of
-  // the show is the same size on the screen and only the edges between
-  // pixels blend. The canvas has the stage's size in device pixels. The
-  // newest picture is drawn once per refresh of the browser's display.
+  // The newest picture is painted once per refresh of the browser's
+  // display, onto a canvas of the stage's size in device pixels
+  // (page_painter.js).
   let presentPending = false;
   function present() {
     if (presentPending || !picture) return;
@@ -49,27 +46,15 @@ function PageScreen({ stage, canvas, text, rows }) {
       canvas.width = width;
       canvas.height = height;
     }
-    const kx = Math.max(1, Math.ceil(width / source.width));
-    const ky = Math.max(1, Math.ceil(height / source.height));
-    if (blocks.width !== source.width * kx || blocks.height !== source.height * ky) {
-      blocks.width = source.width * kx;
-      blocks.height = source.height * ky;
-    }
-    blocksContext.imageSmoothingEnabled = false;
-    blocksContext.drawImage(source, 0, 0, blocks.width, blocks.height);
-    context.imageSmoothingEnabled = true;
-    context.imageSmoothingQuality = "low";
-    context.drawImage(blocks, 0, 0, width, height);
+    painter.paint(picture, pictureWidth, pictureHeight);
   }
 
-  function setSourceSize(width, height) {
-    if (source.width !== width || source.height !== height) {
-      source.width = width;
-      source.height = height;
-    }
-    if (!picture || picture.width !== width || picture.height !== height) {
-      picture = sourceContext.createImageData(width, height);
-    }
+  function setPicture(pixels, width, height) {
+    if (!picture || picture.length !== pixels.length)
+      picture = new Uint8ClampedArray(pixels.length);
+    picture.set(pixels);
+    pictureWidth = width;
+    pictureHeight = height;
   }
 
   // The VGA blinks the cursor by its frame counter, so many frames shown and
@@ -83,8 +68,7 @@ function PageScreen({ stage, canvas, text, rows }) {
   function presentText() {
     if (!textPictures) return;
     blinkShown = blinkOn();
-    picture.data.set(blinkShown ? textPictures[0] : textPictures[1]);
-    sourceContext.putImageData(picture, 0, 0);
+    setPicture(blinkShown ? textPictures[0] : textPictures[1], textWidth, textHeight);
     present();
   }
 
@@ -125,16 +109,15 @@ function PageScreen({ stage, canvas, text, rows }) {
     },
 
     putPicture(rgba) {
-      setSourceSize(PageFacts.screenWidth, PageFacts.screenHeight);
-      picture.data.set(rgba);
-      sourceContext.putImageData(picture, 0, 0);
+      setPicture(rgba, PageFacts.screenWidth, PageFacts.screenHeight);
       present();
     },
 
     putTextPictures(shown, hidden, width, height) {
       const first = !textPictures;
       textPictures = [new Uint8ClampedArray(shown), new Uint8ClampedArray(hidden)];
-      setSourceSize(width, height);
+      textWidth = width;
+      textHeight = height;
       presentText();
       if (first) requestAnimationFrame(blink);
     },

@@ -2,6 +2,7 @@
 #include "web/rgba_picture.h"
 
 #include <array>
+#include <cstring>
 
 namespace moonform::web {
 
@@ -13,14 +14,15 @@ void FrameToRgba(const platform::FrameBuffer& frame, const platform::Palette& pa
 void PictureToRgba(const std::uint8_t* indices, std::size_t count, const platform::Palette& palette,
                    std::uint8_t* rgba) {
   // The palette changes from frame to frame (the fade), so the lookup is made
-  // afresh each time; 256 entries cost nothing beside 64,000 pixels.
-  const std::array<pc::Rgb8, 256> lookup = platform::PaletteColours(palette);
+  // afresh each time; 256 entries cost nothing beside 64,000 pixels. Each
+  // entry is its pixel's four bytes, copied whole.
+  const std::array<pc::Rgb8, 256> colours = platform::PaletteColours(palette);
+  std::array<std::array<std::uint8_t, 4>, 256> lookup{};
+  for (std::size_t i = 0; i < lookup.size(); ++i) {
+    lookup[i] = {colours[i].r, colours[i].g, colours[i].b, 255};
+  }
   for (std::size_t p = 0; p < count; ++p) {
-    const pc::Rgb8& c = lookup[indices[p]];
-    rgba[4 * p + 0] = c.r;
-    rgba[4 * p + 1] = c.g;
-    rgba[4 * p + 2] = c.b;
-    rgba[4 * p + 3] = 255;
+    std::memcpy(rgba + 4 * p, lookup[indices[p]].data(), 4);
   }
 }
 

@@ -10,7 +10,8 @@
 // - disk: the single page moonform.html from file://, a Leave run;
 // - the site from file://, which must say on the page what to do;
 // - sharp: the menu at three window sizes and two device-pixel ratios, its
-//   single-pixel strokes measured on the canvas;
+//   single-pixel strokes measured on the canvas, painted with WebGL 2 and
+//   with the 2D context (page_painter.js);
 // - form: the single page built with the example form (form_page.mjs), one
 //   of its roles played to the golden application file.
 // Firefox ESR and WebKitGTK (engines.mjs) each play a whole typed Courier
@@ -219,7 +220,13 @@ async function canvasPixels(page, width = kWidth, height = kHeight) {
 // of what a list of numbers costs the browser's connection to the test).
 function scaledBackBase64([w, h]) {
   const canvas = document.getElementById("screen");
-  const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+  // The canvas's pixels, whichever context paints it (a 2D context or
+  // WebGL), through a copy on a 2D canvas of its size.
+  const copy = document.createElement("canvas");
+  copy.width = canvas.width;
+  copy.height = canvas.height;
+  copy.getContext("2d").drawImage(canvas, 0, 0);
+  const data = copy.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
   const out = new Uint8Array(w * h * 4);
   for (let y = 0; y < h; ++y) {
     const cy = Math.floor(((y + 0.5) * canvas.height) / h);
@@ -409,6 +416,8 @@ async function engineRun(key, open, url, singleUrl, refs) {
   try {
     await driver.goto(url);
     await waitInPage(driver, () => document.body.dataset.keyUse === "menu");
+    const painter = await driver.evaluate(() => document.getElementById("screen").dataset.painter);
+    console.log(`note ${label}: the picture is painted by ${painter}`);
     let menu = { mismatches: -1, foreground: 0 };
     const deadline = Date.now() + 15000;
     while (Date.now() < deadline) {
@@ -961,7 +970,7 @@ async function diskRun(browser, singleUrl, siteUrl, refs) {
 // pixels, each measured width must be the scale within a blend's rounding,
 // and all of them one size, as none would be if whole canvas pixels were
 // handed out unevenly (a non-integer scale without the blend).
-async function sharpnessRun(browser, url, refs) {
+async function sharpnessRun(browser, url, refs, painter) {
   const shot = refs.courier.menu;
   const sizes = [
     { width: 1024, height: 768, mobile: false },
@@ -970,7 +979,7 @@ async function sharpnessRun(browser, url, refs) {
   ];
   for (const size of sizes) {
     for (const ratio of [1, 2]) {
-      const label = `sharp ${size.width} x ${size.height} at ${ratio}x`;
+      const label = `sharp ${size.width} x ${size.height} at ${ratio}x (${painter})`;
       const context = await browser.newContext({
         viewport: { width: size.width, height: size.height },
         deviceScaleFactor: ratio,
@@ -993,6 +1002,7 @@ async function sharpnessRun(browser, url, refs) {
         palette: Array.from(shot.palette),
       });
       await context.close();
+      check(canvas.painter === painter, `${label}: painted by ${canvas.painter}`);
       check(
         canvas.width === canvas.wanted[0] && canvas.height === canvas.wanted[1],
         `${label}: the canvas is the stage's ${canvas.wanted.join(" x ")} device pixels ` +
@@ -1029,7 +1039,12 @@ function measureStrokes({ ratio, pixels, palette }) {
   const stage = document.getElementById("stage");
   const width = element.width;
   const height = element.height;
-  const data = element.getContext("2d").getImageData(0, 0, width, height).data;
+  // The canvas's pixels, whichever context paints it, through a copy.
+  const copy = document.createElement("canvas");
+  copy.width = width;
+  copy.height = height;
+  copy.getContext("2d").drawImage(element, 0, 0);
+  const data = copy.getContext("2d").getImageData(0, 0, width, height).data;
   const sx = width / kW;
   const sy = height / kH;
   const light = (cx, cy) => {
@@ -1070,6 +1085,7 @@ function measureStrokes({ ratio, pixels, palette }) {
     wanted: [Math.round(stage.clientWidth * ratio), Math.round(stage.clientHeight * ratio)],
     across,
     down,
+    painter: element.dataset.painter,
   };
 }
 
@@ -1116,6 +1132,7 @@ async function main() {
     executablePath: chromiumPath,
     args: ["--disable-gpu", "--disable-dev-shm-usage", "--no-first-run"],
   });
+  let without = null;
   try {
     await Promise.all([
       desktopRun(browser, url, refs),
@@ -1141,8 +1158,17 @@ async function main() {
     } else {
       for (const run of sessions) await run();
     }
-    await sharpnessRun(browser, url, refs);
+    // Both of the page's painters: WebGL 2 (Chromium has it, on the
+    // processor where there is no graphics processor), and the 2D context,
+    // which a Chromium without WebGL paints with.
+    await sharpnessRun(browser, url, refs, "webgl2");
+    without = await chromium.launch({
+      executablePath: chromiumPath,
+      args: ["--disable-gpu", "--disable-webgl", "--disable-dev-shm-usage", "--no-first-run"],
+    });
+    await sharpnessRun(without, url, refs, "2d");
   } finally {
+    if (without) await without.close();
     await browser.close();
     server.close();
     fs.rmSync(work, { recursive: true, force: true });
