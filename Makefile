@@ -58,6 +58,7 @@ bench:
 	@tools/ensure-deps.sh bench
 	cmake --preset bench -DMOONFORM_WERROR=$(WERROR) >/dev/null
 	cmake --build --preset bench
+	@tools/bench-page.sh
 	build/bench/bench/moonform_bench
 	build/bench/bench/moonform_board_bench
 
