@@ -8,15 +8,25 @@
 // pixel of the show is the same size on the screen and only the edges
 // between pixels blend.
 //
-// Where WebGL 2 is present the graphics processor does both steps at once,
-// in one pass (`GlPainter`): the main thread only hands it the picture.
-// Elsewhere the canvas's 2D context does them one after the other
-// (`BlockPainter`). Both give the same picture within a blend's rounding.
+// Where WebGL 2 runs on a graphics processor, that does both steps at once,
+// in one pass (`GlPainter`); elsewhere the canvas's 2D context does them one
+// after the other (`BlockPainter`). Both give the same picture within a
+// blend's rounding. Where the browser lets a worker paint the canvas (and
+// still record it), a worker does (`WorkerPainter`), with the same painters:
+// the page's own thread, which also runs the show, then only hands it each
+// picture, and the canvas's pixels reach the screen from the worker, which
+// matters most where the browser composites without a graphics processor
+// and reads every picture back.
 //
-// A painter's `paint(pixels, width, height)` draws a `width` x `height`
-// RGBA picture onto the whole canvas, at the canvas's size.
+// A painter's `paint(pixels, width, height, canvasWidth, canvasHeight)`
+// draws a `width` x `height` RGBA picture onto the whole canvas, which it
+// first sizes to `canvasWidth` x `canvasHeight`; its `kind` names it.
 function PagePainter(canvas) {
-  return GlPainter(canvas) || BlockPainter(canvas);
+  const inWorker = WorkerPainter(canvas);
+  if (inWorker) return inWorker;
+  const painter = GlPainter(canvas) || BlockPainter(canvas);
+  canvas.dataset.painter = painter.kind;
+  return painter;
 }
 
 // The smallest whole factor that enlarges `size` to at least `target`.
@@ -24,22 +34,34 @@ function wholeFactor(target, size) {
   return Math.max(1, Math.ceil(target / size));
 }
 
+// A canvas to draw on out of sight: an element on the page, an
+// OffscreenCanvas in a worker.
+function scratchCanvas() {
+  return typeof document === "undefined" ? new OffscreenCanvas(1, 1) :
+                                           document.createElement("canvas");
+}
+
+function sizeCanvas(canvas, width, height) {
+  if (canvas.width !== width || canvas.height !== height) {
+    canvas.width = width;
+    canvas.height = height;
+  }
+}
+
 function BlockPainter(canvas) {
   const context = canvas.getContext("2d", { alpha: false });
   // The picture at its own size, and enlarged by whole factors.
-  const source = document.createElement("canvas");
+  const source = scratchCanvas();
   const sourceContext = source.getContext("2d", { alpha: false });
-  const blocks = document.createElement("canvas");
+  const blocks = scratchCanvas();
   const blocksContext = blocks.getContext("2d", { alpha: false });
   let image = null;
 
   return {
     kind: "2d",
-    paint(pixels, width, height) {
-      if (source.width !== width || source.height !== height) {
-        source.width = width;
-        source.height = height;
-      }
+    paint(pixels, width, height, canvasWidth, canvasHeight) {
+      sizeCanvas(canvas, canvasWidth, canvasHeight);
+      sizeCanvas(source, width, height);
       if (!image || image.width !== width || image.height !== height) {
         image = sourceContext.createImageData(width, height);
       }
@@ -47,10 +69,7 @@ function BlockPainter(canvas) {
       sourceContext.putImageData(image, 0, 0);
       const kx = wholeFactor(canvas.width, width);
       const ky = wholeFactor(canvas.height, height);
-      if (blocks.width !== width * kx || blocks.height !== height * ky) {
-        blocks.width = width * kx;
-        blocks.height = height * ky;
-      }
+      sizeCanvas(blocks, width * kx, height * ky);
       blocksContext.imageSmoothingEnabled = false;
       blocksContext.drawImage(source, 0, 0, blocks.width, blocks.height);
       context.imageSmoothingEnabled = true;
@@ -101,7 +120,23 @@ void main() {
   colour = vec4(mix(top, bottom, blend.y).rgb, 1.0);
 }`;
 
+// True where WebGL 2 runs on a graphics processor. On the processor
+// (SwiftShader, llvmpipe, Windows' basic renderer) its pass costs several
+// times what the 2D context's two steps do, so there the 2D context paints.
+// Asked of a scratch canvas, since a canvas keeps the first kind of context
+// it gives.
+function webGlOnGraphicsProcessor() {
+  const gl = scratchCanvas().getContext("webgl2", { failIfMajorPerformanceCaveat: true });
+  if (!gl) return false;
+  const info = gl.getExtension("WEBGL_debug_renderer_info");
+  const renderer = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+  const lose = gl.getExtension("WEBGL_lose_context");
+  if (lose) lose.loseContext();
+  return !/swiftshader|llvmpipe|softpipe|software|basic render/i.test(renderer);
+}
+
 function GlPainter(canvas) {
+  if (!webGlOnGraphicsProcessor()) return null;
   // The drawing is kept between frames, so that what is on the canvas can
   // be read back (a screenshot, a recording's frame) at any time.
   const gl = canvas.getContext("webgl2", {
@@ -112,6 +147,7 @@ function GlPainter(canvas) {
     premultipliedAlpha: false,
     preserveDrawingBuffer: true,
     powerPreference: "low-power",
+    failIfMajorPerformanceCaveat: true,
   });
   if (!gl) return null;
   let parts = null;
@@ -181,7 +217,8 @@ function GlPainter(canvas) {
 
   return {
     kind: "webgl2",
-    paint(pixels, width, height) {
+    paint(pixels, width, height, canvasWidth, canvasHeight) {
+      sizeCanvas(canvas, canvasWidth, canvasHeight);
       if (!parts) return;
       const data = new Uint8Array(pixels.buffer, pixels.byteOffset, width * height * 4);
       if (textureSize[0] !== width || textureSize[1] !== height) {
@@ -197,6 +234,152 @@ function GlPainter(canvas) {
           parts.factor, wholeFactor(canvas.width, width), wholeFactor(canvas.height, height));
       gl.uniform2f(parts.canvasSize, canvas.width, canvas.height);
       gl.drawArrays(gl.TRIANGLES, 0, 3);
+    },
+  };
+}
+
+// The worker's side: the canvas comes first, in a message of its own; each
+// picture after it comes with the canvas's size, and its buffer goes back
+// to the page once painted, to be filled again.
+function paintingWorker() {
+  let painter = null;
+  self.postMessage({ hello: true });
+  self.onmessage = (event) => {
+    const message = event.data;
+    if (message.canvas) {
+      painter = GlPainter(message.canvas) || BlockPainter(message.canvas);
+      self.postMessage({ kind: painter.kind });
+      return;
+    }
+    const { buffer, width, height, canvasWidth, canvasHeight } = message;
+    painter.paint(new Uint8ClampedArray(buffer), width, height, canvasWidth, canvasHeight);
+    self.postMessage({ buffer }, [buffer]);
+  };
+}
+
+// The script a painting worker runs: the painters above and its side.
+function workerScript() {
+  const parts = [
+    wholeFactor,
+    scratchCanvas,
+    sizeCanvas,
+    BlockPainter,
+    webGlOnGraphicsProcessor,
+    GlPainter,
+    paintingWorker,
+  ];
+  return [
+    "\"use strict\";",
+    "const kGlVertexShader = " + JSON.stringify(kGlVertexShader) + ";",
+    "const kGlFragmentShader = " + JSON.stringify(kGlFragmentShader) + ";",
+    ...parts.map(String),
+    "paintingWorker();",
+  ].join("\n");
+}
+
+function WorkerPainter(canvas) {
+  if (typeof Worker !== "function" || typeof OffscreenCanvas !== "function" ||
+      typeof canvas.transferControlToOffscreen !== "function") {
+    return null;
+  }
+  // A canvas painted from a worker must still be recorded (captureStream):
+  // a browser that can't do that keeps the painting on the page's thread.
+  try {
+    const probe = document.createElement("canvas");
+    probe.transferControlToOffscreen();
+    if (typeof probe.captureStream === "function") probe.captureStream();
+  } catch {
+    return null;
+  }
+  let worker = null;
+  let url = null;
+  try {
+    url = URL.createObjectURL(new Blob([workerScript()], { type: "text/javascript" }));
+    worker = new Worker(url);
+  } catch {
+    if (url) URL.revokeObjectURL(url);
+    return null;
+  }
+  // The canvas goes to the worker once the worker has said it runs (a page
+  // whose rules forbid it never hears that); until then, or if the worker
+  // fails first, the picture is painted here.
+  let here = null;
+  let started = false;
+  // One picture on its way at a time; a newer one waits in `waiting`, in
+  // place of any older, until the worker gives a buffer back.
+  const free = [];
+  let busy = true;
+  let waiting = null;
+
+  function send(picture) {
+    busy = true;
+    worker.postMessage(picture, [picture.buffer]);
+  }
+
+  function paintHere() {
+    if (started || here) return;
+    worker.terminate();
+    here = GlPainter(canvas) || BlockPainter(canvas);
+    canvas.dataset.painter = here.kind;
+    if (waiting) {
+      const { buffer, width, height, canvasWidth, canvasHeight } = waiting;
+      here.paint(new Uint8ClampedArray(buffer), width, height, canvasWidth, canvasHeight);
+      waiting = null;
+    }
+  }
+
+  worker.addEventListener("message", (event) => {
+    const { hello, kind, buffer } = event.data;
+    if (hello) {
+      if (here) return;
+      URL.revokeObjectURL(url);
+      started = true;
+      const offscreen = canvas.transferControlToOffscreen();
+      worker.postMessage({ canvas: offscreen }, [offscreen]);
+      busy = false;
+    } else if (kind) {
+      canvas.dataset.painter = kind + " worker";
+      return;
+    } else {
+      free.push(buffer);
+      busy = false;
+    }
+    if (waiting) {
+      send(waiting);
+      waiting = null;
+    }
+  });
+  worker.addEventListener("error", (event) => {
+    console.error("moonform: the painting worker: " + event.message);
+    paintHere();
+  });
+  // A worker that has not said it runs within a few seconds is not waited
+  // for longer.
+  setTimeout(paintHere, 5000);
+
+  return {
+    kind: "worker",
+    paint(pixels, width, height, canvasWidth, canvasHeight) {
+      if (here) {
+        here.paint(pixels, width, height, canvasWidth, canvasHeight);
+        return;
+      }
+      let buffer = waiting ? waiting.buffer : null;
+      while (!buffer && free.length > 0) {
+        const candidate = free.pop();
+        if (candidate.byteLength === pixels.byteLength) buffer = candidate;
+      }
+      if (!buffer || buffer.byteLength !== pixels.byteLength) {
+        buffer = new ArrayBuffer(pixels.byteLength);
+      }
+      new Uint8ClampedArray(buffer).set(pixels);
+      const picture = { buffer, width, height, canvasWidth, canvasHeight };
+      if (busy) {
+        waiting = picture;
+      } else {
+        waiting = null;
+        send(picture);
+      }
     },
   };
 }

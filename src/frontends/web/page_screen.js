@@ -8,7 +8,6 @@
 // (`resize`); the screen fills it.
 function PageScreen({ stage, canvas, text, rows }) {
   const painter = PagePainter(canvas);
-  canvas.dataset.painter = painter.kind;
   // The show's picture at its own size, RGBA: the graphics screen's while
   // graphics are on, the text screen's after them.
   let picture = null;
@@ -42,11 +41,7 @@ function PageScreen({ stage, canvas, text, rows }) {
     const ratio = window.devicePixelRatio || 1;
     const width = Math.max(1, Math.round(stage.clientWidth * ratio));
     const height = Math.max(1, Math.round(stage.clientHeight * ratio));
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
-    }
-    painter.paint(picture, pictureWidth, pictureHeight);
+    painter.paint(picture, pictureWidth, pictureHeight, width, height);
   }
 
   function setPicture(pixels, width, height) {

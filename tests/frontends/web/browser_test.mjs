@@ -10,8 +10,9 @@
 // - disk: the single page moonform.html from file://, a Leave run;
 // - the site from file://, which must say on the page what to do;
 // - sharp: the menu at three window sizes and two device-pixel ratios, its
-//   single-pixel strokes measured on the canvas, painted with WebGL 2 and
-//   with the 2D context (page_painter.js);
+//   single-pixel strokes measured on the canvas, painted by the 2D context in
+//   a worker and on the page's thread, and by WebGL 2 (page_painter.js); and
+//   on the page's thread where workers are forbidden;
 // - form: the single page built with the example form (form_page.mjs), one
 //   of its roles played to the golden application file.
 // Firefox ESR and WebKitGTK (engines.mjs) each play a whole typed Courier
@@ -962,6 +963,39 @@ async function diskRun(browser, singleUrl, siteUrl, refs) {
   await context.close();
 }
 
+// A page whose rules forbid workers (a Content-Security-Policy of
+// worker-src 'none', as a host may send): the picture is painted on the
+// page's thread instead, and the menu shows.
+async function noWorkerRun(browser, url, refs) {
+  const label = "no worker";
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+  await context.route(/index\.html/, async (route) => {
+    const response = await route.fetch();
+    await route.fulfill({
+      response,
+      headers: { ...response.headers(), "content-security-policy": "worker-src 'none'" },
+    });
+  });
+  const page = await context.newPage();
+  await page.goto(url);
+  await waitForUse(page, "menu");
+  let menu = { mismatches: -1, foreground: 0 };
+  const deadline = Date.now() + scaled(15000);
+  while (Date.now() < deadline) {
+    menu = foregroundMismatches(refs.courier.menu, await canvasPixels(page));
+    if (menu.mismatches === 0) break;
+    await page.waitForTimeout(100);
+  }
+  const painter = await page.evaluate(() => document.getElementById("screen").dataset.painter);
+  await context.close();
+  check(painter === "2d", `${label}: the page's thread paints the picture (${painter})`);
+  check(
+    menu.foreground > 1000 && menu.mismatches === 0,
+    `${label}: the canvas shows the menu: ${menu.foreground} foreground pixels, ` +
+      `${menu.mismatches} differ from the headless shot`
+  );
+}
+
 // Every show pixel one size on the screen: on the menu, single-pixel strokes
 // of the logo and the menu words (a bright pixel between two black ones on
 // each side in the headless shot, and no star beside it on the page) are
@@ -970,7 +1004,13 @@ async function diskRun(browser, singleUrl, siteUrl, refs) {
 // pixels, each measured width must be the scale within a blend's rounding,
 // and all of them one size, as none would be if whole canvas pixels were
 // handed out unevenly (a non-integer scale without the blend).
-async function sharpnessRun(browser, url, refs, painter) {
+async function sharpnessRun(
+  browser,
+  url,
+  refs,
+  painter,
+  { onPageThread = false, graphicsProcessor = false } = {}
+) {
   const shot = refs.courier.menu;
   const sizes = [
     { width: 1024, height: 768, mobile: false },
@@ -986,6 +1026,24 @@ async function sharpnessRun(browser, url, refs, painter) {
         isMobile: size.mobile,
         hasTouch: size.mobile,
       });
+      // A browser whose canvases can't be painted from a worker, as far as
+      // the page can tell.
+      if (onPageThread) {
+        await context.addInitScript(() => {
+          delete HTMLCanvasElement.prototype.transferControlToOffscreen;
+        });
+      }
+      // A browser whose WebGL runs on a graphics processor, as far as the
+      // page can tell: SwiftShader's name kept from it.
+      if (graphicsProcessor) {
+        await context.addInitScript(() => {
+          const get = WebGL2RenderingContext.prototype.getParameter;
+          WebGL2RenderingContext.prototype.getParameter = function (name) {
+            const value = get.call(this, name);
+            return typeof value === "string" ? value.replace(/swiftshader/gi, "a GPU") : value;
+          };
+        });
+      }
       const page = await context.newPage();
       await page.goto(url);
       await waitForUse(page, "menu");
@@ -1142,6 +1200,7 @@ async function main() {
         ? formPageRun(browser, { page: path.resolve(formPage), form: formFile, fixtures }, check)
         : null,
       titlePage ? titlePageRun(browser, path.resolve(titlePage), check) : null,
+      noWorkerRun(browser, url, refs),
     ]);
     engines.chromium.name = "Chromium " + browser.version();
     // Firefox and WebKit side by side where there are cores for them (on two,
@@ -1158,15 +1217,23 @@ async function main() {
     } else {
       for (const run of sessions) await run();
     }
-    // Both of the page's painters: WebGL 2 (Chromium has it, on the
-    // processor where there is no graphics processor), and the 2D context,
-    // which a Chromium without WebGL paints with.
-    await sharpnessRun(browser, url, refs, "webgl2");
+    // The page's painters, one drawing code in a worker or on the page's
+    // thread: the 2D context in a worker, as Chromium paints without a
+    // graphics processor (its WebGL there is SwiftShader's, on the
+    // processor); WebGL 2 on the page's thread, as a Chromium whose WebGL
+    // runs on a graphics processor and whose canvases can't go to a worker
+    // paints; and the 2D context on the page's thread, where there is no
+    // WebGL either.
+    await sharpnessRun(browser, url, refs, "2d worker");
+    await sharpnessRun(browser, url, refs, "webgl2", {
+      onPageThread: true,
+      graphicsProcessor: true,
+    });
     without = await chromium.launch({
       executablePath: chromiumPath,
       args: ["--disable-gpu", "--disable-webgl", "--disable-dev-shm-usage", "--no-first-run"],
     });
-    await sharpnessRun(without, url, refs, "2d");
+    await sharpnessRun(without, url, refs, "2d", { onPageThread: true });
   } finally {
     if (without) await without.close();
     await browser.close();
