@@ -8,8 +8,10 @@
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -246,22 +248,58 @@ void BM_MenuFrameMp4(benchmark::State& state) {
 }
 BENCHMARK(BM_MenuFrameMp4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
 
+// The floor of a PNG: the frame's rows, each behind its filter byte (none,
+// as libpng filters a paletted picture), through zlib alone at the same
+// level and strategy.
+std::size_t DeflateRows(const platform::FrameBuffer& frame, const png::PngCompression& compression,
+                        std::vector<std::uint8_t>* raw, std::vector<std::uint8_t>* out) {
+  raw->clear();
+  for (std::size_t y = 0; y < platform::kScreenHeight; ++y) {
+    raw->push_back(0);
+    const auto row = frame.begin() + static_cast<std::ptrdiff_t>(y * platform::kScreenWidth);
+    raw->insert(raw->end(), row, row + platform::kScreenWidth);
+  }
+  z_stream z{};
+  if (deflateInit2(&z, compression.level, Z_DEFLATED, 15, 8,
+                   compression.runs_only ? Z_RLE : Z_DEFAULT_STRATEGY) != Z_OK) {
+    return 0;
+  }
+  out->resize(deflateBound(&z, static_cast<uLong>(raw->size())));
+  z.next_in = raw->data();
+  z.avail_in = static_cast<uInt>(raw->size());
+  z.next_out = out->data();
+  z.avail_out = static_cast<uInt>(out->size());
+  deflate(&z, Z_FINISH);
+  const std::size_t bytes = z.total_out;
+  deflateEnd(&z);
+  return bytes;
+}
+
 // A menu frame as an indexed PNG at each zlib level, and at level 1 with
-// runs only: the time and the bytes that choose `--frames`' compression.
+// runs only: the time and the bytes that choose `--frames`' compression,
+// beside the same rows through zlib alone, in turn.
 void BM_FramePng(benchmark::State& state) {
   static const MenuFrames menu;
   const png::PngCompression compression{static_cast<int>(state.range(0)), state.range(1) != 0};
-  std::size_t i = 0, bytes = 0;
+  std::size_t i = 0, bytes = 0, floor_bytes = 0;
   platform::FrameBuffer frame{};
+  std::vector<std::uint8_t> raw;
+  std::vector<std::uint8_t> deflated;
+  bench::SideBySide s;
   for (auto _ : state) {
     const std::size_t n = i++ % menu.frames.size();
-    state.PauseTiming();
     std::copy(menu.frames[n].begin(), menu.frames[n].end(), frame.begin());
-    state.ResumeTiming();
-    std::string reason;
-    bytes += png::EncodeScreenPng(frame, menu.palettes[n], &reason, compression).size();
+    s.Add(bench::WallUs([&] {
+            std::string reason;
+            bytes += png::EncodeScreenPng(frame, menu.palettes[n], &reason, compression).size();
+          }) / 1000,
+          bench::WallUs([&] { floor_bytes += DeflateRows(frame, compression, &raw, &deflated); }) /
+              1000);
   }
+  bench::Report(state, s, 0, "ms a frame");
   state.counters["bytes_per_frame"] = static_cast<double>(bytes) / static_cast<double>(i);
+  state.counters["floor_bytes_per_frame"] =
+      static_cast<double>(floor_bytes) / static_cast<double>(i);
 }
 BENCHMARK(BM_FramePng)
     ->ArgNames({"level", "runs_only"})

@@ -3,7 +3,9 @@
 // Chromium, beside the floor page's over the same stretch of time
 // (page/page_bench.mjs and page/page_floor.html say how): once with the
 // compositor on SwiftShader, as a browser with a graphics processor
-// composites, and once with the graphics processor turned off.
+// composites, and once with the graphics processor turned off. Beside them,
+// not in the table, each whole browser's CPU a frame (`browser_ms`,
+// `floor_browser_ms`).
 //
 // It needs the page (make web) and the script's npm packages beside it in
 // the build (tools/bench-page.sh, which make bench runs); without them it
@@ -39,6 +41,9 @@ void BM_PageBesideFloor(benchmark::State& state, const char* mode) {
   moonform::testing::TempDir work("moonform-page-bench");
   const fs::path out = work.path() / "out";
   moonform::bench::SideBySide s;
+  // Each whole browser's CPU, all its processes and threads, over the same
+  // rounds.
+  moonform::bench::SideBySide browsers;
   std::string painter;
   for (auto _ : state) {
     auto child = moonform::testing::Child::Start(
@@ -59,6 +64,7 @@ void BM_PageBesideFloor(benchmark::State& state, const char* mode) {
       double figure = 0;
       double floor = 0;
       if (word == "round" && words >> figure >> floor) s.Add(figure, floor);
+      if (word == "browser" && words >> figure >> floor) browsers.Add(figure, floor);
     }
     if (code != 0 || s.figure.empty()) {
       std::ifstream err(work.path() / "err");
@@ -70,6 +76,8 @@ void BM_PageBesideFloor(benchmark::State& state, const char* mode) {
     }
   }
   moonform::bench::Report(state, s, 1.5, "CPU ms a frame, " + painter);
+  state.counters["browser_ms"] = moonform::bench::Median(browsers.figure);
+  state.counters["floor_browser_ms"] = moonform::bench::Median(browsers.floor);
 }
 
 // One run of the script is its eight rounds, each sample a round.

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -37,7 +39,8 @@ using moonform::window::WindowOptions;
 // another, on the path the window chooses there (the CPU's on the dummy
 // driver) or the one MOONFORM_RENDERER names. Under x11 SDL 2.26 may fail to open a second window
 // in the same process after a GL renderer was closed: measure one size per run there
-// (--benchmark_filter=PresentFrame/1280).
+// (--benchmark_filter=PresentFrame/1280). Beside it in each round, its floor:
+// the window's bytes written once.
 void BM_PresentFrame(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   moonform::platform::VirtualClock clock;
@@ -55,17 +58,30 @@ void BM_PresentFrame(benchmark::State& state) {
   for (std::size_t i = 0; i < moonform::platform::kVisibleBytes; ++i) {
     display->frame()[i] = static_cast<std::uint8_t>(i * 7);
   }
-  for (auto _ : state) {
-    display->frame()[0]++;
-    display->Present();
-  }
   std::string path = "cpu";
   if (display->renderer()) {
     SDL_RendererInfo info;
     SDL_GetRendererInfo(display->renderer(), &info);
     path = std::string("gpu ") + info.name;
   }
-  state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + "/" + path);
+  // The floor: the window's bytes written once, as the CPU scaler's floor
+  // (scaler_bench.cpp).
+  std::vector<std::uint32_t> floor(static_cast<std::size_t>(options.width) *
+                                   static_cast<std::size_t>(options.height));
+  moonform::bench::SideBySide s;
+  int value = 0;
+  for (auto _ : state) {
+    display->frame()[0]++;
+    const double us = moonform::bench::WallUs([&] { display->Present(); });
+    const double floor_us = moonform::bench::WallUs([&] {
+      std::memset(floor.data(), ++value & 0xFF, floor.size() * sizeof floor[0]);
+      benchmark::DoNotOptimize(floor.data());
+      benchmark::ClobberMemory();
+    });
+    s.Add(us, floor_us);
+  }
+  moonform::bench::Report(state, s, 0,
+                          "us a frame, " + std::string(SDL_GetCurrentVideoDriver()) + "/" + path);
 }
 BENCHMARK(BM_PresentFrame)
     ->Args({1152, 864})
@@ -130,14 +146,89 @@ double StatsField(const std::string& stats, const std::string& name) {
   return std::stod(stats.substr(at + name.size() + 2));
 }
 
+// What one run of the program in its menu under Xvfb measured.
+struct MenuRun {
+  bool ok = false;
+  std::string why;
+  double cpu_percent = 0;
+  double xvfb_cpu_percent = 0;
+  double first_picture_ms = -1;
+  double frames = -1;
+  double presented_share = -1;
+  double present_ms_p50 = -1;
+  double present_ms_p99 = -1;
+};
+
 // The program in its menu for 10 s in a 1152 x 864 window (80 % of Xvfb's
-// 1440 x 1080 screen), not recording or recording (`--record`: 1 an `.avi`,
-// 2 an `.mp4`), then Down x 4, Enter and a key at the text screen: the
-// share of one core the program uses in the menu (all its threads counted)
-// beside Xvfb's own, the share of frames presented (--stats), and the time
-// from start to the window's first picture (the window is mapped with its
-// first picture). Xvfb has no GPU: the window takes its CPU path unless
+// 1440 x 1080 screen), not recording or recording (`record`: 1 an `.avi`, 2
+// an `.mp4`), then Down x 4, Enter and a key at the text screen: the share
+// of one core the program uses in the menu (all its threads counted) beside
+// Xvfb's own, the share of frames presented (--stats), and the time from
+// start to the window's first picture (the window is mapped with its first
+// picture). Xvfb has no GPU: the window takes its CPU path unless
 // MOONFORM_RENDERER says otherwise.
+MenuRun RunMenu(int record) {
+  MenuRun run;
+  Xvfb server("1440x1080x24", "/dev/null");
+  if (server.display().empty()) {
+    run.why = "Xvfb did not start";
+    return run;
+  }
+  // A folder of the benchmark's own for its files and the X clients' output.
+  const moonform::testing::TempDir temp("bench");
+  const std::filesystem::path& dir = temp.path();
+  const pid_t xvfb = server.pid();
+  // Let go of the display before Xvfb stops, or Xlib ends the process.
+  auto watch = std::make_unique<moonform::bench::MapWatch>(server.display());
+  const std::string err = (dir / "show.err").string();
+  const auto spawned = std::chrono::steady_clock::now();
+  std::vector<std::string> command = {MOONFORM_BINARY, "--window", "--stats", "--seed", "1"};
+  const std::string video = (dir / (record == 1 ? "show.avi" : "show.mp4")).string();
+  if (record != 0) {
+    command.push_back("--record");
+    command.push_back(video);
+  }
+  Child show = Child::Start(command, server.Env(), "", "", err);
+  const bool mapped = watch->WaitForMap(10000);
+  const double first_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - spawned).count();
+  watch.reset();
+  const long before = CpuTicks(show.pid);
+  const long xvfb_before = CpuTicks(xvfb);
+  const auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  const long after = CpuTicks(show.pid);
+  const long xvfb_after = CpuTicks(xvfb);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // Leave, and a key once the closing screen stands.
+  TypeKeys(server, dir, {"Down", "Down", "Down", "Down", "Return"}, 60);
+  std::this_thread::sleep_for(std::chrono::seconds(6));
+  TypeKeys(server, dir, {"space"}, 60);
+  show.Wait(std::chrono::seconds(10));
+  show.Stop();
+  const std::string stats = ReadAll(err);
+  const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
+  run.cpu_percent = 100.0 * static_cast<double>(after - before) / ticks / seconds;
+  run.xvfb_cpu_percent = 100.0 * static_cast<double>(xvfb_after - xvfb_before) / ticks / seconds;
+  run.first_picture_ms = mapped ? first_ms : -1;
+  run.frames = StatsField(stats, "frames");
+  const double presented = StatsField(stats, "presented");
+  run.presented_share = run.frames > 0 ? presented / run.frames : -1;
+  run.present_ms_p50 = StatsField(stats, "present_ms_p50");
+  run.present_ms_p99 = StatsField(stats, "present_ms_p99");
+  run.ok = stats.find("moonform stats:") != std::string::npos;
+  if (!run.ok) run.why = "no stats line: " + stats;
+  return run;
+}
+
+// The menu recording (`--record`: 1 an `.avi`, 2 an `.mp4`) beside the same
+// menu not recording, in turn, one run of each a round: each one's share of
+// a core, and the recording run's share of frames presented, time to its
+// first picture and Xvfb's share beside it. The goals are not ratios (the
+// `.avi` at most 8 points of a core over the run not recording, the `.mp4`
+// at most 90 % of a core in all, every frame presented): `points_over` and
+// the figure show them.
 void BM_MenuCpuUnderXvfb(benchmark::State& state) {
   for (const char* tool : {"Xvfb", "xdotool"}) {
     if (!OnPath(tool)) {
@@ -145,72 +236,32 @@ void BM_MenuCpuUnderXvfb(benchmark::State& state) {
       return;
     }
   }
+  moonform::bench::SideBySide s;
+  MenuRun recording;
   for (auto _ : state) {
-    Xvfb server("1440x1080x24", "/dev/null");
-    if (server.display().empty()) {
-      state.SkipWithError("Xvfb did not start");
+    const MenuRun plain = RunMenu(0);
+    recording = RunMenu(static_cast<int>(state.range(0)));
+    if (!plain.ok || !recording.ok) {
+      state.SkipWithError((plain.ok ? recording : plain).why.c_str());
       return;
     }
-    // A folder of the benchmark's own for its files and the X clients' output.
-    const moonform::testing::TempDir temp("bench");
-    const std::filesystem::path& dir = temp.path();
-    const pid_t xvfb = server.pid();
-    // Let go of the display before Xvfb stops, or Xlib ends the process.
-    auto watch = std::make_unique<moonform::bench::MapWatch>(server.display());
-    const std::string err = (dir / "show.err").string();
-    const auto spawned = std::chrono::steady_clock::now();
-    std::vector<std::string> command = {MOONFORM_BINARY, "--window", "--stats", "--seed", "1"};
-    const std::string video = (dir / (state.range(0) == 1 ? "show.avi" : "show.mp4")).string();
-    if (state.range(0) != 0) {
-      command.push_back("--record");
-      command.push_back(video);
-    }
-    Child show = Child::Start(command, server.Env(), "", "", err);
-    const bool mapped = watch->WaitForMap(10000);
-    const double first_ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - spawned)
-            .count();
-    watch.reset();
-    const long before = CpuTicks(show.pid);
-    const long xvfb_before = CpuTicks(xvfb);
-    const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(10));
-    const long after = CpuTicks(show.pid);
-    const long xvfb_after = CpuTicks(xvfb);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // Leave, and a key once the closing screen stands.
-    TypeKeys(server, dir, {"Down", "Down", "Down", "Down", "Return"}, 60);
-    std::this_thread::sleep_for(std::chrono::seconds(6));
-    TypeKeys(server, dir, {"space"}, 60);
-    show.Wait(std::chrono::seconds(10));
-    show.Stop();
-    const std::string stats = ReadAll(err);
-    const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
-    state.counters["cpu_percent"] = 100.0 * static_cast<double>(after - before) / ticks / seconds;
-    state.counters["xvfb_cpu_percent"] =
-        100.0 * static_cast<double>(xvfb_after - xvfb_before) / ticks / seconds;
-    state.counters["first_picture_ms"] = mapped ? first_ms : -1;
-    const double frames = StatsField(stats, "frames");
-    const double presented = StatsField(stats, "presented");
-    state.counters["frames"] = frames;
-    state.counters["presented_share"] = frames > 0 ? presented / frames : -1;
-    state.counters["present_ms_p50"] = StatsField(stats, "present_ms_p50");
-    state.counters["present_ms_p99"] = StatsField(stats, "present_ms_p99");
-    if (stats.find("moonform stats:") == std::string::npos) {
-      state.SkipWithError(("no stats line: " + stats).c_str());
-    }
+    s.Add(recording.cpu_percent, plain.cpu_percent);
   }
+  moonform::bench::Report(state, s, 0, "% of a core");
+  state.counters["points_over"] =
+      moonform::bench::Median(s.figure) - moonform::bench::Median(s.floor);
+  state.counters["xvfb_cpu_percent"] = recording.xvfb_cpu_percent;
+  state.counters["first_picture_ms"] = recording.first_picture_ms;
+  state.counters["frames"] = recording.frames;
+  state.counters["presented_share"] = recording.presented_share;
+  state.counters["present_ms_p50"] = recording.present_ms_p50;
+  state.counters["present_ms_p99"] = recording.present_ms_p99;
 }
-// Not recording (the floor), recording `.avi` (goal: at most 8 % of a core
-// more than the floor) and `.mp4` (goal: at most 90 % of a core in all),
-// every frame presented.
 BENCHMARK(BM_MenuCpuUnderXvfb)
     ->ArgName("record")
-    ->Arg(0)
     ->Arg(1)
     ->Arg(2)
-    ->Iterations(1)
+    ->Iterations(2)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
@@ -286,11 +337,59 @@ pid_t BusyLoop(int core) {
   return pid;
 }
 
-// The show's clock on a crowded machine: a Leave run in a 1152 x 864 window
-// pinned to one core beside `range(0)` busy loops on the same core, from the
-// Enter on Leave to the last closing message on standard output. The run
-// beside no loops is its floor (about 5.5 s of fade, logo drop and typing);
-// the late-frame skip keeps the crowded run's time close to it.
+// What one Leave run on a crowded core measured.
+struct LeaveRun {
+  double seconds = -1;
+  double late = -1;
+  double presented = -1;
+};
+
+// A Leave run in a 1152 x 864 window pinned to `core` beside `loops` busy
+// loops on the same core, from the Enter on Leave to the last closing
+// message on standard output.
+LeaveRun RunLeave(int core, int loops) {
+  LeaveRun run;
+  Xvfb server("1440x1080x24", "/dev/null");
+  if (server.display().empty()) return run;
+  // A folder of the benchmark's own for its files and the X clients' output.
+  const moonform::testing::TempDir temp("bench");
+  const std::filesystem::path& dir = temp.path();
+  std::vector<pid_t> busy;
+  for (int i = 0; i < loops; ++i) busy.push_back(BusyLoop(core));
+  const std::string out = (dir / "show.out").string();
+  const std::string err = (dir / "show.err").string();
+  Child show = Child::Start({"taskset", "-c", std::to_string(core), MOONFORM_BINARY, "--window",
+                             "--stats", "--seed", "1"},
+                            server.Env(), "", out, err);
+  // Leave is chosen once the window's title says the menu reads its keys.
+  moonform::testing::FindWindow({"--name", "Up/Down to choose"}, server.Env(), dir,
+                                std::chrono::seconds(10));
+  TypeKeys(server, dir, {"Down", "Down", "Down", "Down"}, 20);
+  const auto start = std::chrono::steady_clock::now();
+  TypeKeys(server, dir, {"Return"}, 20);
+  bool ended = false;
+  while (!(ended = ReadAll(out).find("I was sick!") != std::string::npos) &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  TypeKeys(server, dir, {"space"}, 20);
+  show.Wait(std::chrono::seconds(10));
+  show.Stop();
+  for (const pid_t loop : busy) Stop(loop);
+  const std::string stats = ReadAll(err);
+  if (ended) run.seconds = seconds;
+  run.late = StatsField(stats, "late");
+  run.presented = StatsField(stats, "presented");
+  return run;
+}
+
+// The show's clock on a crowded machine: a Leave run pinned to one core
+// beside four busy loops on it, beside its floor, the same run alone on that
+// core (about 5.5 s of fade, logo drop and typing), in turn, one of each a
+// round. The late-frame skip keeps the crowded run's time close to the
+// floor's.
 void BM_LeaveRunOnACrowdedCore(benchmark::State& state) {
   for (const char* tool : {"Xvfb", "xdotool", "taskset"}) {
     if (!OnPath(tool)) {
@@ -299,47 +398,21 @@ void BM_LeaveRunOnACrowdedCore(benchmark::State& state) {
     }
   }
   const int core = static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)) - 1;
+  moonform::bench::SideBySide s;
+  LeaveRun crowded;
   for (auto _ : state) {
-    Xvfb server("1440x1080x24", "/dev/null");
-    if (server.display().empty()) {
-      state.SkipWithError("Xvfb did not start");
+    const LeaveRun alone = RunLeave(core, 0);
+    crowded = RunLeave(core, 4);
+    if (alone.seconds < 0 || crowded.seconds < 0) {
+      state.SkipWithError("a Leave run did not end within a minute");
       return;
     }
-    // A folder of the benchmark's own for its files and the X clients' output.
-    const moonform::testing::TempDir temp("bench");
-    const std::filesystem::path& dir = temp.path();
-    std::vector<pid_t> loops;
-    for (int i = 0; i < state.range(0); ++i) loops.push_back(BusyLoop(core));
-    const std::string out = (dir / "show.out").string();
-    const std::string err = (dir / "show.err").string();
-    Child show = Child::Start({"taskset", "-c", std::to_string(core), MOONFORM_BINARY, "--window",
-                               "--stats", "--seed", "1"},
-                              server.Env(), "", out, err);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    TypeKeys(server, dir, {"Down", "Down", "Down", "Down"}, 20);
-    const auto start = std::chrono::steady_clock::now();
-    TypeKeys(server, dir, {"Return"}, 20);
-    while (ReadAll(out).find("I was sick!") == std::string::npos &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    TypeKeys(server, dir, {"space"}, 20);
-    show.Wait(std::chrono::seconds(10));
-    show.Stop();
-    for (const pid_t loop : loops) Stop(loop);
-    const std::string stats = ReadAll(err);
-    state.counters["leave_run_s"] = seconds;
-    state.counters["late"] = StatsField(stats, "late");
-    state.counters["presented"] = StatsField(stats, "presented");
+    s.Add(crowded.seconds, alone.seconds);
   }
+  moonform::bench::Report(state, s, 0, "s a Leave run");
+  state.counters["late"] = crowded.late;
+  state.counters["presented"] = crowded.presented;
 }
-BENCHMARK(BM_LeaveRunOnACrowdedCore)
-    ->Arg(0)
-    ->Arg(4)
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
+BENCHMARK(BM_LeaveRunOnACrowdedCore)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

@@ -15,8 +15,9 @@
 // graphics processor, as a desktop browser composites on its own; or
 // "software", with the graphics processor turned off (--disable-gpu, as the
 // web test runs), where a canvas's pixels are read back on the main thread.
-// Prints "round FIGURE FLOOR" lines; exits 77 when Chromium or
-// playwright-core is missing.
+// Prints a "round FIGURE FLOOR" line each round, and a "browser FIGURE
+// FLOOR" line of each whole browser's CPU (all its processes and threads)
+// over the same time; exits 77 when Chromium or playwright-core is missing.
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -62,19 +63,24 @@ function tree(root) {
 }
 
 // The CPU time, in nanoseconds, of the renderers' main threads below the
-// browser process whose command line names `profile`.
-function rendererMainCpuNs(profile) {
+// browser process whose command line names `profile`, and of all its
+// processes (every thread, the graphics process's and the compositor's too).
+function browserCpuNs(profile) {
   const browser = processes().find((pid) => {
     const line = read(`/proc/${pid}/cmdline`);
     return line && line.includes(profile) && !line.includes("--type=");
   });
   if (!browser) throw new Error("no browser process for " + profile);
-  let total = 0;
+  let main = 0;
+  let all = 0;
   for (const pid of tree(browser)) {
+    for (const tid of fs.existsSync(`/proc/${pid}/task`) ? fs.readdirSync(`/proc/${pid}/task`) : []) {
+      all += Number((read(`/proc/${pid}/task/${tid}/schedstat`) || "0").split(" ")[0]);
+    }
     if (!(read(`/proc/${pid}/cmdline`) || "").includes("--type=renderer")) continue;
-    total += Number((read(`/proc/${pid}/task/${pid}/schedstat`) || "0").split(" ")[0]);
+    main += Number((read(`/proc/${pid}/task/${pid}/schedstat`) || "0").split(" ")[0]);
   }
-  return total;
+  return [main, all];
 }
 
 async function open(chromium, chromiumPath, mode, url, viewport, ratio) {
@@ -89,7 +95,7 @@ async function open(chromium, chromiumPath, mode, url, viewport, ratio) {
   await page.goto(url);
   return {
     page,
-    cpu: () => rendererMainCpuNs(profile),
+    cpu: () => browserCpuNs(profile),
     async close() {
       await context.close();
       fs.rmSync(profile, { recursive: true, force: true });
@@ -115,17 +121,22 @@ async function main() {
     await show.page.waitForFunction(() => document.body.dataset.keyUse === "menu", null, {
       timeout: 60000,
     });
-    const painter = await show.page.evaluate(() => document.getElementById("screen").dataset.painter);
-    console.log(`painter ${painter}`);
+    const painter = await show.page.evaluate(async () => {
+      const screen = document.getElementById("screen");
+      while (!screen.dataset.painter) await new Promise((resolve) => setTimeout(resolve, 50));
+      return screen.dataset.painter;
+    });
+    console.log(`painter ${painter.replace(/ /g, "-")}`);
     // A second to settle: the first pictures at the stage's size, the fonts.
     await pause(1000);
     for (let i = 0; i < Number(rounds); ++i) {
-      const start = [show.cpu(), floor.cpu(), performance.now()];
+      const start = [...show.cpu(), ...floor.cpu(), performance.now()];
       await pause(Number(seconds) * 1000);
-      const end = [show.cpu(), floor.cpu(), performance.now()];
-      const frames = ((end[2] - start[2]) / 1000) * kFrameRate;
-      const perFrame = (k) => (end[k] - start[k]) / 1e6 / frames;
-      console.log(`round ${perFrame(0).toFixed(4)} ${perFrame(1).toFixed(4)}`);
+      const end = [...show.cpu(), ...floor.cpu(), performance.now()];
+      const frames = ((end[4] - start[4]) / 1000) * kFrameRate;
+      const perFrame = (k) => ((end[k] - start[k]) / 1e6 / frames).toFixed(4);
+      console.log(`round ${perFrame(0)} ${perFrame(2)}`);
+      console.log(`browser ${perFrame(1)} ${perFrame(3)}`);
     }
   } finally {
     await show.close();
