@@ -397,7 +397,15 @@ void BM_LeaveRunOnACrowdedCore(benchmark::State& state) {
       return;
     }
   }
-  const int core = static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)) - 1;
+  // The last of the cores this process may run on.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  int core = static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)) - 1;
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+      if (CPU_ISSET(c, &allowed)) core = c;
+    }
+  }
   moonform::bench::SideBySide s;
   LeaveRun crowded;
   for (auto _ : state) {
