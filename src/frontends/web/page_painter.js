@@ -16,7 +16,8 @@
 // the page's own thread, which also runs the show, then only hands it each
 // picture, and the canvas's pixels reach the screen from the worker, which
 // matters most where the browser composites without a graphics processor
-// and reads every picture back.
+// and reads every picture back. WebKit keeps the 2D context on the page's
+// thread (`webKit`).
 //
 // A painter's `paint(pixels, width, height, canvasWidth, canvasHeight)`
 // draws a `width` x `height` RGBA picture onto the whole canvas, which it
@@ -27,6 +28,15 @@ function PagePainter(canvas) {
   const painter = GlPainter(canvas) || BlockPainter(canvas);
   canvas.dataset.painter = painter.kind;
   return painter;
+}
+
+// WebKit names every WebGL renderer "Apple GPU", whatever draws (llvmpipe
+// too), and its canvases painted from a worker are said to lose their
+// picture when recorded; neither can be asked of it, and under load both
+// made its page stop answering. It keeps the 2D context on the page's
+// thread.
+function webKit() {
+  return typeof navigator !== "undefined" && /^Apple/.test(navigator.vendor || "");
 }
 
 // The smallest whole factor that enlarges `size` to at least `target`.
@@ -126,6 +136,7 @@ void main() {
 // Asked of a scratch canvas, since a canvas keeps the first kind of context
 // it gives.
 function webGlOnGraphicsProcessor() {
+  if (webKit()) return false;
   const gl = scratchCanvas().getContext("webgl2", { failIfMajorPerformanceCaveat: true });
   if (!gl) return false;
   const info = gl.getExtension("WEBGL_debug_renderer_info");
@@ -260,6 +271,7 @@ function paintingWorker() {
 // The script a painting worker runs: the painters above and its side.
 function workerScript() {
   const parts = [
+    webKit,
     wholeFactor,
     scratchCanvas,
     sizeCanvas,
@@ -278,7 +290,7 @@ function workerScript() {
 }
 
 function WorkerPainter(canvas) {
-  if (typeof Worker !== "function" || typeof OffscreenCanvas !== "function" ||
+  if (webKit() || typeof Worker !== "function" || typeof OffscreenCanvas !== "function" ||
       typeof canvas.transferControlToOffscreen !== "function") {
     return null;
   }
