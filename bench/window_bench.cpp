@@ -113,26 +113,6 @@ void TypeKeys(const Xvfb& server, const std::filesystem::path& dir,
   moonform::testing::RunCommand(argv, server.Env(), dir);
 }
 
-// User plus system time of a process, in clock ticks.
-long CpuTicks(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // Fields after the command name, which is in parentheses: state is the 3rd
-  // field, utime the 14th and stime the 15th.
-  std::stringstream rest(stat.substr(stat.rfind(')') + 2));
-  std::string field;
-  long utime = 0;
-  long stime = 0;
-  for (int n = 3; rest >> field; ++n) {
-    if (n == 14) utime = std::stol(field);
-    if (n == 15) {
-      stime = std::stol(field);
-      break;
-    }
-  }
-  return utime + stime;
-}
-
 // Reads a whole file.
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -193,12 +173,12 @@ MenuRun RunMenu(int record) {
   const double first_ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - spawned).count();
   watch.reset();
-  const long before = CpuTicks(show.pid);
-  const long xvfb_before = CpuTicks(xvfb);
+  const double before = moonform::bench::CpuSeconds(show.pid);
+  const double xvfb_before = moonform::bench::CpuSeconds(xvfb);
   const auto start = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(10));
-  const long after = CpuTicks(show.pid);
-  const long xvfb_after = CpuTicks(xvfb);
+  const double after = moonform::bench::CpuSeconds(show.pid);
+  const double xvfb_after = moonform::bench::CpuSeconds(xvfb);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   // Leave, and a key once the closing screen stands.
@@ -208,9 +188,8 @@ MenuRun RunMenu(int record) {
   show.Wait(std::chrono::seconds(10));
   show.Stop();
   const std::string stats = ReadAll(err);
-  const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
-  run.cpu_percent = 100.0 * static_cast<double>(after - before) / ticks / seconds;
-  run.xvfb_cpu_percent = 100.0 * static_cast<double>(xvfb_after - xvfb_before) / ticks / seconds;
+  run.cpu_percent = 100.0 * (after - before) / seconds;
+  run.xvfb_cpu_percent = 100.0 * (xvfb_after - xvfb_before) / seconds;
   run.first_picture_ms = mapped ? first_ms : -1;
   run.frames = StatsField(stats, "frames");
   const double presented = StatsField(stats, "presented");

@@ -65,18 +65,13 @@ function BlockPainter(canvas) {
   const sourceContext = source.getContext("2d", { alpha: false });
   const blocks = scratchCanvas();
   const blocksContext = blocks.getContext("2d", { alpha: false });
-  let image = null;
 
   return {
     kind: "2d",
     paint(pixels, width, height, canvasWidth, canvasHeight) {
       sizeCanvas(canvas, canvasWidth, canvasHeight);
       sizeCanvas(source, width, height);
-      if (!image || image.width !== width || image.height !== height) {
-        image = sourceContext.createImageData(width, height);
-      }
-      image.data.set(pixels);
-      sourceContext.putImageData(image, 0, 0);
+      sourceContext.putImageData(new ImageData(pixels, width, height), 0, 0);
       const kx = wholeFactor(canvas.width, width);
       const ky = wholeFactor(canvas.height, height);
       sizeCanvas(blocks, width * kx, height * ky);
